@@ -1,0 +1,158 @@
+// The run-time layer: exit chain, run-time errors and the user break.
+#include "platform/runtime.h"
+
+#include <array>
+#include <atomic>
+#include <csignal>
+#include <cstdio>
+#include <unistd.h>
+#include <vector>
+
+extern "C" char __executable_start; // NOLINT: provided by the linker
+
+namespace merk {
+
+TExitProc ExitProc = nullptr;
+int ExitCode = 0;
+TErrorAddr ErrorAddr;
+
+namespace {
+
+// Thrown by RunError and Halt to unwind to RunProgram; never seen by library code.
+struct TProgramEnd {};
+
+std::atomic<int> gBreakSignals{0};
+std::array<std::atomic<TEmergencyHook>, 8> gEmergencyHooks{};
+// Process exit status decided by the first non-zero program end: 255 for a user break,
+// 1 for anything else; it survives handlers that clear ExitCode after reporting.
+int gStatus = 0;
+
+void NoteEnd(int code) {
+    if (gStatus == 0 && code != 0) gStatus = code == 255 ? 255 : 1;
+}
+
+void SetAddress(const void* caller) {
+    auto base = reinterpret_cast<std::uintptr_t>(&__executable_start);
+    auto rel = static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(caller) - base);
+    ErrorAddr.Set = true;
+    ErrorAddr.Segment = static_cast<std::uint16_t>(rel >> 16);
+    ErrorAddr.Offset = static_cast<std::uint16_t>(rel & 0xFFFF);
+}
+
+void OnBreakSignal(int) {
+    if (gBreakSignals.fetch_add(1) >= 1) {
+        RunEmergencyHooks();
+        _exit(255);
+    }
+}
+
+} // namespace
+
+void InstallExitProc(TExitProc& saved, TExitProc proc) {
+    saved = ExitProc;
+    ExitProc = proc;
+}
+
+[[gnu::noinline]] void RunError(int code) {
+    SetAddress(__builtin_extract_return_addr(__builtin_return_address(0)));
+    ExitCode = code;
+    NoteEnd(code == 255 ? 1 : code);
+    throw TProgramEnd{};
+}
+
+void Halt(int code) {
+    ExitCode = code;
+    ErrorAddr = TErrorAddr{};
+    NoteEnd(code);
+    throw TProgramEnd{};
+}
+
+std::vector<TExitProc> RunExitChain() {
+    std::vector<TExitProc> ran;
+    while (ExitProc != nullptr) {
+        TExitProc proc = ExitProc;
+        ExitProc = nullptr;
+        ran.push_back(proc);
+        try {
+            proc();
+        } catch (const TProgramEnd&) {
+            // The new code and address are set; the rest of the chain reports it.
+        }
+    }
+    return ran;
+}
+
+bool RunBody(const std::function<void()>& body) {
+    try {
+        body();
+        return false;
+    } catch (const TProgramEnd&) {
+        return true;
+    }
+}
+
+int ExitStatus() { return gStatus; }
+
+int RunProgram(const std::function<void()>& body) {
+    RunBody(body);
+    RunExitChain();
+    if (ExitCode != 0 && ErrorAddr.Set) {
+        std::fprintf(stderr, "Runtime error %d at %04X:%04X.\n", ExitCode, ErrorAddr.Segment,
+                     ErrorAddr.Offset);
+    }
+    std::fflush(stdout);
+    return gStatus;
+}
+
+void InstallBreakHandlers() {
+    struct sigaction sa {};
+    sa.sa_handler = OnBreakSignal;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = 0; // no SA_RESTART: a blocking wait returns so the break is seen at once
+    sigaction(SIGINT, &sa, nullptr);
+    sigaction(SIGTERM, &sa, nullptr);
+}
+
+bool BreakPending() { return gBreakSignals.load(std::memory_order_relaxed) > 0; }
+
+void CheckBreak() {
+    if (BreakPending() && ExitCode != 255) Halt(255);
+}
+
+void RequestBreak() { gBreakSignals.fetch_add(1); }
+
+void AddEmergencyHook(TEmergencyHook hook) {
+    for (auto& slot : gEmergencyHooks) {
+        TEmergencyHook expected = nullptr;
+        if (slot.compare_exchange_strong(expected, hook)) return;
+    }
+}
+
+void RemoveEmergencyHook(TEmergencyHook hook) {
+    for (auto& slot : gEmergencyHooks) {
+        TEmergencyHook expected = hook;
+        slot.compare_exchange_strong(expected, nullptr);
+    }
+}
+
+void RunEmergencyHooks() {
+    for (auto& slot : gEmergencyHooks) {
+        if (TEmergencyHook hook = slot.load()) hook();
+    }
+}
+
+void InitRuntime() {
+    InstallBreakHandlers();
+    std::signal(SIGXFSZ, SIG_IGN);
+    std::signal(SIGPIPE, SIG_IGN);
+}
+
+void ResetRuntime() {
+    ExitProc = nullptr;
+    ExitCode = 0;
+    ErrorAddr = TErrorAddr{};
+    gStatus = 0;
+    gBreakSignals.store(0);
+}
+
+} // namespace merk

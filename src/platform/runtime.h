@@ -1,0 +1,79 @@
+// The run-time layer: exit-handler chain, run-time errors, error address and the user break.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+namespace merk {
+
+// An exit handler. Handlers form a chain the way a classic run-time library keeps it: the
+// current handler is `ExitProc`; whoever installs one saves the current value and restores it
+// as the first thing its own handler does, so the chain runs newest first.
+using TExitProc = void (*)();
+
+extern TExitProc ExitProc;
+
+// Exit code of the program end in progress (0 normal, 255 user break, else the error code).
+extern int ExitCode;
+
+// Error address of a run-time error: the caller's address relative to the start of the
+// executable image, split into a 16-bit "segment" (high word) and "offset" (low word).
+struct TErrorAddr {
+    bool Set = false;
+    std::uint16_t Segment = 0;
+    std::uint16_t Offset = 0;
+};
+extern TErrorAddr ErrorAddr;
+
+// Saves the current handler in `saved` and makes `proc` current.
+void InstallExitProc(TExitProc& saved, TExitProc proc);
+
+// Ends the program as run-time error `code`, with the caller's address as error address.
+// Unwinds to RunProgram (or the test helper), which runs the exit chain.
+[[noreturn]] void RunError(int code);
+
+// Ends the program with exit code `code` and no error address.
+[[noreturn]] void Halt(int code);
+
+// Runs `body` as the program: on return, Halt or RunError the exit chain runs and the
+// process exit status is returned: 0 after a normal end, 255 after a user break, 1 when the
+// program ended with any other non-zero exit code (even if a handler cleared it).
+int RunProgram(const std::function<void()>& body);
+
+// Runs `body`; true when it ended through RunError or Halt rather than by returning.
+bool RunBody(const std::function<void()>& body);
+
+// Runs the exit chain until it is empty and returns the handlers in the order they ran. A
+// run-time error raised inside a handler becomes the new exit code and error address, and
+// the chain goes on.
+std::vector<TExitProc> RunExitChain();
+
+// The exit status RunProgram returns for the program end so far.
+int ExitStatus();
+
+// The user break: SIGINT and SIGTERM set a flag that CheckBreak turns into Halt(255).
+// A second signal while the first is still pending ends the process at once, after the
+// emergency hooks have run (they must be async-signal-safe).
+void InstallBreakHandlers();
+bool BreakPending();
+void CheckBreak();
+// Marks a break as pending, as the signal handlers do (used by tests and by the terminal
+// layer when it reads a Ctrl-C as a byte).
+void RequestBreak();
+
+// Async-signal-safe hooks run before the process is killed abruptly (second break signal,
+// crash signals): restore the terminal, remove a temporary file. At most 8.
+using TEmergencyHook = void (*)();
+void AddEmergencyHook(TEmergencyHook hook);
+void RemoveEmergencyHook(TEmergencyHook hook);
+void RunEmergencyHooks();
+
+// Initialises the run-time layer: break handlers, SIGXFSZ ignored (a file-size limit then
+// fails the write instead of killing the process), SIGPIPE ignored.
+void InitRuntime();
+
+// Resets all run-time state (chain, codes, pending break); used by the test helper.
+void ResetRuntime();
+
+} // namespace merk

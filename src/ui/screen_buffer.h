@@ -1,0 +1,60 @@
+// The in-memory text screen: a grid of cells, each a code page 437 byte and an attribute.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+namespace merk::ui {
+
+// One character cell. `Attr` is the PC text attribute: low nibble foreground (0-15),
+// bits 4-6 background (0-7), bit 7 blink.
+struct TCell {
+    std::uint8_t Ch = ' ';
+    std::uint8_t Attr = 0x07;
+    bool operator==(const TCell&) const = default;
+};
+
+// The screen the program draws into. The terminal backend flushes changed cells from it;
+// each row keeps the column range changed since the last `ClearDamage`.
+class TScreenBuffer {
+public:
+    TScreenBuffer(int width = 80, int height = 25);
+
+    int Width() const { return Width_; }
+    int Height() const { return Height_; }
+
+    // Cells outside the screen are ignored on write and read as a blank.
+    const TCell& At(int x, int y) const;
+    void Put(int x, int y, TCell cell);
+    void Put(int x, int y, std::uint8_t ch, std::uint8_t attr) { Put(x, y, TCell{ch, attr}); }
+    // Writes `text` from (x, y) on, cut at the right edge.
+    void PutText(int x, int y, std::string_view text, std::uint8_t attr);
+    void Fill(int x, int y, int w, int h, TCell cell);
+    void Clear(TCell cell = TCell{});
+
+    // New size; the content is kept where it fits, the rest is blank; everything is damaged.
+    void Resize(int width, int height);
+
+    // Damage: per row the first and one-past-last changed column (first >= last: none).
+    bool RowDamaged(int y) const;
+    int DamageFirst(int y) const;
+    int DamageLast(int y) const;
+    void ClearDamage();
+    void DamageAll();
+
+    // The hardware cursor: position, shown or hidden, and its shape (insert: block).
+    int CursorX = 0;
+    int CursorY = 0;
+    bool CursorVisible = false;
+    bool CursorBlock = false;
+
+private:
+    int Width_;
+    int Height_;
+    std::vector<TCell> Cells_;
+    std::vector<int> DamFirst_;
+    std::vector<int> DamLast_;
+};
+
+} // namespace merk::ui
