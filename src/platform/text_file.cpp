@@ -1,0 +1,131 @@
+// Checked output text files with an atomic replace.
+#include "platform/text_file.h"
+
+#include "platform/dos_error.h"
+#include "platform/runtime.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace merk {
+
+namespace {
+
+constexpr std::size_t kBufferSize = 256 * 1024;
+constexpr int kWriteError = 101;
+constexpr int kNotOpen = 103;
+
+// The temporary file of the atomic file being written, for the emergency hook; a conversion
+// writes one output file at a time.
+char gTempPath[4096];
+
+void RemoveTempOnKill() {
+    if (gTempPath[0] != '\0') unlink(gTempPath);
+}
+
+void SetEmergencyTemp(const std::string& path) {
+    if (path.size() >= sizeof gTempPath) return;
+    std::memcpy(gTempPath, path.c_str(), path.size() + 1);
+    AddEmergencyHook(RemoveTempOnKill);
+}
+
+void ClearEmergencyTemp() {
+    RemoveEmergencyHook(RemoveTempOnKill);
+    gTempPath[0] = '\0';
+}
+
+} // namespace
+
+TTextFile::~TTextFile() { Discard(); }
+
+void TTextFile::Discard() {
+    if (Fd_ >= 0) ::close(Fd_);
+    Fd_ = -1;
+    if (!TempPath_.empty()) {
+        ::unlink(TempPath_.c_str());
+        ClearEmergencyTemp();
+        TempPath_.clear();
+    }
+    Buf_.clear();
+}
+
+void TTextFile::Open(const std::string& path, int flags) {
+    Discard();
+    int fd = ::open(path.c_str(), flags | O_WRONLY | O_CLOEXEC, 0666);
+    if (fd < 0) RunError(DosErrorFromErrno(errno));
+    Fd_ = fd;
+    Path_ = path;
+    Buf_.reserve(kBufferSize);
+}
+
+void TTextFile::Rewrite(const std::string& path) { Open(path, O_CREAT | O_TRUNC); }
+
+void TTextFile::Append(const std::string& path) { Open(path, O_CREAT | O_APPEND); }
+
+void TTextFile::RewriteAtomic(const std::string& path) {
+    Discard();
+    std::string temp = path + ".tmpXXXXXX";
+    int fd = ::mkstemp(temp.data());
+    if (fd < 0) RunError(DosErrorFromErrno(errno));
+    // mkstemp creates the file 0600; give it the mode an ordinary create would.
+    mode_t mask = ::umask(0);
+    ::umask(mask);
+    ::fchmod(fd, 0666 & ~mask);
+    Fd_ = fd;
+    Path_ = path;
+    TempPath_ = temp;
+    SetEmergencyTemp(temp);
+    Buf_.reserve(kBufferSize);
+}
+
+void TTextFile::FlushBuffer() {
+    std::size_t done = 0;
+    while (done < Buf_.size()) {
+        ssize_t n = ::write(Fd_, Buf_.data() + done, Buf_.size() - done);
+        if (n < 0 && errno == EINTR) {
+            CheckBreak();
+            continue;
+        }
+        if (n <= 0) {
+            Buf_.clear();
+            RunError(kWriteError);
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    Buf_.clear();
+}
+
+void TTextFile::Write(std::string_view text) {
+    if (Fd_ < 0) RunError(kNotOpen);
+    if (Buf_.size() + text.size() > kBufferSize) {
+        FlushBuffer();
+        if (text.size() > kBufferSize) {
+            Buf_.assign(text.begin(), text.end());
+            FlushBuffer();
+            return;
+        }
+    }
+    Buf_.insert(Buf_.end(), text.begin(), text.end());
+}
+
+void TTextFile::WriteLn(std::string_view text) {
+    Write(text);
+    Write("\r\n");
+}
+
+void TTextFile::Close() {
+    if (Fd_ < 0) RunError(kNotOpen);
+    FlushBuffer();
+    int fd = Fd_;
+    Fd_ = -1;
+    if (::close(fd) != 0) RunError(kWriteError);
+    if (!TempPath_.empty()) {
+        if (::rename(TempPath_.c_str(), Path_.c_str()) != 0) RunError(DosErrorFromErrno(errno));
+        ClearEmergencyTemp();
+        TempPath_.clear();
+    }
+}
+
+} // namespace merk
