@@ -1,0 +1,83 @@
+// The wrap rule of memo text: the bytes of a memo become lines of at most a given width.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace merk {
+
+// End tags of a line: a hard line end found in the text, and a line ended by wrapping.
+inline constexpr std::uint8_t HardLineEnd = 13;
+inline constexpr std::uint8_t SoftLineEnd = 141;
+
+// Bytes of memo text with a meaning of their own.
+inline constexpr std::uint8_t MemoEndMark = 0x1A;
+inline constexpr std::uint8_t MemoSoftReturn = 0x8D;
+inline constexpr std::uint8_t MemoLineFeed = 0x0A;
+inline constexpr std::uint8_t MemoCarriageReturn = 0x0D;
+
+// A wrap width is kept within what a line of at most 255 characters can hold: the line being
+// assembled may reach the width plus one character before it is broken.
+inline constexpr std::uint16_t MinMemoWidth = 1;
+inline constexpr std::uint16_t MaxMemoWidth = 254;
+
+std::uint16_t ClampMemoWidth(std::uint16_t width);
+
+// Receives each finished line with its end tag. The text is valid only during the call.
+class TMemoLineSink {
+  public:
+    virtual void AddLine(std::uint8_t tag, std::string_view text) = 0;
+
+  protected:
+    ~TMemoLineSink() = default;
+};
+
+// Assembles lines from memo text that may arrive in pieces (block by block). A hard line end
+// (0x0D) always ends a line, an end mark (0x1A) ends the memo, a soft return (0x8D) joins two
+// lines with one blank, 0x0A is ignored, every other byte is a character. A line that grows
+// past the width is broken after its last blank or hyphen, or after `width` characters when it
+// has none; such a line ends with the tag 141, every other line with 13.
+class TMemoWrap {
+  public:
+    explicit TMemoWrap(TMemoLineSink& sink) : Sink(sink) {}
+
+    // Starts a new memo; the width is clamped into MinMemoWidth .. MaxMemoWidth.
+    void Begin(std::uint16_t width);
+
+    // Takes bytes of text up to and including an end mark; returns how many it took. After
+    // the end mark AtEnd is true and further bytes are not taken.
+    std::size_t Feed(const std::uint8_t* data, std::size_t size);
+
+    // Ends the memo where its text stops without an end mark (a dBASE IV memo at its length,
+    // or text cut off by the end of the file): the line being assembled, if not empty, becomes
+    // the last line with tag 13.
+    void Finish();
+
+    bool AtEnd() const { return Ended; }
+
+  private:
+    void Append(std::uint8_t c) { LineBuf[LineLen++] = c; }
+    void EmitLine(std::uint8_t tag, int length);
+    void Wrap();
+
+    TMemoLineSink& Sink;
+    std::uint8_t LineBuf[MaxMemoWidth + 1] = {};
+    int LineLen = 0;
+    int Width = 70;
+    bool Ended = false;
+};
+
+// A line of a wrapped memo, for callers that want the whole result at once.
+struct TMemoLine {
+    std::uint8_t Tag = HardLineEnd;
+    std::string Text;
+    bool operator==(const TMemoLine&) const = default;
+};
+
+// Wraps a whole memo text: the lines up to its first end mark, or up to the end of `text`.
+std::vector<TMemoLine> WrapMemoText(std::string_view text, std::uint16_t width);
+
+} // namespace merk
