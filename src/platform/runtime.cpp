@@ -5,6 +5,8 @@
 #include <atomic>
 #include <csignal>
 #include <cstdio>
+#include <string>
+#include <utility>
 #include <unistd.h>
 #include <vector>
 
@@ -27,6 +29,8 @@ std::array<std::atomic<TEmergencyHook>, 8> gEmergencyHooks{};
 // 1 for anything else; it survives handlers that clear ExitCode after reporting.
 int gStatus = 0;
 
+std::string gDetail;
+
 void NoteEnd(int code) {
     if (gStatus == 0 && code != 0) gStatus = code == 255 ? 255 : 1;
 }
@@ -47,6 +51,10 @@ void OnBreakSignal(int) {
 }
 
 } // namespace
+
+void SetRunErrorDetail(std::string detail) { gDetail = std::move(detail); }
+
+const std::string& RunErrorDetail() { return gDetail; }
 
 void InstallExitProc(TExitProc& saved, TExitProc proc) {
     saved = ExitProc;
@@ -99,6 +107,7 @@ int RunProgram(const std::function<void()>& body) {
     if (ExitCode != 0 && ErrorAddr.Set) {
         std::fprintf(stderr, "Runtime error %d at %04X:%04X.\n", ExitCode, ErrorAddr.Segment,
                      ErrorAddr.Offset);
+        if (!gDetail.empty()) std::fprintf(stderr, "%s\n", gDetail.c_str());
     }
     std::fflush(stdout);
     return gStatus;
@@ -152,6 +161,7 @@ void ResetRuntime() {
     ExitCode = 0;
     ErrorAddr = TErrorAddr{};
     gStatus = 0;
+    gDetail.clear();
     gBreakSignals.store(0);
 }
 

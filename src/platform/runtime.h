@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <vector>
 
 namespace merk {
@@ -32,6 +33,13 @@ void InstallExitProc(TExitProc& saved, TExitProc proc);
 // Ends the program as run-time error `code`, with the caller's address as error address.
 // Unwinds to RunProgram (or the test helper), which runs the exit chain.
 [[noreturn]] void RunError(int code);
+
+// A sentence in words about the run-time error being raised, naming the file and, where one
+// is the cause, the field (`DBF001.DBF: no numeric field "TAX"`). Layers that know more than
+// the code set it just before they raise the error; the error report shows it. Cleared when a
+// report has used it.
+void SetRunErrorDetail(std::string detail);
+const std::string& RunErrorDetail();
 
 // Ends the program with exit code `code` and no error address.
 [[noreturn]] void Halt(int code);
