@@ -1,0 +1,101 @@
+// Checked output text files and their atomic replace.
+#include "platform/text_file.h"
+#include "run_outcome.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace merk {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ReadFile(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+class TextFile : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = fs::temp_directory_path() /
+               ("merk_text_" + std::string(
+                                   ::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+    std::size_t EntryCount() const {
+        return static_cast<std::size_t>(std::distance(fs::directory_iterator(dir_), {}));
+    }
+    fs::path dir_;
+};
+
+TEST_F(TextFile, LinesEndWithCrLf) {
+    TTextFile f;
+    f.Rewrite((dir_ / "a.txt").string());
+    f.WriteLn("one");
+    f.Write("tw");
+    f.WriteLn("o");
+    f.WriteLn();
+    f.Close();
+    EXPECT_EQ(ReadFile(dir_ / "a.txt"), "one\r\ntwo\r\n\r\n");
+}
+
+TEST_F(TextFile, AppendKeepsEarlierLines) {
+    std::ofstream(dir_ / "log") << "old\r\n";
+    TTextFile f;
+    f.Append((dir_ / "log").string());
+    f.WriteLn("new");
+    f.Close();
+    EXPECT_EQ(ReadFile(dir_ / "log"), "old\r\nnew\r\n");
+}
+
+TEST_F(TextFile, AtomicFileAppearsOnlyAtClose) {
+    std::ofstream(dir_ / "OUT.CVT") << "earlier";
+    TTextFile f;
+    f.RewriteAtomic((dir_ / "OUT.CVT").string());
+    std::string big(1 << 20, 'x'); // beyond the buffer, so bytes reach the temporary file
+    f.WriteLn(big);
+    EXPECT_EQ(ReadFile(dir_ / "OUT.CVT"), "earlier");
+    EXPECT_EQ(EntryCount(), 2u);
+    f.Close();
+    EXPECT_EQ(ReadFile(dir_ / "OUT.CVT"), big + "\r\n");
+    EXPECT_EQ(EntryCount(), 1u);
+}
+
+TEST_F(TextFile, AtomicFileEndedByAnErrorLeavesTheEarlierFileAndNoTemporary) {
+    std::ofstream(dir_ / "OUT.CVT") << "earlier";
+    auto out = test::RunAsProgram([&] {
+        TTextFile f;
+        f.RewriteAtomic((dir_ / "OUT.CVT").string());
+        f.WriteLn(std::string(1 << 20, 'x'));
+        RunError(1004);
+    });
+    EXPECT_EQ(out.Code, 1004);
+    EXPECT_EQ(ReadFile(dir_ / "OUT.CVT"), "earlier");
+    EXPECT_EQ(EntryCount(), 1u);
+}
+
+TEST_F(TextFile, FailuresAreRunTimeErrors) {
+    EXPECT_RUN_ERROR(TTextFile().Rewrite((dir_ / "missing" / "x").string()), 2);
+    EXPECT_RUN_ERROR(TTextFile().Rewrite(dir_.string()), 5);
+    EXPECT_RUN_ERROR(TTextFile().WriteLn("x"), 103);
+    // A full disk: the failed write is the disk write error, at the latest when closing.
+    EXPECT_RUN_ERROR(
+        {
+            TTextFile f;
+            f.Rewrite("/dev/full");
+            f.WriteLn("x");
+            f.Close();
+        },
+        101);
+}
+
+} // namespace
+} // namespace merk
