@@ -1,0 +1,85 @@
+// Directory listing over opendir / stat.
+#include "platform/dir_list.h"
+
+#include "platform/dos_error.h"
+
+#include <cerrno>
+#include <ctime>
+#include <dirent.h>
+#include <fcntl.h>
+#include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace merk {
+
+namespace {
+
+void Describe(const struct stat& st, TDirEntry& entry) {
+    entry.Directory = S_ISDIR(st.st_mode);
+    entry.Size = entry.Directory ? 0 : static_cast<std::uint64_t>(st.st_size);
+    struct tm local {};
+    time_t t = st.st_mtime;
+    if (localtime_r(&t, &local) != nullptr) {
+        entry.Time = TDirTime{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour,
+                              local.tm_min};
+    }
+}
+
+struct TDirCloser {
+    void operator()(DIR* d) const { closedir(d); }
+};
+
+} // namespace
+
+int ListDirectory(const std::string& dir, std::vector<TDirEntry>& entries) {
+    entries.clear();
+    std::unique_ptr<DIR, TDirCloser> d(opendir(dir.c_str()));
+    if (!d) return DosErrorFromErrno(errno);
+    const int fd = dirfd(d.get());
+    while (true) {
+        errno = 0;
+        const dirent* e = readdir(d.get());
+        if (e == nullptr) {
+            if (errno != 0) {
+                const int err = DosErrorFromErrno(errno);
+                entries.clear();
+                return err;
+            }
+            break;
+        }
+        const std::string name = e->d_name;
+        if (name == "." || name == "..") continue;
+        TDirEntry entry;
+        entry.Name = name;
+        struct stat st {};
+        if (fstatat(fd, name.c_str(), &st, 0) == 0 ||
+            fstatat(fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+            Describe(st, entry);
+        }
+        entries.push_back(std::move(entry));
+    }
+    return 0;
+}
+
+int StatPath(const std::string& path, TDirEntry& entry) {
+    entry = TDirEntry{};
+    struct stat st {};
+    if (stat(path.c_str(), &st) != 0) return DosErrorFromErrno(errno);
+    Describe(st, entry);
+    return 0;
+}
+
+std::string CurrentDirectory() {
+    std::string buf(256, '\0');
+    while (true) {
+        if (getcwd(buf.data(), buf.size()) != nullptr) {
+            buf.resize(buf.find('\0'));
+            return buf;
+        }
+        if (errno != ERANGE || buf.size() > (1u << 20)) return "/";
+        buf.resize(buf.size() * 2);
+    }
+}
+
+} // namespace merk
