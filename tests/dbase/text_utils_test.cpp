@@ -1,0 +1,330 @@
+// Tests of the text utilities and the field-text conversions.
+#include "dbase/text_utils.h"
+
+#include "dbase/dates.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <bit>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <random>
+
+namespace merk {
+namespace {
+
+TEST(TextUtilsTest, UpperStrChangesOnlyAsciiLetters) {
+    EXPECT_EQ(UpperStr("artikel-nr.5"), "ARTIKEL-NR.5");
+    EXPECT_EQ(UpperStr("\x84\x94\x81z{`@"), "\x84\x94\x81Z{`@");
+    EXPECT_EQ(UpperStr(""), "");
+}
+
+TEST(TextUtilsTest, AsciizToStrStopsAtTheFirstNul) {
+    const std::uint8_t Price[11] = {'P', 'R', 'I', 'C', 'E', 0, 'X', 0, 0, 0, 0};
+    EXPECT_EQ(AsciizToStr(Price, 11), "PRICE");
+    EXPECT_EQ(AsciizToStr("ABCDEFGHIJKLMN", 11), "ABCDEFGHIJK");
+    EXPECT_EQ(AsciizToStr("ABC", 0), "");
+}
+
+TEST(TextUtilsTest, PadLeftAlignsRightAndKeepsTheLastCharacters) {
+    EXPECT_EQ(PadLeft("12.50", 8), "   12.50");
+    EXPECT_EQ(PadLeft("ABCDEFGHIJKL", 10), "CDEFGHIJKL");
+    EXPECT_EQ(PadLeft("ABC", 3), "ABC");
+    EXPECT_EQ(PadLeft("ABC", 0), "");
+    EXPECT_EQ(PadLeft("ABC", -5), "");
+    EXPECT_EQ(PadLeft("", 2), "  ");
+}
+
+TEST(TextUtilsTest, PadRightAlignsLeftAndKeepsTheFirstCharacters) {
+    EXPECT_EQ(PadRight("ABC", 5), "ABC  ");
+    EXPECT_EQ(PadRight("ABCDEFG", 3), "ABC");
+    EXPECT_EQ(PadRight("ABC", 0), "");
+    EXPECT_EQ(PadRight("", 255), std::string(255, ' '));
+}
+
+TEST(TextUtilsTest, SliceStrClampsIndexAndCount) {
+    EXPECT_EQ(SliceStr("ABCDEF", 0, 2), "AB");
+    EXPECT_EQ(SliceStr("ABCDEF", -3, 2), "AB");
+    EXPECT_EQ(SliceStr("ABCDEF", 5, 10), "EF");
+    EXPECT_EQ(SliceStr("ABCDEF", 7, 1), "");
+    EXPECT_EQ(SliceStr("ABCDEF", 2, -1), "");
+    EXPECT_EQ(SliceStr("ABCDEF", 2, 3), "BCD");
+    EXPECT_EQ(SliceStr("ABCDEF", 32767, 32767), "");
+}
+
+TEST(TextUtilsTest, TrimsRemoveOnlyBlanks) {
+    EXPECT_EQ(TrimLeft("  AB C  "), "AB C  ");
+    EXPECT_EQ(TrimRight("  AB C  "), "  AB C");
+    EXPECT_EQ(TrimLeft("    "), "");
+    EXPECT_EQ(TrimRight("    "), "");
+    EXPECT_EQ(TrimLeft("\t"), "\t");
+    EXPECT_EQ(TrimRight("\t"), "\t");
+    EXPECT_EQ(TrimRight(std::string("A\0 ", 3)), std::string("A\0", 2));
+}
+
+TEST(TextUtilsTest, LogicalTexts) {
+    EXPECT_EQ(LogicalToStr(true), "T");
+    EXPECT_EQ(LogicalToStr(false), "F");
+    for (const char* S : {"T", "t", "Y", "y"})
+        EXPECT_TRUE(StrToLogical(S)) << S;
+    for (const char* S : {"F", "N", "n", "?", " ", "", "TRUE", " T", "T "})
+        EXPECT_FALSE(StrToLogical(S)) << '"' << S << '"';
+}
+
+TEST(TextUtilsTest, DatesThroughTheTextUtilities) {
+    DateInit();
+    EXPECT_EQ(StrToDay("20000101"), 2451545);
+    EXPECT_EQ(StrToDay("        "), 0);
+    EXPECT_EQ(StrToDay("19991399"), 0);
+    EXPECT_EQ(StrToDay(""), 0);
+    EXPECT_EQ(DateText(DateToDay(12, 31, 1998)), "12/31/98");
+    EXPECT_EQ(DateText(-1), "  /  /  ");
+}
+
+struct TNumCase {
+    double R;
+    std::int16_t W;
+    std::int16_t D;
+    const char* Text;
+};
+
+TEST(NumToStrTest, FormatsFixedPointWithWidth) {
+    const TNumCase Cases[] = {
+        {3.14159, 6, 2, "  3.14"},
+        {12.5, 1, 0, "13"},
+        {-7, 5, 2, "-7.00"},
+        {1234567, 5, 0, "1234567"},
+        {0, 5, 2, " 0.00"},
+        {-0.001, 1, 2, "-0.00"},
+        {0.5, 1, 0, "1"},
+        {-0.5, 1, 0, "-1"},
+        {1234.5, 3, 1, "1234.5"},
+        {9.96, 1, 1, "10.0"},
+        {-9.96, 8, 1, "   -10.0"},
+        {0.004, 0, 2, "0.00"},
+        {-0.0, 0, 2, "0.00"},
+        {12.99, 10, 2, "     12.99"},
+        {100, 0, 3, "100.000"},
+        {0.1, 0, 11, "0.10000000000"},
+        {1.0 / 3, 0, 11, "0.33333333333"},
+        {2.0 / 3, 0, 11, "0.66666666667"},
+        {1.5, 0, 15, "1.50000000000"}, // more than 11 decimals count as 11
+        {1.5, 0, -2, "2"},             // and fewer than none as none
+        {123, -4, 0, "123"},
+    };
+    for (const TNumCase& C : Cases)
+        EXPECT_EQ(NumToStr(C.R, C.W, C.D), C.Text) << C.R << " " << C.W << " " << C.D;
+}
+
+// The binary value is rounded half up at its 11th significant digit first and at the last
+// decimal place after that; later digit places show as 0.
+TEST(NumToStrTest, RoundsAtElevenSignificantDigitsThenAtTheDecimals) {
+    const TNumCase Cases[] = {
+        {2.675, 0, 2, "2.68"}, // 2.67499999999999982...
+        {1.005, 0, 2, "1.01"}, // 1.00499999999999989...
+        {0.125, 0, 2, "0.13"},
+        {1234567890.125, 0, 2, "1234567890.10"},
+        {0.15, 0, 1, "0.2"}, // 0.149999999999999994...
+        {5e-12, 0, 11, "0.00000000001"},
+        {4.9e-12, 0, 11, "0.00000000000"},
+        {1e-12, 0, 11, "0.00000000000"},
+        {123456789012345.0, 0, 2, "123456789010000.00"},
+        {99999999999.5, 0, 0, "100000000000"},
+        {99999999999.4, 0, 0, "99999999999"},
+        {12345678901.46, 0, 1, "12345678901.0"},
+        {0.000123456789016, 0, 11, "0.00012345679"},
+        {1e22, 0, 0, "10000000000000000000000"},
+        {1e23, 0, 0, "100000000000000000000000"}, // 99999999999999991611392
+        {-1e23, 0, 1, "-100000000000000000000000.0"},
+        {std::ldexp(1.0, 100), 0, 0, "1267650600200000000000000000000"},
+        {std::ldexp(1.0, 127) * 1.5, 0, 0, "255211775190000000000000000000000000000"},
+        {1e40, 0, 0, "10000000000000000000000000000000000000000"},
+        {std::numeric_limits<double>::denorm_min(), 0, 11, "0.00000000000"},
+        {-std::numeric_limits<double>::denorm_min(), 0, 0, "-0"},
+    };
+    for (const TNumCase& C : Cases)
+        EXPECT_EQ(NumToStr(C.R, C.W, C.D), C.Text) << C.R << " " << C.W << " " << C.D;
+}
+
+TEST(NumToStrTest, ShowsEveryWholeDigitOfTheLargestDouble) {
+    const std::string Text = NumToStr(std::numeric_limits<double>::max(), 0, 2);
+    EXPECT_EQ(Text, "17976931349" + std::string(298, '0') + ".00");
+    EXPECT_EQ(NumToStr(-1e308, 320, 0), std::string(10, ' ') + "-1" + std::string(308, '0'));
+}
+
+TEST(NumToStrTest, NonFiniteValuesHaveAWord) {
+    EXPECT_EQ(NumToStr(std::numeric_limits<double>::infinity(), 5, 2), "  INF");
+    EXPECT_EQ(NumToStr(-std::numeric_limits<double>::infinity(), 0, 2), "-INF");
+    EXPECT_EQ(NumToStr(std::numeric_limits<double>::quiet_NaN(), 4, 2), " NAN");
+}
+
+// Independent reference: the exact decimal expansion of the double, rounded on its digits.
+std::string ReferenceNumToStr(double R, int D) {
+    static std::array<char, 1500> Buf;
+    const double X = std::fabs(R);
+    // Enough decimals for the exact value: as many as the binary fraction has places.
+    int Exp = 0;
+    std::frexp(X, &Exp);
+    const auto Mant = std::bit_cast<std::uint64_t>(X) | (std::uint64_t{1} << 52);
+    const int Places = X == 0 ? 0 : std::max(0, 53 - Exp - std::countr_zero(Mant));
+    const auto Res =
+        std::to_chars(Buf.data(), Buf.data() + Buf.size(), X, std::chars_format::fixed, Places + 1);
+    std::string Whole(Buf.data(), std::strchr(Buf.data(), '.'));
+    std::string Digits =
+        Whole + std::string(std::strchr(Buf.data(), '.') + 1, Res.ptr) + std::string(24, '0');
+    const std::size_t PointAt = Whole.size(); // digits before the point
+    // Adds one at digit index I and zeroes everything after it; may grow Digits by one in front.
+    std::size_t Point = PointAt;
+    const auto RoundAt = [&](std::size_t Keep) {
+        const bool Up = Keep < Digits.size() && Digits[Keep] >= '5';
+        for (std::size_t I = Keep; I < Digits.size(); ++I)
+            Digits[I] = '0';
+        if (!Up) return;
+        std::size_t I = Keep;
+        while (I > 0) {
+            if (Digits[I - 1] != '9') {
+                ++Digits[I - 1];
+                return;
+            }
+            Digits[--I] = '0';
+        }
+        Digits.insert(Digits.begin(), '1');
+        ++Point;
+    };
+    const std::size_t First = Digits.find_first_not_of('0');
+    if (First != std::string::npos) RoundAt(First + 11);
+    RoundAt(Point + static_cast<std::size_t>(D));
+    std::string IntPart = Digits.substr(0, Point);
+    IntPart.erase(0, std::min(IntPart.find_first_not_of('0'), IntPart.size() - 1));
+    std::string Out = (R < 0 ? "-" : "") + IntPart;
+    if (D > 0) Out += "." + Digits.substr(Point, static_cast<std::size_t>(D));
+    return Out;
+}
+
+TEST(NumToStrTest, AgreesWithTheExactDecimalExpansion) {
+    std::mt19937_64 Rng(20240611);
+    std::uniform_int_distribution<int> Decimals(0, 11);
+    std::uniform_int_distribution<std::int64_t> Cents(-100000000000, 100000000000);
+    std::uniform_real_distribution<double> Exponent(-14, 40);
+    for (int I = 0; I < 10000; ++I) {
+        const int D = Decimals(Rng);
+        double Values[3] = {
+            static_cast<double>(Cents(Rng)) / 100.0, // prices as a table holds them
+            std::pow(10.0, Exponent(Rng)) * (I % 2 ? 1 : -1),
+            std::bit_cast<double>(Rng()),
+        };
+        for (double R : Values) {
+            if (!std::isfinite(R)) continue;
+            ASSERT_EQ(NumToStr(R, 0, static_cast<std::int16_t>(D)), ReferenceNumToStr(R, D))
+                << std::hexfloat << R << " with " << D << " decimals";
+        }
+    }
+}
+
+TEST(StrToRealTest, ReadsOneWholeNumber) {
+    struct Case {
+        const char* Text;
+        double Value;
+    };
+    const Case Cases[] = {
+        {"  -12.5E2", -1250},
+        {"   12.50", 12.5},
+        {"12.50 ", 0},
+        {"1,5", 0},
+        {"", 0},
+        {"   ", 0},
+        {"5.", 5},
+        {".5", 0.5},
+        {"-.5", -0.5},
+        {"+7", 7},
+        {"+-7", 0},
+        {"-", 0},
+        {".", 0},
+        {"-.", 0},
+        {"e5", 0},
+        {"5e", 0},
+        {"5e+", 0},
+        {"1e+3", 1000},
+        {"1E-3", 0.001},
+        {"1.2.3", 0},
+        {"12a", 0},
+        {"inf", 0},
+        {"nan", 0},
+        {"0x10", 0},
+        {"\t5", 0},
+        {"0012.000", 12},
+        {"0.0001e310", 1e306},
+        {"0e999999999999", 0},
+        {"1.7976931348623157e308", std::numeric_limits<double>::max()},
+    };
+    for (const Case& C : Cases)
+        EXPECT_EQ(StrToReal(C.Text), C.Value) << '"' << C.Text << '"';
+}
+
+TEST(StrToRealTest, TooLargeIsZeroAndTooSmallKeepsItsNearestDouble) {
+    EXPECT_EQ(StrToReal("1e400"), 0);
+    EXPECT_EQ(StrToReal("-1e400"), 0);
+    EXPECT_EQ(StrToReal("1.7976931348623159e308"), 0);
+    EXPECT_EQ(StrToReal("1e99999999999999999999"), 0);
+    EXPECT_EQ(StrToReal("4.9e-324"), std::numeric_limits<double>::denorm_min());
+    EXPECT_EQ(StrToReal("-4.9e-324"), -std::numeric_limits<double>::denorm_min());
+    EXPECT_EQ(StrToReal("2.2250738585072014e-308"), std::numeric_limits<double>::min());
+    EXPECT_EQ(StrToReal("1e-310"), 1e-310);
+    EXPECT_EQ(StrToReal("1e-400"), 0);
+    EXPECT_EQ(StrToReal("0.0000000001e-99999999999999999999"), 0);
+    EXPECT_TRUE(std::signbit(StrToReal("-1e-400")));
+}
+
+TEST(StrToLongTest, ReadsSixteenBitsOfAThirtyTwoBitNumber) {
+    struct Case {
+        const char* Text;
+        std::int32_t Value;
+    };
+    const Case Cases[] = {
+        {"   512", 512},
+        {"512 ", 0},
+        {"$1F", 31},
+        {"$ff", 255},
+        {"-$1F", -31},
+        {"$FFFF", -1},
+        {"$FFFFFFFF", 0},
+        {"$7FFFFFFF", -1},
+        {"-0", 0},
+        {"+12", 12},
+        {"32767", 32767},
+        {"-32768", -32768},
+        {"70000", 4464},
+        {"40000", -25536},
+        {"2147483647", -1},
+        {"2147483648", 0},
+        {"-2147483648", 0},
+        {"-2147483649", 0},
+        {"99999999999999999999", 0},
+        {"", 0},
+        {"+", 0},
+        {"$", 0},
+        {"$G", 0},
+        {"1 2", 0},
+        {"1.0", 0},
+        {"\t5", 0},
+    };
+    for (const Case& C : Cases)
+        EXPECT_EQ(StrToLong(C.Text), C.Value) << '"' << C.Text << '"';
+}
+
+TEST(StrToLongTest, ReadLongTellsZeroFromNoNumber) {
+    std::int32_t Value = 7;
+    EXPECT_TRUE(ReadLong(" 0", Value));
+    EXPECT_EQ(Value, 0);
+    EXPECT_FALSE(ReadLong("x", Value));
+    EXPECT_EQ(Value, 0);
+    EXPECT_FALSE(ReadLong("2147483648", Value));
+    EXPECT_TRUE(ReadLong("65536", Value));
+    EXPECT_EQ(Value, 0);
+}
+
+} // namespace
+} // namespace merk
