@@ -9,7 +9,7 @@ namespace merk {
 
 // Settings of the date layer. Nothing in the program changes DateFormat or Century after the
 // start, so display dates read month/day/two-digit year (12/31/98).
-extern std::uint8_t DateFormat;   // date picture of display texts, 0 to 10; start 0
+extern std::uint8_t DateFormat;   // date picture of display texts, 0 to 10 (above: as 0); start 0
 extern bool Century;              // true: four-digit years in display texts; start false
 extern std::string CenturyPrefix; // current century as two characters; empty until first use
 

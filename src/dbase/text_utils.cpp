@@ -14,30 +14,21 @@ namespace merk {
 
 namespace {
 
-constexpr std::array<std::uint64_t, 20> Pow10 = {1ULL,
-                                                 10ULL,
-                                                 100ULL,
-                                                 1000ULL,
-                                                 10000ULL,
-                                                 100000ULL,
-                                                 1000000ULL,
-                                                 10000000ULL,
-                                                 100000000ULL,
-                                                 1000000000ULL,
-                                                 10000000000ULL,
-                                                 100000000000ULL,
-                                                 1000000000000ULL,
-                                                 10000000000000ULL,
-                                                 100000000000000ULL,
-                                                 1000000000000000ULL,
-                                                 10000000000000000ULL,
-                                                 100000000000000000ULL,
-                                                 1000000000000000000ULL,
-                                                 10000000000000000000ULL};
+constexpr std::array<std::uint64_t, 20> Pow10 = [] {
+    std::array<std::uint64_t, 20> P{};
+    std::uint64_t V = 1;
+    for (std::uint64_t& E : P) {
+        E = V;
+        V *= 10; // wraps after the last entry, which is never used
+    }
+    return P;
+}();
 
 // Significant digits a number text keeps; digit places after them read as 0.
 constexpr int SignificantDigits = 11;
 constexpr int MaxDecimals = 11;
+// Digits taken from the exact value: the significant ones and the one that rounds them.
+constexpr int LeadCount = SignificantDigits + 1;
 
 using TUInt128 = unsigned __int128;
 
@@ -94,13 +85,13 @@ TLeadDigits WholeLeadDigits(TUInt128 N) {
     const int Len = DecimalLength(N);
     TLeadDigits Out;
     Out.Top = Len - 1;
-    if (Len > 12) {
+    if (Len > LeadCount) {
         TUInt128 Div = 1;
-        for (int I = 12; I < Len; ++I)
+        for (int I = LeadCount; I < Len; ++I)
             Div *= 10;
         Out.Lead = static_cast<std::uint64_t>(N / Div);
     } else {
-        Out.Lead = static_cast<std::uint64_t>(N) * Pow10[12 - Len];
+        Out.Lead = static_cast<std::uint64_t>(N) * Pow10[LeadCount - Len];
     }
     return Out;
 }
@@ -127,7 +118,7 @@ TLeadDigits LeadDigits(double X) {
             std::to_chars(Buf.data(), Buf.data() + Buf.size(), X, std::chars_format::fixed, 0);
         TLeadDigits Out;
         Out.Top = static_cast<int>(Res.ptr - Buf.data()) - 1;
-        for (int I = 0; I < 12; ++I)
+        for (int I = 0; I < LeadCount; ++I)
             Out.Lead = Out.Lead * 10 + (Buf[I] - '0');
         return Out;
     }
@@ -139,26 +130,26 @@ TLeadDigits LeadDigits(double X) {
     if (Whole != 0) {
         const int Len = DecimalLength(Whole);
         Out.Top = Len - 1;
-        if (Len >= 12) {
-            Out.Lead = Whole / Pow10[Len - 12];
+        if (Len >= LeadCount) {
+            Out.Lead = Whole / Pow10[Len - LeadCount];
             return Out;
         }
         Out.Lead = Whole;
-        Need = 12 - Len;
+        Need = LeadCount - Len;
     }
     // The fraction is below 2^53 (it is part of the mantissa); times 10 it needs Shift + 4 bits.
     if (Shift <= 60) {
         std::uint64_t Frac = Mant & ((1ULL << Shift) - 1);
         if (Whole == 0) {
             Out.Lead = static_cast<std::uint64_t>(SkipFractionZeros(Frac, Shift, Out.Top));
-            Need = 11;
+            Need = LeadCount - 1;
         }
         AppendFractionDigits(Frac, Shift, Need, Out.Lead);
     } else {
         TUInt128 Frac = Mant;
         if (Whole == 0) {
             Out.Lead = static_cast<std::uint64_t>(SkipFractionZeros(Frac, Shift, Out.Top));
-            Need = 11;
+            Need = LeadCount - 1;
         }
         AppendFractionDigits(Frac, Shift, Need, Out.Lead);
     }
@@ -251,7 +242,7 @@ std::string NumToStr(double R, std::int16_t W, std::int16_t D) {
         } else {
             // Half up at the Decimals-th place after the point: Drop digits of Kept go.
             const int Drop = -Decimals - Last;
-            if (Drop <= 12) {
+            if (Drop <= LeadCount) {
                 const std::uint64_t FirstDropped = Kept / Pow10[Drop - 1] % 10;
                 Scaled = Kept / Pow10[Drop] + (FirstDropped >= 5 ? 1 : 0);
             }

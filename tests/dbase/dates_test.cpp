@@ -155,6 +155,13 @@ TEST_F(DatesTest, DisplayTextsInEveryPicture) {
     }
 }
 
+TEST_F(DatesTest, FormatsWithoutAPictureActAsTheFirst) {
+    CenturyPrefix = "19";
+    DateFormat = 11;
+    EXPECT_EQ(DayToDisplay(DateToDay(12, 31, 1998)), "12/31/98");
+    EXPECT_EQ(TextToDay("12/31/98"), DateToDay(12, 31, 1998));
+}
+
 TEST_F(DatesTest, DisplayFillsSmallYearsWithZeros) {
     EXPECT_EQ(DayToDisplay(2451545), "01/01/00");
     Century = true;
