@@ -1,0 +1,535 @@
+// The ncursesw terminal adapter: full-screen mode, colours, caret, input and restore.
+#include "platform/terminal.h"
+
+#include "platform/runtime.h"
+
+#include <array>
+#include <atomic>
+#include <cerrno>
+#include <clocale>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <cwchar>
+#include <langinfo.h>
+#include <optional>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+#include <vector>
+
+#ifndef NCURSES_WIDECHAR
+#define NCURSES_WIDECHAR 1
+#endif
+#include <ncurses.h>
+#include <term.h>
+
+namespace merk {
+
+namespace {
+
+constexpr const char* kMouseOn = "\x1b[?1000h\x1b[?1002h\x1b[?1006h";
+constexpr const char* kMouseOff = "\x1b[?1006l\x1b[?1002l\x1b[?1000l";
+constexpr int kMinWidth = 80;
+constexpr int kMinHeight = 25;
+
+// Everything the signal handlers touch lives here, filled before the handlers are installed.
+struct TRestore {
+    std::array<char, 256> Bytes{};
+    std::size_t Length = 0;
+    termios ShellModes{};
+    int InFd = -1;
+    int OutFd = -1;
+};
+TRestore gRestore;
+std::atomic<bool> gFullScreen{false}; // the terminal shows our screen and needs restoring
+std::atomic<bool> gResumed{false};
+std::atomic<bool> gResized{false};
+
+constexpr std::array kFatalSignals{SIGHUP, SIGQUIT, SIGILL, SIGABRT, SIGBUS, SIGFPE, SIGSEGV};
+std::array<struct sigaction, kFatalSignals.size()> gOldFatal{};
+std::array<bool, kFatalSignals.size()> gFatalInstalled{};
+struct sigaction gOldStop {};
+struct sigaction gOldCont {};
+struct sigaction gOldWinch {};
+
+TTerminal::TState* gActive = nullptr;
+TExitProc gSavedExit = nullptr;
+bool gExitInstalled = false;
+
+void WriteAll(int fd, const char* data, std::size_t length) {
+    while (length > 0) {
+        ssize_t n = ::write(fd, data, length);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return;
+        }
+        data += n;
+        length -= static_cast<std::size_t>(n);
+    }
+}
+
+// Async-signal-safe: the precomputed bytes and the shell's terminal modes.
+void RestoreFromSignal() {
+    if (!gFullScreen.exchange(false)) return;
+    WriteAll(gRestore.OutFd, gRestore.Bytes.data(), gRestore.Length);
+    tcsetattr(gRestore.InFd, TCSANOW, &gRestore.ShellModes);
+}
+
+void OnFatalSignal(int sig, siginfo_t* info, void*) {
+    RunEmergencyHooks();
+    std::size_t i = 0;
+    while (i < kFatalSignals.size() && kFatalSignals[i] != sig)
+        ++i;
+    if (i < kFatalSignals.size()) {
+        struct sigaction old = gOldFatal[i];
+        if (old.sa_handler == SIG_IGN) old.sa_handler = SIG_DFL;
+        sigaction(sig, &old, nullptr);
+    }
+    // A fault repeats by itself when the handler returns and reaches the previous handler
+    // with its real details; a sent signal is raised again (it is delivered on return).
+    bool fault = (sig == SIGSEGV || sig == SIGBUS || sig == SIGILL || sig == SIGFPE) &&
+                 info != nullptr && info->si_code > 0;
+    if (!fault) raise(sig);
+}
+
+void OnStop(int) {
+    int savedErrno = errno;
+    RestoreFromSignal();
+    struct sigaction dfl {};
+    dfl.sa_handler = SIG_DFL;
+    sigemptyset(&dfl.sa_mask);
+    struct sigaction ours {};
+    sigaction(SIGTSTP, &dfl, &ours);
+    sigset_t unblock;
+    sigemptyset(&unblock);
+    sigaddset(&unblock, SIGTSTP);
+    sigprocmask(SIG_UNBLOCK, &unblock, nullptr);
+    raise(SIGTSTP);
+    // Continued: SIGCONT has marked the screen for repainting.
+    sigaction(SIGTSTP, &ours, nullptr);
+    errno = savedErrno;
+}
+
+void OnContinue(int) {
+    gResumed.store(true);
+}
+void OnResize(int) {
+    gResized.store(true);
+}
+
+// Collects the output of tputs while the restore bytes are computed.
+std::string* gCollect = nullptr;
+int Collect(int ch) {
+    gCollect->push_back(static_cast<char>(ch));
+    return ch;
+}
+
+std::string Capability(const char* name) {
+    char* value = tigetstr(name);
+    if (value == nullptr || value == reinterpret_cast<char*>(-1)) return {};
+    std::string out;
+    gCollect = &out;
+    tputs(value, 1, Collect);
+    gCollect = nullptr;
+    return out;
+}
+
+// PC colour numbers (blue 1, red 4) to ANSI ones (red 1, blue 4).
+short Ansi(int pc) {
+    return static_cast<short>((pc & 0x0A) | ((pc & 1) << 2) | ((pc & 4) >> 2));
+}
+
+enum class TColorScheme { None, Eight, Sixteen };
+
+// With 8 colours there are 64 combinations but pair 0 cannot be defined: black on black
+// takes the slot of magenta on magenta, which shows nothing anyway and becomes black text.
+constexpr short kBlackOnBlackPair = 5 * 8 + 5;
+
+short PairOf(TColorScheme scheme, int fg, int bg) {
+    if (scheme == TColorScheme::Sixteen) return static_cast<short>(1 + bg * 16 + fg);
+    fg &= 7;
+    if (fg == 0 && bg == 0) return kBlackOnBlackPair;
+    if (fg == 5 && bg == 5) fg = 0;
+    return static_cast<short>(bg * 8 + fg);
+}
+
+bool Utf8Locale() {
+    const char* codeset = nl_langinfo(CODESET);
+    return codeset != nullptr && std::strcmp(codeset, "UTF-8") == 0;
+}
+
+// Stand-ins where the locale cannot show a character: box drawing as ASCII.
+wchar_t Fallback(char32_t ch) {
+    if (ch < 0x80) return static_cast<wchar_t>(ch);
+    if (ch == U'─' || ch == U'═') return L'-';
+    if (ch == U'│' || ch == U'║') return L'|';
+    if (ch >= 0x2500 && ch <= 0x257F) return L'+';
+    if (ch >= 0x2580 && ch <= 0x259F) return L'#';
+    return L'?';
+}
+
+} // namespace
+
+struct TTerminal::TState {
+    SCREEN* Screen = nullptr;
+    std::FILE* In = nullptr;
+    std::FILE* Out = nullptr;
+    int InFd = -1;
+    int OutFd = -1;
+    enum class TPhase { Active, Ended } Phase = TPhase::Active;
+    TColorScheme Scheme = TColorScheme::None;
+    int ColorCount = 0;
+    bool Mouse = false;
+    bool Utf8 = true;
+    int CursorX = 0;
+    int CursorY = 0;
+    TCursorShape Cursor = TCursorShape::Hidden;
+    std::vector<cchar_t> Row;
+
+    ~TState() {
+        End();
+        if (Screen != nullptr) delscreen(Screen);
+        if (In != nullptr) std::fclose(In);
+        if (Out != nullptr) std::fclose(Out);
+    }
+
+    void End() {
+        if (Phase != TPhase::Active || Screen == nullptr) return;
+        Phase = TPhase::Ended;
+        set_term(Screen);
+        if (Mouse) WriteAll(OutFd, kMouseOff, std::strlen(kMouseOff));
+        endwin();
+        gFullScreen.store(false);
+    }
+
+    void ApplyCursor() {
+        curs_set(Cursor == TCursorShape::Hidden ? 0 : Cursor == TCursorShape::Block ? 2 : 1);
+    }
+
+    // After a stop the terminal shows the shell; ncurses repaints all on its next update.
+    void ResumeIfStopped() {
+        if (!gResumed.exchange(false) || Phase != TPhase::Active) return;
+        endwin();
+        clearok(curscr, TRUE);
+        wnoutrefresh(stdscr);
+        doupdate();
+        int shape = Cursor == TCursorShape::Hidden ? 1 : 0;
+        curs_set(shape);
+        ApplyCursor();
+        if (Mouse) WriteAll(OutFd, kMouseOn, std::strlen(kMouseOn));
+        gFullScreen.store(true);
+    }
+
+    void ResizeIfChanged() {
+        if (!gResized.exchange(false)) return;
+        winsize ws{};
+        if (ioctl(OutFd, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0)
+            resize_term(ws.ws_row, ws.ws_col);
+        clearok(curscr, TRUE);
+    }
+};
+
+namespace {
+
+void TerminalExit() {
+    ExitProc = gSavedExit;
+    gExitInstalled = false;
+    if (gActive != nullptr) gActive->End();
+}
+
+void InstallHandlers() {
+    struct sigaction sa {};
+    sigemptyset(&sa.sa_mask);
+    sa.sa_sigaction = OnFatalSignal;
+    sa.sa_flags = SA_SIGINFO;
+    for (std::size_t i = 0; i < kFatalSignals.size(); ++i) {
+        sigaction(kFatalSignals[i], nullptr, &gOldFatal[i]);
+        gFatalInstalled[i] = gOldFatal[i].sa_handler != SIG_IGN;
+        if (gFatalInstalled[i]) sigaction(kFatalSignals[i], &sa, nullptr);
+    }
+    struct sigaction plain {};
+    sigemptyset(&plain.sa_mask);
+    plain.sa_handler = OnStop;
+    sigaction(SIGTSTP, &plain, nullptr);
+    plain.sa_handler = OnContinue;
+    sigaction(SIGCONT, &plain, nullptr);
+    plain.sa_handler = OnResize;
+    sigaction(SIGWINCH, &plain, nullptr);
+}
+
+// ncurses sets handlers of its own for these when they are at their default.
+void RestoreJobSignals() {
+    sigaction(SIGTSTP, &gOldStop, nullptr);
+    sigaction(SIGCONT, &gOldCont, nullptr);
+    sigaction(SIGWINCH, &gOldWinch, nullptr);
+}
+
+void RemoveHandlers() {
+    for (std::size_t i = 0; i < kFatalSignals.size(); ++i)
+        if (gFatalInstalled[i]) sigaction(kFatalSignals[i], &gOldFatal[i], nullptr);
+    gFatalInstalled.fill(false);
+    RestoreJobSignals();
+}
+
+std::string SizeMessage(int width, int height) {
+    return "the terminal has " + std::to_string(width) + " x " + std::to_string(height) +
+           " cells; at least " + std::to_string(kMinWidth) + " x " + std::to_string(kMinHeight) +
+           " are needed";
+}
+
+} // namespace
+
+std::unique_ptr<TTerminal> OpenTerminal(std::string& error, int inFd, int outFd) {
+    if (gActive != nullptr) {
+        error = "the terminal is already open";
+        return nullptr;
+    }
+    if (!isatty(inFd)) {
+        error = "standard input is not a terminal";
+        return nullptr;
+    }
+    if (!isatty(outFd)) {
+        error = "standard output is not a terminal";
+        return nullptr;
+    }
+    const char* term = std::getenv("TERM");
+    if (term == nullptr || *term == '\0') {
+        error = "the terminal type is not set (TERM is empty)";
+        return nullptr;
+    }
+    winsize ws{};
+    if (ioctl(outFd, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0 &&
+        (ws.ws_col < kMinWidth || ws.ws_row < kMinHeight)) {
+        error = SizeMessage(ws.ws_col, ws.ws_row);
+        return nullptr;
+    }
+
+    auto s = std::make_unique<TTerminal::TState>();
+    s->InFd = inFd;
+    s->OutFd = outFd;
+    std::setlocale(LC_CTYPE, "");
+    s->Utf8 = Utf8Locale();
+    if (tcgetattr(inFd, &gRestore.ShellModes) != 0) {
+        error = "the terminal modes cannot be read";
+        return nullptr;
+    }
+    int inCopy = dup(inFd);
+    int outCopy = dup(outFd);
+    s->In = inCopy < 0 ? nullptr : fdopen(inCopy, "r");
+    s->Out = outCopy < 0 ? nullptr : fdopen(outCopy, "w");
+    if (s->In == nullptr || s->Out == nullptr) {
+        if (s->In == nullptr && inCopy >= 0) close(inCopy);
+        if (s->Out == nullptr && outCopy >= 0) close(outCopy);
+        error = "the terminal cannot be opened";
+        return nullptr;
+    }
+
+    sigaction(SIGTSTP, nullptr, &gOldStop);
+    sigaction(SIGCONT, nullptr, &gOldCont);
+    sigaction(SIGWINCH, nullptr, &gOldWinch);
+    // Exported LINES and COLUMNS are often stale; the terminal's own size counts.
+    use_tioctl(TRUE);
+    s->Screen = newterm(term, s->Out, s->In);
+    if (s->Screen == nullptr) {
+        error = std::string("unknown terminal type \"") + term + "\"";
+        RestoreJobSignals();
+        return nullptr;
+    }
+    set_term(s->Screen);
+    gFullScreen.store(true);
+    gRestore.InFd = inFd;
+    gRestore.OutFd = outFd;
+    if (COLS < kMinWidth || LINES < kMinHeight) {
+        int width = COLS;
+        int height = LINES;
+        s.reset();
+        RestoreJobSignals();
+        error = SizeMessage(width, height);
+        return nullptr;
+    }
+
+    cbreak();
+    noecho();
+    nonl();
+    intrflush(stdscr, FALSE);
+    keypad(stdscr, FALSE);
+    scrollok(stdscr, FALSE);
+
+    if (has_colors() && start_color() == OK) {
+        if (COLORS >= 16 && COLOR_PAIRS > 16 * 8) {
+            s->Scheme = TColorScheme::Sixteen;
+            s->ColorCount = 16;
+        } else if (COLORS >= 8 && COLOR_PAIRS >= 64) {
+            s->Scheme = TColorScheme::Eight;
+            s->ColorCount = 8;
+        }
+        int fgCount = s->Scheme == TColorScheme::Sixteen ? 16 : 8;
+        for (int bg = 0; s->Scheme != TColorScheme::None && bg < 8; ++bg)
+            for (int fg = 0; fg < fgCount; ++fg) {
+                if (s->Scheme == TColorScheme::Eight && fg == 5 && bg == 5) continue;
+                short pair = PairOf(s->Scheme, fg, bg);
+                if (pair != 0) init_pair(pair, Ansi(fg), Ansi(bg));
+            }
+    }
+    s->Mouse = !Capability("kmous").empty();
+
+    std::string leave;
+    if (s->Mouse) leave += kMouseOff;
+    leave += Capability("sgr0");
+    leave += Capability("cnorm");
+    leave += Capability("rmcup");
+    gRestore.Length = std::min(leave.size(), gRestore.Bytes.size());
+    std::memcpy(gRestore.Bytes.data(), leave.data(), gRestore.Length);
+
+    curs_set(0);
+    wnoutrefresh(stdscr);
+    doupdate();
+    if (s->Mouse) WriteAll(outFd, kMouseOn, std::strlen(kMouseOn));
+
+    gResumed.store(false);
+    gResized.store(false);
+    InstallHandlers();
+    AddEmergencyHook(RestoreFromSignal);
+    if (!gExitInstalled) {
+        InstallExitProc(gSavedExit, TerminalExit);
+        gExitInstalled = true;
+    }
+    auto terminal = std::unique_ptr<TTerminal>(new TTerminal(std::move(s)));
+    gActive = terminal->S_.get();
+    return terminal;
+}
+
+TTerminal::TTerminal(std::unique_ptr<TState> state) : S_(std::move(state)) {}
+
+TTerminal::~TTerminal() {
+    S_->End();
+    RemoveEmergencyHook(RestoreFromSignal);
+    gActive = nullptr;
+    S_.reset();
+    RemoveHandlers();
+}
+
+int TTerminal::Width() const {
+    return COLS;
+}
+int TTerminal::Height() const {
+    return LINES;
+}
+int TTerminal::Colors() const {
+    return S_->ColorCount;
+}
+bool TTerminal::HasMouse() const {
+    return S_->Mouse;
+}
+
+void TTerminal::WriteCells(int x, int y, std::span<const TTermCell> cells) {
+    if (S_->Phase != TState::TPhase::Active || y < 0 || y >= LINES || x >= COLS) return;
+    std::size_t skip = x < 0 ? static_cast<std::size_t>(-x) : 0;
+    if (skip >= cells.size()) return;
+    cells = cells.subspan(skip);
+    x += static_cast<int>(skip);
+    std::size_t n = std::min(cells.size(), static_cast<std::size_t>(COLS - x));
+    S_->Row.resize(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        const TTermCell& c = cells[i];
+        wchar_t wch[2] = {static_cast<wchar_t>(c.Ch), L'\0'};
+        if (!S_->Utf8 || wcwidth(wch[0]) != 1) wch[0] = Fallback(c.Ch);
+        attr_t attrs = A_NORMAL;
+        short pair = 0;
+        if ((c.Flags & tsColor) != 0 && S_->Scheme != TColorScheme::None) {
+            pair = PairOf(S_->Scheme, c.Fg & 0x0F, c.Bg & 7);
+            if (S_->Scheme == TColorScheme::Eight && (c.Fg & 8) != 0) attrs |= A_BOLD;
+        }
+        if ((c.Flags & tsBold) != 0) attrs |= A_BOLD;
+        if ((c.Flags & tsReverse) != 0) attrs |= A_REVERSE;
+        if ((c.Flags & tsUnderline) != 0) attrs |= A_UNDERLINE;
+        if ((c.Flags & tsDim) != 0) attrs |= A_DIM;
+        setcchar(&S_->Row[i], wch, attrs, pair, nullptr);
+    }
+    mvwadd_wchnstr(stdscr, y, x, S_->Row.data(), static_cast<int>(n));
+}
+
+void TTerminal::SetCursor(int x, int y, TCursorShape shape) {
+    S_->CursorX = x;
+    S_->CursorY = y;
+    S_->Cursor = shape;
+}
+
+void TTerminal::Flush() {
+    S_->ResumeIfStopped();
+    if (S_->Phase != TState::TPhase::Active) return;
+    S_->ApplyCursor();
+    if (S_->Cursor != TCursorShape::Hidden && S_->CursorY >= 0 && S_->CursorY < LINES &&
+        S_->CursorX >= 0 && S_->CursorX < COLS)
+        wmove(stdscr, S_->CursorY, S_->CursorX);
+    wnoutrefresh(stdscr);
+    doupdate();
+}
+
+void TTerminal::WriteControl(std::string_view bytes) {
+    if (S_->Phase == TState::TPhase::Active) WriteAll(S_->OutFd, bytes.data(), bytes.size());
+}
+
+void TTerminal::Beep() {
+    if (S_->Phase == TState::TPhase::Active) beep();
+}
+
+TTermInput TTerminal::Read(std::string& bytes, int timeoutMs) {
+    // The signals that end a wait are blocked between the look at their flags and the
+    // wait itself, so none is lost in between.
+    sigset_t block;
+    sigset_t old;
+    sigemptyset(&block);
+    for (int sig : {SIGINT, SIGTERM, SIGWINCH, SIGCONT})
+        sigaddset(&block, sig);
+    pthread_sigmask(SIG_BLOCK, &block, &old);
+
+    auto flags = [&]() -> std::optional<TTermInput> {
+        if (gResumed.load()) {
+            S_->ResumeIfStopped();
+            return TTermInput::Resumed;
+        }
+        if (gResized.load()) {
+            S_->ResizeIfChanged();
+            return TTermInput::Resized;
+        }
+        if (BreakPending()) return TTermInput::Interrupted;
+        return std::nullopt;
+    };
+
+    TTermInput result = TTermInput::Timeout;
+    if (auto f = flags()) {
+        result = *f;
+    } else {
+        pollfd p{S_->InFd, POLLIN, 0};
+        timespec ts{timeoutMs / 1000, static_cast<long>(timeoutMs % 1000) * 1000000L};
+        int r = ppoll(&p, 1, timeoutMs < 0 ? nullptr : &ts, &old);
+        if (r < 0) {
+            result = flags().value_or(TTermInput::Interrupted);
+        } else if (r > 0) {
+            std::array<char, 4096> buf;
+            ssize_t n = ::read(S_->InFd, buf.data(), buf.size());
+            if (n > 0) {
+                bytes.append(buf.data(), static_cast<std::size_t>(n));
+                result = TTermInput::Data;
+            } else if (n < 0 && (errno == EINTR || errno == EAGAIN)) {
+                result = TTermInput::Timeout;
+            } else {
+                // End of input or a hang-up: nobody can work the program any more.
+                RequestBreak();
+                result = TTermInput::Closed;
+            }
+        }
+    }
+    pthread_sigmask(SIG_SETMASK, &old, nullptr);
+    return result;
+}
+
+void TTerminal::EndFullScreen() {
+    S_->End();
+}
+
+} // namespace merk

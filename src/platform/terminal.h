@@ -1,0 +1,53 @@
+// The real terminal: the adapter over ncursesw, with restore on every way out.
+#pragma once
+
+#include "platform/terminal_adapter.h"
+
+#include <memory>
+#include <string>
+
+namespace merk {
+
+class TTerminal;
+
+// Opens the terminal on `inFd` / `outFd` for full-screen use. Returns nullptr and a
+// sentence for the user in `error` when the descriptors are not a terminal, TERM names no
+// known terminal or the terminal has fewer than 80 x 25 cells.
+//
+// While it is open the terminal is given back to the shell's state by the exit chain (an
+// exit handler installed on the first open), by SIGHUP, SIGQUIT and the crash signals
+// (restore bytes and the shell's modes written from the signal handler, then the signal
+// is raised again) and by the run-time layer's emergency hooks. Ctrl-Z stops the program
+// with the terminal restored; on resume the screen is repainted. Call InitRuntime first,
+// so that SIGINT and SIGTERM stay the user break.
+std::unique_ptr<TTerminal> OpenTerminal(std::string& error, int inFd = 0, int outFd = 1);
+
+class TTerminal final : public TTerminalAdapter {
+  public:
+    ~TTerminal() override;
+    TTerminal(const TTerminal&) = delete;
+    TTerminal& operator=(const TTerminal&) = delete;
+
+    int Width() const override;
+    int Height() const override;
+    int Colors() const override;
+    bool HasMouse() const override;
+
+    void WriteCells(int x, int y, std::span<const TTermCell> cells) override;
+    void SetCursor(int x, int y, TCursorShape shape) override;
+    void Flush() override;
+    void WriteControl(std::string_view bytes) override;
+    void Beep() override;
+    TTermInput Read(std::string& bytes, int timeoutMs) override;
+    void EndFullScreen() override;
+
+    struct TState;
+
+  private:
+    explicit TTerminal(std::unique_ptr<TState> state);
+    friend std::unique_ptr<TTerminal> OpenTerminal(std::string&, int, int);
+
+    std::unique_ptr<TState> S_;
+};
+
+} // namespace merk
