@@ -2,6 +2,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 namespace merk::ui {
 
@@ -11,5 +13,8 @@ char32_t Cp437ToUnicode(std::uint8_t ch);
 
 // The code page 437 byte showing `ch`; false when the code page has no such character.
 bool UnicodeToCp437(char32_t ch, std::uint8_t& out);
+
+// Code page 437 text as UTF-8, for lines written to a terminal or a stream.
+std::string Cp437ToUtf8(std::string_view text);
 
 } // namespace merk::ui
