@@ -353,7 +353,7 @@ double StrToReal(std::string_view S) {
     return Negative ? -Value : Value;
 }
 
-bool ReadLong(std::string_view S, std::int32_t& Value) {
+bool ReadWholeLong(std::string_view S, std::int32_t& Value) {
     Value = 0;
     std::size_t I = SkipBlanks(S);
     const std::size_t N = S.size();
@@ -374,8 +374,13 @@ bool ReadLong(std::string_view S, std::int32_t& Value) {
         if (Magnitude <= Limit) Magnitude = Magnitude * (Hex ? 16 : 10) + Digit;
     }
     if (Magnitude > (Negative ? Limit : Limit - 1)) return false;
-    const std::int64_t Whole = Negative ? -Magnitude : Magnitude;
-    Value = static_cast<std::int16_t>(static_cast<std::uint16_t>(Whole & 0xFFFF));
+    Value = static_cast<std::int32_t>(Negative ? -Magnitude : Magnitude);
+    return true;
+}
+
+bool ReadLong(std::string_view S, std::int32_t& Value) {
+    if (!ReadWholeLong(S, Value)) return false;
+    Value = static_cast<std::int16_t>(static_cast<std::uint16_t>(Value & 0xFFFF));
     return true;
 }
 

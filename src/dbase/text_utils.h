@@ -54,6 +54,9 @@ std::int32_t StrToLong(std::string_view S);
 // StrToLong that also tells whether S was a number that fits (false, with Value 0, if not).
 bool ReadLong(std::string_view S, std::int32_t& Value);
 
+// ReadLong without the 16-bit wrap: the whole signed 32-bit value (memo block numbers).
+bool ReadWholeLong(std::string_view S, std::int32_t& Value);
+
 // True only for the one-character texts "T", "t", "Y" and "y".
 bool StrToLogical(std::string_view S);
 
