@@ -1,0 +1,388 @@
+// TDbfTable: header checks, moves, record writes, appends and region locks.
+#include "dbase/dbf_table.h"
+
+#include "platform/dos_files.h"
+
+#include <algorithm>
+#include <ctime>
+#include <limits>
+#include <vector>
+
+namespace merk {
+
+namespace {
+
+// Header layout.
+constexpr std::size_t HeaderSize = 32;
+constexpr std::size_t hoVersion = 0;
+constexpr std::size_t hoYear = 1;
+constexpr std::size_t hoMonth = 2;
+constexpr std::size_t hoDay = 3;
+constexpr std::size_t hoRecords = 4;
+constexpr std::size_t hoHeaderLen = 8;
+constexpr std::size_t hoRecordLen = 10;
+// The part of the header a write rewrites: version, date and record count.
+constexpr std::uint32_t HeaderWriteLen = 8;
+
+// Field descriptor layout.
+constexpr std::size_t DescriptorSize = 32;
+constexpr std::size_t fdName = 0;
+constexpr std::size_t fdType = 11;
+constexpr std::size_t fdLength = 16;
+constexpr std::size_t fdDecimals = 17;
+
+constexpr std::uint8_t TableMode = 0x42; // read and write, deny none
+constexpr std::uint8_t DeletedFlag = '*';
+constexpr std::uint8_t LiveFlag = ' ';
+
+bool AcceptedVersion(std::uint8_t v) {
+    return v == 0x03 || v == 0x83 || v == 0x8B || v == 0xF5;
+}
+bool MemoVersion(std::uint8_t v) {
+    return v == 0x83 || v == 0x8B || v == 0xF5;
+}
+
+std::uint16_t GetLE16(const std::uint8_t* p) {
+    return static_cast<std::uint16_t>(p[0] | p[1] << 8);
+}
+
+void PutLE32(std::uint8_t* p, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i)
+        p[i] = static_cast<std::uint8_t>(v >> (8 * i));
+}
+
+// Tries `lock` once and then up to LockRetries more times.
+template <typename F> bool Attempt(F lock) {
+    for (int i = 0; i <= LockRetries; ++i) {
+        if (lock()) return true;
+    }
+    return false;
+}
+
+} // namespace
+
+TDbfTable::TDbfTable(const std::string& Name, TErrorRoute Route)
+    : TDiskFile(Name + ".DBF", TableMode, Route) {
+    if (!Exists) {
+        State = tsFailed;
+        Raise(2, whOpenTable, "file not found");
+        return;
+    }
+    TDiskFile::Reset(1);
+    if (!ReadHeader()) return;
+    TDiskFile::Close();
+    RecBuf = std::make_unique<std::uint8_t[]>(static_cast<std::size_t>(RecordLen) + 1);
+    RecBuf[RecordLen] = EndMark;
+    FileLocked = false;
+    LockCount = 0;
+    State = tsClosed;
+    std::size_t offset = 1;
+    for (std::uint16_t i = 0; i < FieldCount; ++i) {
+        Fields[i].Number = static_cast<std::uint16_t>(i + 1);
+        Fields[i].Data = RecBuf.get() + offset;
+        offset += Fields[i].Length;
+    }
+    HasMemo = MemoVersion(Version);
+    Deleted = false;
+}
+
+// Reads and checks the header and the descriptors; false when the table was refused. Every
+// size the table later reads or writes by is checked here, so a damaged header never makes
+// it touch memory outside its buffers.
+bool TDbfTable::ReadHeader() {
+    TDiskFile::Read(0, Header.data(), HeaderSize);
+    if (Transferred < HeaderSize) {
+        Refuse(dbeBadHeader, "damaged table header: shorter than 32 bytes");
+        return false;
+    }
+    if (!AcceptedVersion(Header[hoVersion])) {
+        Refuse(dbeBadVersion, "not a table of a known version");
+        return false;
+    }
+    Version = Header[hoVersion];
+    HeaderLen = GetLE16(&Header[hoHeaderLen]);
+    RecordLen = GetLE16(&Header[hoRecordLen]);
+    if (HeaderLen < HeaderSize + 1) {
+        Refuse(dbeBadHeader, "damaged table header: header length below 33");
+        return false;
+    }
+    if (RecordLen == 0) {
+        Refuse(dbeBadHeader, "damaged table header: record length 0");
+        return false;
+    }
+    RecCount = CountRecords();
+    RecNo = 0;
+    Eof = false;
+    Bof = false;
+
+    const std::size_t area = HeaderLen - HeaderSize - 1;
+    if (static_cast<std::int64_t>(HeaderSize + area) > FileSize()) {
+        Refuse(dbeBadHeader, "damaged table header: field descriptors beyond the end");
+        return false;
+    }
+    std::vector<std::uint8_t> bytes(area);
+    TDiskFile::Read(-1, bytes.data(), static_cast<std::uint32_t>(area));
+    if (Transferred < area) {
+        Refuse(dbeBadHeader, "damaged table header: field descriptors cut short");
+        return false;
+    }
+    FieldCount = static_cast<std::uint16_t>(area / DescriptorSize);
+    Fields = std::make_unique<TFieldDesc[]>(FieldCount);
+    std::size_t total = 0;
+    for (std::uint16_t i = 0; i < FieldCount; ++i) {
+        const std::uint8_t* d = bytes.data() + i * DescriptorSize;
+        TFieldDesc& f = Fields[i];
+        std::copy_n(d + fdName, f.Name.size(), f.Name.begin());
+        f.FieldType = static_cast<char>(d[fdType]);
+        f.Length = d[fdLength];
+        f.Decimals = d[fdDecimals];
+        total += f.Length;
+    }
+    if (total > static_cast<std::size_t>(RecordLen) - 1) {
+        Refuse(dbeBadHeader, "damaged table header: fields longer than the record");
+        return false;
+    }
+    return true;
+}
+
+// Construction stops with the file open and the table empty: no fields, no records and no
+// record buffer, whatever the handler does next.
+void TDbfTable::Refuse(std::uint16_t Code, std::string_view What) {
+    Version = 0;
+    HeaderLen = 0;
+    RecordLen = 0;
+    FieldCount = 0;
+    Fields.reset();
+    RecCount = 0;
+    State = tsFailed;
+    Raise(Code, whOpenTable, What);
+}
+
+TDbfTable::~TDbfTable() {
+    if (State == tsChanged && FileVar.IsOpen()) WriteHeaderQuietly();
+}
+
+std::int64_t TDbfTable::RecordOffset(std::int32_t N) const {
+    return HeaderLen + static_cast<std::int64_t>(N - 1) * RecordLen;
+}
+
+std::int32_t TDbfTable::CountRecords() {
+    const std::int64_t size = FileSize();
+    if (RecordLen == 0) return 0;
+    const std::int64_t n = (size - HeaderLen) / RecordLen;
+    return static_cast<std::int32_t>(
+        std::clamp<std::int64_t>(n, 0, std::numeric_limits<std::int32_t>::max()));
+}
+
+void TDbfTable::Open() {
+    if (State != tsClosed) return;
+    Reset(1);
+    State = tsOpen;
+    RecNo = 0;
+    LockCount = 0;
+}
+
+void TDbfTable::GoTo(std::int32_t N) {
+    if (RecCount == 0 || !RecBuf) {
+        Eof = true;
+        Bof = true;
+        return;
+    }
+    Eof = false;
+    Bof = false;
+    std::int32_t t;
+    switch (N) {
+    case mvNext:
+        t = RecNo + 1;
+        break;
+    case mvPrev:
+        // Without a current record there is nothing before it either.
+        if (RecNo <= 1) {
+            Bof = true;
+            return;
+        }
+        t = RecNo - 1;
+        break;
+    case mvFirst:
+        t = 1;
+        break;
+    case mvLast:
+        RecCount = CountRecords();
+        if (RecCount == 0) {
+            Eof = true;
+            Bof = true;
+            return;
+        }
+        t = RecCount;
+        break;
+    default:
+        if (N < 1) {
+            Raise(dbeBadRecNo, whGoTo, "record number below 1");
+            return;
+        }
+        if (N > RecCount) {
+            RecCount = CountRecords();
+            if (N > RecCount) {
+                Eof = true;
+                return;
+            }
+        }
+        t = N;
+    }
+    Read(RecordOffset(t), RecBuf.get(), RecordLen);
+    // A short read, or the end mark where a record would start, is the end of the table:
+    // bytes after the end mark are not records.
+    if (Transferred < RecordLen || RecBuf[0] == EndMark) {
+        Eof = true;
+        return;
+    }
+    RecNo = t;
+    Deleted = RecBuf[0] == DeletedFlag;
+}
+
+void TDbfTable::WriteRecord(std::int32_t N) {
+    if (N > RecCount || N < 1) {
+        AppendRecord();
+        return;
+    }
+    if (!RecBuf) return;
+    const std::int32_t saved = RecNo;
+    RecNo = N;
+    if (ShareActive() && !Attempt([this] { return LockRecord(); })) {
+        Raise(deAccessDenied, whWriteRecord, "record locked by another program");
+        RecNo = saved;
+        return;
+    }
+    State = tsChanged;
+    Write(RecordOffset(N), RecBuf.get(), RecordLen);
+    ReleaseLock();
+}
+
+void TDbfTable::WriteCurrent() {
+    WriteRecord(RecNo);
+}
+
+void TDbfTable::AppendRecord() {
+    if (!RecBuf) return;
+    if (ShareActive() && !Attempt([this] { return LockAppend(); })) {
+        Raise(deAccessDenied, whAppendRecord, "end of table locked by another program");
+        return;
+    }
+    State = tsChanged;
+    // The partial tail after the last whole record, normally the end mark, is overwritten.
+    // A file that ends inside its header gets the record where the records start.
+    const std::int64_t rest = FileSize() - HeaderLen;
+    const std::int64_t back = rest < 0 ? rest : rest % RecordLen;
+    WriteAtEnd(RecBuf.get(), static_cast<std::uint32_t>(RecordLen) + 1, back);
+    ReleaseLock();
+    RecNo = RecCount + 1;
+    WriteHeader();
+}
+
+void TDbfTable::StampHeader(std::int64_t Size) {
+    const std::time_t now = std::time(nullptr);
+    if (const std::tm* t = std::localtime(&now)) {
+        Header[hoYear] = static_cast<std::uint8_t>(t->tm_year);
+        Header[hoMonth] = static_cast<std::uint8_t>(t->tm_mon + 1);
+        Header[hoDay] = static_cast<std::uint8_t>(t->tm_mday);
+    }
+    const std::int64_t n = RecordLen == 0 ? 0 : (Size - HeaderLen) / RecordLen;
+    RecCount = static_cast<std::int32_t>(
+        std::clamp<std::int64_t>(n, 0, std::numeric_limits<std::int32_t>::max()));
+    PutLE32(&Header[hoRecords], static_cast<std::uint32_t>(RecCount));
+}
+
+void TDbfTable::WriteHeader() {
+    const bool lock = Shared && !FileLocked;
+    if (lock && !Attempt([this] { return LockRegion(Handle, 0, HeaderWriteLen) == 0; })) {
+        Raise(deAccessDenied, whWriteHeader, "header locked by another program");
+        return;
+    }
+    StampHeader(FileSize());
+    Write(0, Header.data(), HeaderWriteLen);
+    if (lock) UnlockRegion(Handle, 0, HeaderWriteLen);
+    State = tsOpen;
+}
+
+// WriteHeader for the destructor, which must not report: what cannot be locked or written
+// is left as it is.
+void TDbfTable::WriteHeaderQuietly() {
+    const int h = FileVar.Handle;
+    const bool lock = Shared && !FileLocked;
+    if (lock && !Attempt([h] { return LockRegion(h, 0, HeaderWriteLen) == 0; })) return;
+    std::int64_t size = 0;
+    if (DosFileSize(h, size) == 0) {
+        StampHeader(size);
+        std::size_t done = 0;
+        DosWriteAt(h, 0, Header.data(), HeaderWriteLen, done);
+    }
+    if (lock) UnlockRegion(h, 0, HeaderWriteLen);
+    State = tsOpen;
+}
+
+bool TDbfTable::TryLock(std::int64_t Pos, std::int64_t Len) {
+    if (!Shared) return true;
+    if (!Locked) LockCount = 0;
+    const bool ok = FileLocked || Lock(Pos, Len) == 0;
+    if (ok) ++LockCount;
+    return ok;
+}
+
+bool TDbfTable::LockAppend() {
+    return TryLock(LockBase + FileSize(), static_cast<std::int64_t>(RecordLen) + 1);
+}
+
+bool TDbfTable::LockTable() {
+    // Every record and append region of a file of any size: from LockBase to the last
+    // offset a region can name.
+    FileLocked = TryLock(LockBase, std::numeric_limits<std::int64_t>::max() - LockBase);
+    return FileLocked;
+}
+
+bool TDbfTable::LockRecord() {
+    return TryLock(LockBase + RecordOffset(RecNo), RecordLen);
+}
+
+void TDbfTable::ReleaseLock() {
+    if (!Locked) {
+        LockCount = 0;
+        return;
+    }
+    if (LockCount > 0) --LockCount;
+    if (LockCount > 0) return;
+    Unlock();
+    if (FlushMode == 3) WriteHeader();
+    FileLocked = false;
+}
+
+void TDbfTable::Close() {
+    if (State == tsClosed) return;
+    if (State == tsChanged) WriteHeader();
+    TDiskFile::Close();
+    // A table whose construction failed stays failed.
+    if (State != tsFailed) State = tsClosed;
+}
+
+void TDbfTable::Flush() {
+    const std::uint8_t mode = FlushMode;
+    FlushMode = 0;
+    WriteHeader();
+    FlushMode = mode;
+    TDiskFile::Flush();
+}
+
+void TDbfTable::DeleteRecord() {
+    if (!RecBuf) return;
+    Deleted = true;
+    RecBuf[0] = DeletedFlag;
+    TDbfTable::WriteRecord(RecNo);
+}
+
+void TDbfTable::RecallRecord() {
+    if (!RecBuf) return;
+    Deleted = false;
+    RecBuf[0] = LiveFlag;
+    TDbfTable::WriteRecord(RecNo);
+}
+
+} // namespace merk

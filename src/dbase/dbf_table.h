@@ -1,0 +1,158 @@
+// TDbfTable: one .DBF table with its header, field descriptors, record buffer and locks.
+#pragma once
+
+#include "dbase/disk_file.h"
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace merk {
+
+// Location codes of the table and its field access.
+enum : std::uint16_t {
+    whWriteHeader = 1201,
+    whWriteRecord = 1202,
+    whOpenTable = 1204,
+    whAppendRecord = 1206,
+    whGoTo = 1207,
+    whFieldAccess = 1299,
+};
+
+// Error codes of the table library.
+enum : std::uint16_t {
+    dbeBadVersion = 1001, // version byte not accepted
+    dbeBadRecNo = 1002,   // record number below 1
+    dbeNoField = 1003,    // no field of that name
+    dbeFieldType = 1004,  // the field has another type
+    dbeBadHeader = 1007,  // damaged table header
+};
+
+// Move codes of GoTo; every N above 0 is a record number.
+enum : std::int32_t {
+    mvNext = -1,
+    mvPrev = -2,
+    mvFirst = -3,
+    mvLast = -4,
+};
+
+// States of a table.
+enum : std::uint8_t {
+    tsFailed = 0,  // construction failed
+    tsClosed = 1,  // header and descriptors known, file not open
+    tsOpen = 2,    // open, no unwritten header change
+    tsChanged = 3, // open, the header must be rewritten
+};
+
+// Lock regions lie at LockBase plus the file position they protect.
+constexpr std::int64_t LockBase = 0x40000000;
+// A lock is attempted once and retried up to this many times.
+constexpr int LockRetries = 1000;
+// The byte after the last record, and the last byte of RecBuf.
+constexpr std::uint8_t EndMark = 0x1A;
+
+// One field descriptor in memory. Data and Number are the table's own: the field's first
+// byte in RecBuf and its number from 1.
+struct TFieldDesc {
+    std::array<char, 11> Name{};
+    char FieldType = 0;
+    std::uint8_t* Data = nullptr;
+    std::uint8_t Length = 0;
+    std::uint8_t Decimals = 0;
+    std::uint16_t Number = 0;
+};
+
+// A table opened by name: the constructor reads and checks the header and the descriptors of
+// `Name` + ".DBF" and closes the file again; Open reopens it. Record numbers count from 1;
+// the record count comes from the file size. Writes take region locks when the file is
+// shared. Field access (by name or number, as text, number, date or logical) works on the
+// record buffer only.
+//
+// Close reports its failures and writes a changed header; the destructor only releases:
+// it still rewrites a changed header, but quietly.
+class TDbfTable : public TDiskFile {
+  public:
+    explicit TDbfTable(const std::string& Name, TErrorRoute Route = nullptr);
+    ~TDbfTable() override;
+
+    void Close() override;
+    void Flush() override;
+
+    virtual void AppendRecord();
+    virtual void GoTo(std::int32_t N);
+    virtual void WriteHeader();
+    virtual bool LockAppend();
+    virtual bool LockTable();
+    virtual void ReleaseLock();
+    virtual bool LockRecord();
+    virtual void Open();
+    virtual void WriteRecord(std::int32_t N);
+    virtual std::int32_t CountRecords();
+    virtual void WriteCurrent();
+    virtual TFieldDesc* FieldByName(std::string_view Name);
+    virtual void BlankRecord();
+    virtual std::int32_t GetDate(std::string_view Name);
+    virtual std::int32_t GetDateNo(int N);
+    virtual void PutDate(std::string_view Name, std::int32_t Day);
+    virtual void PutDateNo(int N, std::int32_t Day);
+    virtual void DeleteRecord();
+    virtual std::string GetString(std::string_view Name);
+    virtual std::string GetStringNo(int N);
+    virtual void PutString(std::string_view Name, std::string_view S);
+    virtual void PutStringNo(int N, std::string_view S);
+    virtual std::uint16_t FieldDecimals(int N);
+    virtual std::uint16_t FieldLength(int N);
+    virtual std::string FieldName(int N);
+    virtual char FieldType(int N);
+    virtual bool GetLogical(std::string_view Name);
+    virtual bool GetLogicalNo(int N);
+    virtual void PutLogical(std::string_view Name, bool Value);
+    virtual void PutLogicalNo(int N, bool Value);
+    virtual double GetNumber(std::string_view Name);
+    virtual double GetNumberNo(int N);
+    virtual void PutNumber(std::string_view Name, double Value);
+    virtual void PutNumberNo(int N, double Value);
+    virtual std::string GetText(std::string_view Name);
+    virtual std::string GetTextNo(int N);
+    virtual void PutText(std::string_view Name, std::string_view S);
+    virtual void PutTextNo(int N, std::string_view S);
+    virtual void RecallRecord();
+
+    bool TryLock(std::int64_t Pos, std::int64_t Len);
+    // The field `Name`, reporting 1003 when there is none and 1004 when its type is not
+    // `Type`; returns what was found either way.
+    TFieldDesc* CheckField(std::string_view Name, char Type);
+
+    std::array<std::uint8_t, 32> Header{};
+    std::uint8_t State = tsFailed;
+    std::int32_t RecCount = 0;
+    std::uint16_t HeaderLen = 0;
+    std::uint16_t RecordLen = 0;
+    std::uint16_t FieldCount = 0;
+    bool Deleted = false;
+    std::unique_ptr<TFieldDesc[]> Fields;
+    std::int32_t RecNo = 0;
+    std::unique_ptr<std::uint8_t[]> RecBuf;
+    bool Eof = false;
+    bool Bof = false;
+    std::uint8_t Version = 0;
+    bool FileLocked = false;
+    std::uint16_t LockCount = 0;
+    bool HasMemo = false;
+    TFieldDesc* CurField = nullptr;
+
+  private:
+    void Refuse(std::uint16_t Code, std::string_view What);
+    bool ReadHeader();
+    std::int64_t RecordOffset(std::int32_t N) const;
+    void StampHeader(std::int64_t Size);
+    void WriteHeaderQuietly();
+    TFieldDesc* FieldNo(int N);
+    void Store(TFieldDesc& F, std::string_view S);
+    void StoreText(TFieldDesc& F, std::string_view S);
+    std::string DisplayText(const TFieldDesc& F);
+};
+
+} // namespace merk

@@ -1,0 +1,338 @@
+// TDiskFile over the DOS file services, OpenFiles and the end handler releasing locks.
+#include "dbase/disk_file.h"
+
+#include "platform/dos_error.h"
+#include "platform/dos_files.h"
+#include "platform/runtime.h"
+
+#include <cerrno>
+#include <limits>
+
+namespace merk {
+
+namespace {
+
+bool gShareActive = false;
+TExitProc gSavedExitProc = nullptr;
+
+constexpr std::uint8_t FindAttrMask = faReadOnly | faHidden | faSysFile | faArchive;
+constexpr std::uint8_t ReadDenyWrite = 0x20;
+constexpr std::uint8_t ReadCompatible = 0x00;
+
+TDiskFile* FileAt(TPtrList& list, int index) {
+    return static_cast<TDiskFile*>(static_cast<TObject*>(list.Items[index]));
+}
+
+void ReleaseHeldLocks() {
+    ExitProc = gSavedExitProc;
+    TPtrList& files = OpenFiles();
+    for (int i = 0; i < files.Count; ++i) {
+        TDiskFile* f = FileAt(files, i);
+        if (f->Locked) UnlockRegion(f->Handle, f->LockPos, f->LockLen);
+    }
+}
+
+// The code a seek to a record that cannot be addressed gives.
+std::uint16_t SeekError() {
+    return static_cast<std::uint16_t>(DosErrorFromErrno(EINVAL));
+}
+
+} // namespace
+
+TPtrList& OpenFiles() {
+    // Never freed: the list does not own the files it holds, and files may outlive any
+    // static destruction order.
+    static TPtrList* list = std::make_unique<TPtrList>(32, 16).release();
+    return *list;
+}
+
+bool ShareActive() {
+    return gShareActive;
+}
+
+std::uint16_t LockRegion(int Handle, std::int64_t Pos, std::int64_t Len) {
+    return DosLock(Handle, Pos, Len);
+}
+
+std::uint16_t UnlockRegion(int Handle, std::int64_t Pos, std::int64_t Len) {
+    return DosUnlock(Handle, Pos, Len);
+}
+
+std::uint16_t CommitHandle(int Handle) {
+    const std::uint16_t code = DosCommit(Handle);
+    if (code == 0) return 0;
+    return code == 6 ? 1 : 2;
+}
+
+void InitDiskFiles() {
+    OpenFiles();
+    InstallExitProc(gSavedExitProc, ReleaseHeldLocks);
+}
+
+TDiskFile::TDiskFile(const std::string& Name, std::uint8_t Mode, TErrorRoute ARoute) {
+    Route = ARoute;
+    OpenMode = Mode;
+    Shared = OpenMode > 8;
+    gShareActive = true;
+    AssignName(Name);
+    Handle = -1;
+    RecSize = 0;
+    Locked = false;
+    FlushMode = 0;
+    OpenFiles().Insert(static_cast<TObject*>(this));
+}
+
+TDiskFile::~TDiskFile() {
+    if (FileVar.IsOpen()) {
+        if (Locked) DosUnlock(FileVar.Handle, LockPos, LockLen);
+        DosClose(FileVar.Handle);
+    }
+    TPtrList& files = OpenFiles();
+    const int index = files.IndexOf(static_cast<TObject*>(this));
+    if (index >= 0) files.AtDelete(index);
+}
+
+void TDiskFile::Raise(std::uint16_t Code, std::uint16_t Where, std::string_view What) {
+    const std::size_t slash = FileName.rfind('/');
+    SetRunErrorDetail((slash == FileName.npos ? FileName : FileName.substr(slash + 1)) + ": " +
+                      std::string(What));
+    Error(Code, Where);
+    // The handler returned: the failure is dealt with and must not describe a later one.
+    SetRunErrorDetail({});
+}
+
+void TDiskFile::Report(std::uint16_t Where) {
+    if (LastError == 0) return;
+    std::string_view what;
+    switch (Where) {
+    case whRead:
+        what = "read failed";
+        break;
+    case whWrite:
+        what = "write failed";
+        break;
+    case whClose:
+        what = "close failed";
+        break;
+    case whErase:
+        what = "cannot be erased";
+        break;
+    case whFileSize:
+        what = "size unknown";
+        break;
+    case whRename:
+        what = "cannot be renamed";
+        break;
+    case whReset:
+        what = "cannot be opened";
+        break;
+    case whRewrite:
+        what = "cannot be created";
+        break;
+    case whTruncate:
+        what = "cannot be truncated";
+        break;
+    case whFlush:
+        what = "cannot be written to disk";
+        break;
+    case whWriteAtEnd:
+        what = "append failed";
+        break;
+    default:
+        what = "failed";
+        break;
+    }
+    Raise(LastError, Where, what);
+}
+
+void TDiskFile::Error(std::uint16_t Code, std::uint16_t Where) {
+    if (Route != nullptr) {
+        Route(*this, Code, Where);
+        return;
+    }
+    RunError(Code);
+}
+
+void TDiskFile::AssignName(const std::string& Name) {
+    // Kept whole: a path cut short may name another file.
+    FileName = Name;
+    DirEntry = TSearchRec{};
+    Exists = !Name.empty() && FindFirst(Name, FindAttrMask, DirEntry) == 0;
+    if (!Exists) DirEntry = TSearchRec{};
+    if (DirEntry.Attr & faReadOnly) OpenMode = Shared ? ReadDenyWrite : ReadCompatible;
+    if (FileVar.IsOpen()) {
+        DosClose(FileVar.Handle);
+        Locked = false;
+    }
+    FileVar = TFileVar{Name, -1};
+    Position = 0;
+}
+
+void TDiskFile::OpenFileVar(bool Create, std::uint16_t Size, std::uint16_t Where) {
+    if (FileVar.IsOpen()) {
+        DosClose(FileVar.Handle);
+        FileVar.Handle = -1;
+        Locked = false;
+    }
+    int h = -1;
+    LastError = Create ? DosCreate(FileVar.Name, h) : DosOpen(FileVar.Name, OpenMode, h);
+    FileVar.Handle = h;
+    Report(Where);
+    Position = 0;
+    // A record size of 0 would make every position the same byte; count in bytes instead.
+    RecSize = Size == 0 ? 1 : Size;
+    Handle = FileVar.Handle;
+    if (FileVar.IsOpen() && Shared) {
+        if (Lock(0, 1) == deNoLocks) {
+            Shared = false;
+        } else {
+            LastError = Unlock();
+        }
+    }
+}
+
+void TDiskFile::Reset(std::uint16_t Size) {
+    OpenFileVar(false, Size, whReset);
+}
+
+void TDiskFile::Rewrite(std::uint16_t Size) {
+    OpenFileVar(true, Size, whRewrite);
+}
+
+void TDiskFile::Close() {
+    if (!FileVar.IsOpen()) return;
+    if (Locked) Unlock();
+    LastError = DosClose(FileVar.Handle);
+    FileVar.Handle = -1;
+    // The descriptor number is free for the next file opened; nothing may lock or commit
+    // through it any more, and the system has dropped the lock with it.
+    Handle = -1;
+    Locked = false;
+    Report(whClose);
+}
+
+void TDiskFile::Read(std::int64_t Pos, void* Buf, std::uint32_t Count) {
+    const std::int64_t p = Resolve(Pos);
+    if (!FileVar.IsOpen()) {
+        LastError = deFileNotOpen;
+    } else if (p < 0 || p > std::numeric_limits<std::int64_t>::max() / RecSize) {
+        LastError = SeekError();
+    } else {
+        std::size_t done = 0;
+        LastError = DosReadAt(FileVar.Handle, p * RecSize, Buf,
+                              static_cast<std::size_t>(Count) * RecSize, done);
+        Transferred = static_cast<std::uint32_t>(done / RecSize);
+        Position = p + Count;
+    }
+    Report(whRead);
+}
+
+void TDiskFile::WriteRecords(std::int64_t Pos, const void* Buf, std::uint32_t Count,
+                             std::uint16_t Where) {
+    if (!FileVar.IsOpen()) {
+        LastError = deFileNotOpen;
+    } else if (Pos < 0 || Pos > std::numeric_limits<std::int64_t>::max() / RecSize) {
+        LastError = SeekError();
+    } else {
+        std::size_t done = 0;
+        LastError = DosWriteAt(FileVar.Handle, Pos * RecSize, Buf,
+                               static_cast<std::size_t>(Count) * RecSize, done);
+        Transferred = static_cast<std::uint32_t>(done / RecSize);
+        Position = Pos + Count;
+    }
+    Report(Where);
+}
+
+void TDiskFile::Write(std::int64_t Pos, const void* Buf, std::uint32_t Count) {
+    WriteRecords(Resolve(Pos), Buf, Count, whWrite);
+    if (FlushMode == 1) Flush();
+}
+
+void TDiskFile::WriteAtEnd(const void* Buf, std::uint32_t Count, std::int64_t Back) {
+    const std::int64_t pos = FileSize() - Back;
+    WriteRecords(pos, Buf, Count, whWriteAtEnd);
+    if (FlushMode == 1 || FlushMode == 2) Flush();
+}
+
+std::int64_t TDiskFile::FileSize() {
+    std::int64_t size = 0;
+    LastError = FileVar.IsOpen() ? DosFileSize(FileVar.Handle, size)
+                                 : static_cast<std::uint16_t>(deFileNotOpen);
+    Report(whFileSize);
+    return RecSize == 0 ? 0 : size / RecSize;
+}
+
+void TDiskFile::Flush() {
+    LastError = CommitHandle(FileVar.Handle);
+    Report(whFlush);
+}
+
+void TDiskFile::Truncate(std::int64_t Pos) {
+    if (Shared) {
+        Raise(deAccessDenied, whTruncate, "shared: cannot be truncated");
+        return;
+    }
+    const std::int64_t p = Resolve(Pos);
+    if (!FileVar.IsOpen()) {
+        LastError = deFileNotOpen;
+    } else if (p < 0 || p > std::numeric_limits<std::int64_t>::max() / RecSize) {
+        LastError = SeekError();
+    } else {
+        LastError = DosTruncate(FileVar.Handle, p * RecSize);
+    }
+    Report(whTruncate);
+}
+
+void TDiskFile::Erase() {
+    if (Shared) {
+        Raise(deAccessDenied, whErase, "shared: cannot be erased");
+        return;
+    }
+    LastError = DosDelete(FileVar.Name);
+    Report(whErase);
+}
+
+void TDiskFile::Rename(const std::string& NewName) {
+    if (Shared) {
+        Raise(deAccessDenied, whRename, "shared: cannot be renamed");
+        return;
+    }
+    LastError = DosRename(FileVar.Name, NewName);
+    if (LastError == 0) FileVar.Name = NewName;
+    FileName = NewName;
+    Report(whRename);
+}
+
+void TDiskFile::SetFlushMode(std::uint8_t Mode) {
+    FlushMode = Mode;
+}
+
+std::uint16_t TDiskFile::Lock(std::int64_t Pos, std::int64_t Len) {
+    std::uint16_t code;
+    if (!Shared) {
+        code = deNoLocks;
+    } else if (Locked) {
+        code = Pos == LockPos && Len == LockLen ? 0 : deLockViolation;
+    } else {
+        LockPos = Pos;
+        LockLen = Len;
+        code = LockRegion(FileVar.Handle, Pos, Len);
+        Locked = code == 0;
+    }
+    LastError = code;
+    return code;
+}
+
+std::uint16_t TDiskFile::LockWhole() {
+    return Lock(0, FileSize() * RecSize);
+}
+
+std::uint16_t TDiskFile::Unlock() {
+    if (!Locked) return 0;
+    const std::uint16_t code = UnlockRegion(FileVar.Handle, LockPos, LockLen);
+    Locked = code != 0;
+    if (FlushMode == 3) Flush();
+    return code;
+}
+
+} // namespace merk

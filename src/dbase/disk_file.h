@@ -1,0 +1,135 @@
+// TDiskFile: the record-addressed file under every table and memo file, and its lock region.
+#pragma once
+
+#include "dbase/ptr_list.h"
+#include "platform/dos_names.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace merk {
+
+// Location codes (`Where`) of the disk-file operations.
+enum : std::uint16_t {
+    whRead = 1101,
+    whWrite = 1102,
+    whClose = 1103,
+    whErase = 1104,
+    whFileSize = 1105,
+    whRename = 1106,
+    whReset = 1107,
+    whRewrite = 1108,
+    whTruncate = 1109,
+    whFlush = 1111,
+    whWriteAtEnd = 1112,
+};
+
+// Codes the disk file stores in LastError of its own.
+enum : std::uint16_t {
+    deNoLocks = 1,        // not shared, or the file system has no region locks
+    deAccessDenied = 5,   // erase, rename or truncate of a shared file
+    deLockViolation = 33, // another region is held, or another program holds this one
+    deFileNotOpen = 103,  // the run-time's "file not open"
+};
+
+// The run-time's file variable: the name it is assigned to and, while open, its handle.
+struct TFileVar {
+    std::string Name;
+    int Handle = -1;
+    bool IsOpen() const { return Handle >= 0; }
+};
+
+class TDiskFile;
+
+// Where the default Error sends a failure instead of ending the program.
+using TErrorRoute = void (*)(TDiskFile& File, std::uint16_t Code, std::uint16_t Where);
+
+// One file of the table library. Positions, counts and sizes count records of RecSize bytes;
+// a position of -1 is the current Position. Failures go to the virtual Error, whose default
+// ends the program with run-time error Code (or follows the object's Route); a derived Error
+// may return, and the operation then goes on with its remaining steps.
+//
+// A failure raised while an object is still being constructed reaches the Error of the class
+// under construction, never an override in a class derived from it. A derived class that
+// sends failures elsewhere therefore passes the same destination as `Route` to the
+// constructor, which the default Error follows from the start.
+//
+// Close reports its failures; the destructor releases a lock and the handle quietly, so close
+// a file explicitly where a failure must be seen.
+class TDiskFile : public TObject {
+  public:
+    TDiskFile(const std::string& Name, std::uint8_t Mode, TErrorRoute Route = nullptr);
+    ~TDiskFile() override;
+    TDiskFile(const TDiskFile&) = delete;
+    TDiskFile& operator=(const TDiskFile&) = delete;
+
+    virtual void Error(std::uint16_t Code, std::uint16_t Where);
+    // Writes `Count` records at FileSize - Back.
+    virtual void WriteAtEnd(const void* Buf, std::uint32_t Count, std::int64_t Back);
+    virtual void AssignName(const std::string& Name);
+    virtual void Close();
+    virtual void Erase();
+    virtual std::int64_t FileSize();
+    virtual void Flush();
+    virtual std::uint16_t LockWhole();
+    // Locks `Len` bytes from byte offset `Pos`: 0 granted, 1 not shared or no locks, 33 held.
+    virtual std::uint16_t Lock(std::int64_t Pos, std::int64_t Len);
+    virtual void Read(std::int64_t Pos, void* Buf, std::uint32_t Count);
+    virtual void Rename(const std::string& NewName);
+    virtual void Reset(std::uint16_t RecSize);
+    virtual void Rewrite(std::uint16_t RecSize);
+    virtual void SetFlushMode(std::uint8_t Mode);
+    virtual void Truncate(std::int64_t Pos);
+    virtual std::uint16_t Unlock();
+    virtual void Write(std::int64_t Pos, const void* Buf, std::uint32_t Count);
+
+    int Handle = 0;
+    std::uint16_t LastError = 0;
+    bool Exists = false;
+    std::string FileName;
+    std::int64_t Position = 0;
+    std::uint16_t RecSize = 0;
+    bool Shared = false;
+    std::uint8_t OpenMode = 0;
+    TFileVar FileVar;
+    TSearchRec DirEntry;
+    std::uint8_t FlushMode = 0; // 0 never, 1 every write, 2 every WriteAtEnd, 3 every unlock
+    std::uint32_t Transferred = 0;
+    bool Locked = false;
+    std::int64_t LockPos = 0;
+    std::int64_t LockLen = 0;
+    TErrorRoute Route = nullptr;
+
+  protected:
+    // Error(Code, Where) with a sentence on the failure for the error report: the file's name
+    // and `What`.
+    void Raise(std::uint16_t Code, std::uint16_t Where, std::string_view What);
+
+  private:
+    void Report(std::uint16_t Where);
+    std::int64_t Resolve(std::int64_t Pos) const { return Pos == -1 ? Position : Pos; }
+    void WriteRecords(std::int64_t Pos, const void* Buf, std::uint32_t Count, std::uint16_t Where);
+    void OpenFileVar(bool Create, std::uint16_t Size, std::uint16_t Where);
+};
+
+// Every live TDiskFile, in the order of construction; the list does not own them.
+TPtrList& OpenFiles();
+
+// True once any disk file has been constructed.
+bool ShareActive();
+
+// Region locks of an open handle beside an object's own region: 0 done, else the system's
+// code (1 no region locks, 33 held by another).
+std::uint16_t LockRegion(int Handle, std::int64_t Pos, std::int64_t Len);
+std::uint16_t UnlockRegion(int Handle, std::int64_t Pos, std::int64_t Len);
+
+// Makes the system write the file's buffers and directory entry: 0, 1 when the handle is not
+// valid, 2 when the system failed to write.
+std::uint16_t CommitHandle(int Handle);
+
+// Sets up OpenFiles and chains the end handler that releases the region locks still held
+// when the program ends. Called once at start-up, after the run-time layer.
+void InitDiskFiles();
+
+} // namespace merk

@@ -1,0 +1,219 @@
+// DOS file services: names regardless of case, wildcards, find first, handles and region locks.
+#include "platform/dos_files.h"
+#include "platform/dos_names.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace merk {
+namespace {
+
+namespace fs = std::filesystem;
+
+class DosFiles : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        char tmpl[] = "/tmp/merk-dos-XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        Dir = tmpl;
+    }
+    void TearDown() override { fs::remove_all(Dir); }
+
+    std::string Path(const std::string& name) const { return Dir + "/" + name; }
+    void Touch(const std::string& name, const std::string& bytes = "") const {
+        std::ofstream(Path(name), std::ios::binary) << bytes;
+    }
+
+    std::string Dir;
+};
+
+// Runs `lock` in a child process that opens `path` itself and returns the child's code.
+int LockInChild(const std::string& path, std::int64_t pos, std::int64_t len,
+                std::uint8_t mode = omReadWrite) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+        int h = -1;
+        if (DosOpen(path, mode, h) != 0) _exit(200);
+        _exit(DosLock(h, pos, len));
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST_F(DosFiles, NamesAreFoundRegardlessOfCase) {
+    fs::create_directory(Path("Data"));
+    Touch("Data/dbf001.dbf");
+    EXPECT_EQ(ResolveDosName(Path("DATA/DBF001.DBF")), Path("Data/dbf001.dbf"));
+    EXPECT_EQ(ResolveDosName(Path("Data/dbf001.dbf")), Path("Data/dbf001.dbf"));
+    // A missing name keeps its form from the first component that has no match.
+    EXPECT_EQ(ResolveDosName(Path("data/NEW/X.DBF")), Path("Data/NEW/X.DBF"));
+    // Where several names differ only in case, the first in byte order.
+    Touch("Data/DBF001.dbf");
+    EXPECT_EQ(ResolveDosName(Path("Data/Dbf001.DBF")), Path("Data/DBF001.dbf"));
+}
+
+TEST(DosMatch, WildcardsMatchBaseAndExtensionApart) {
+    struct Case {
+        const char* Pattern;
+        const char* Name;
+        bool Match;
+    } cases[] = {
+        {"DBF???.DBF", "dbf001.dbf", true},
+        {"DBF???.DBF", "DBF01.DBF", false},
+        {"DBF???.DBF", "dbf0001.dbf", false},
+        {"*.*", "README", true},
+        {"*.*", "a.b.c", true},
+        {"*", "noext", true},
+        {"*", "with.ext", false},
+        {"ORVALO.DBF", "orvalo.dbf", true},
+        {"*.DBF", "x.dbt", false},
+        {"A*Z.TXT", "abcz.txt", true},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(DosMatch(c.Pattern, c.Name), c.Match) << c.Pattern << " " << c.Name;
+    }
+}
+
+TEST_F(DosFiles, FindFirstTellsExistenceAndAttributes) {
+    Touch("dbf002.dbf", "12345");
+    Touch("dbf001.dbf");
+    Touch(".hidden");
+    fs::create_directory(Path("sub"));
+    TSearchRec rec;
+    ASSERT_EQ(FindFirst(Path("DBF002.DBF"), 0x27, rec), 0);
+    EXPECT_EQ(rec.Name, "dbf002.dbf");
+    EXPECT_EQ(rec.Size, 5u);
+    EXPECT_EQ(rec.Attr & faArchive, faArchive);
+    EXPECT_NE(rec.Time, 0u);
+
+    ASSERT_EQ(FindFirst(Path("DBF???.DBF"), 0x27, rec), 0);
+    EXPECT_EQ(rec.Name, "dbf001.dbf");
+
+    EXPECT_EQ(FindFirst(Path("missing.dbf"), 0x27, rec), 2);
+    EXPECT_EQ(rec.Name, "");
+    EXPECT_EQ(FindFirst(Path("nodir/x.dbf"), 0x27, rec), 3);
+    EXPECT_EQ(FindFirst(Path("*.XYZ"), 0x27, rec), 18);
+    EXPECT_EQ(FindFirst(Path("sub"), 0x27, rec), 2); // directories only when asked for
+    EXPECT_EQ(FindFirst(Path("sub"), faDirectory, rec), 0);
+    EXPECT_EQ(FindFirst(Path(".hidden"), 0x00, rec), 2);
+    EXPECT_EQ(FindFirst(Path(".hidden"), faHidden, rec), 0);
+}
+
+TEST_F(DosFiles, ReadOnlyMeansThisProcessMayNotWrite) {
+    if (geteuid() == 0) GTEST_SKIP() << "the superuser may write every file";
+    Touch("ro.dbf");
+    fs::permissions(Path("ro.dbf"), fs::perms::owner_read);
+    TSearchRec rec;
+    ASSERT_EQ(FindFirst(Path("ro.dbf"), 0x27, rec), 0);
+    EXPECT_EQ(rec.Attr & faReadOnly, faReadOnly);
+}
+
+TEST_F(DosFiles, HandleServices) {
+    int h = -1;
+    ASSERT_EQ(DosCreate(Path("t.dat"), h), 0);
+    std::size_t done = 0;
+    EXPECT_EQ(DosWriteAt(h, 4, "abcd", 4, done), 0);
+    EXPECT_EQ(done, 4u);
+    std::int64_t size = 0;
+    EXPECT_EQ(DosFileSize(h, size), 0);
+    EXPECT_EQ(size, 8);
+    char buf[16] = {};
+    EXPECT_EQ(DosReadAt(h, 6, buf, sizeof buf, done), 0); // a short read is no failure
+    EXPECT_EQ(done, 2u);
+    EXPECT_EQ(std::string(buf, 2), "cd");
+    EXPECT_EQ(DosTruncate(h, 5), 0);
+    EXPECT_EQ(DosFileSize(h, size), 0);
+    EXPECT_EQ(size, 5);
+    EXPECT_EQ(DosCommit(h), 0);
+    EXPECT_EQ(DosClose(h), 0);
+    EXPECT_EQ(DosReadAt(h, 0, buf, 1, done), 6);
+
+    ASSERT_EQ(DosOpen(Path("T.DAT"), omRead, h), 0);
+    EXPECT_EQ(DosWriteAt(h, 0, "x", 1, done), 6); // EBADF: not open for writing
+    EXPECT_EQ(DosClose(h), 0);
+
+    EXPECT_EQ(DosOpen(Path("none"), omRead, h), 2);
+    EXPECT_EQ(h, -1);
+    EXPECT_EQ(DosOpen(Dir, omRead, h), 5);
+    EXPECT_EQ(DosOpen(Path("t.dat"), 0x03, h), 12);
+
+    Touch("NAME.CVT", "old");
+    EXPECT_EQ(DosRename(Path("t.dat"), Path("name.cvt")), 0); // replaces the file of any case
+    EXPECT_FALSE(fs::exists(Path("t.dat")));
+    EXPECT_EQ(fs::file_size(Path("NAME.CVT")), 5u);
+    EXPECT_EQ(DosDelete(Path("Name.Cvt")), 0);
+    EXPECT_EQ(DosDelete(Path("Name.Cvt")), 2);
+    EXPECT_EQ(DosDelete(Dir), 5);
+}
+
+TEST_F(DosFiles, CurrentDirectory) {
+    std::string before;
+    ASSERT_EQ(DosGetDir(before), 0);
+    fs::create_directory(Path("Work"));
+    EXPECT_EQ(DosChDir(Path("WORK")), 0);
+    std::string now;
+    EXPECT_EQ(DosGetDir(now), 0);
+    EXPECT_EQ(fs::path(now), fs::canonical(Path("Work")));
+    EXPECT_EQ(DosChDir(before), 0);
+    EXPECT_EQ(DosChDir(Path("none")), 2);
+}
+
+TEST_F(DosFiles, LocksExcludeAnotherProcess) {
+    Touch("t.dbf", std::string(64, ' '));
+    int h = -1;
+    ASSERT_EQ(DosOpen(Path("t.dbf"), omReadWrite | 0x40, h), 0);
+    ASSERT_EQ(DosLock(h, 0x40000000 + 10, 20), 0);
+    EXPECT_EQ(LockInChild(Path("t.dbf"), 0x40000000 + 29, 1), 33);
+    EXPECT_EQ(LockInChild(Path("t.dbf"), 0x40000000 + 30, 5), 0); // beside it
+    EXPECT_EQ(LockInChild(Path("t.dbf"), 0x40000000, 11, omRead), 33);
+    EXPECT_EQ(DosUnlock(h, 0x40000000 + 10, 20), 0);
+    EXPECT_EQ(LockInChild(Path("t.dbf"), 0x40000000 + 29, 1), 0);
+
+    // Regions far beyond 4 GiB are locks like any other.
+    const std::int64_t far = std::int64_t{6} << 30;
+    ASSERT_EQ(DosLock(h, far, 100), 0);
+    EXPECT_EQ(LockInChild(Path("t.dbf"), far + 99, 1), 33);
+    // Closing the handle releases its locks.
+    EXPECT_EQ(DosClose(h), 0);
+    EXPECT_EQ(LockInChild(Path("t.dbf"), far + 99, 1), 0);
+}
+
+TEST_F(DosFiles, LocksExcludeAnotherHandleOfThisProcess) {
+    Touch("t.dbf", "x");
+    int a = -1, b = -1;
+    ASSERT_EQ(DosOpen(Path("t.dbf"), omReadWrite, a), 0);
+    ASSERT_EQ(DosOpen(Path("t.dbf"), omReadWrite, b), 0);
+    EXPECT_EQ(DosLock(a, 0, 8), 0);
+    EXPECT_EQ(DosLock(b, 4, 1), 33);
+    EXPECT_EQ(DosUnlock(a, 0, 8), 0);
+    EXPECT_EQ(DosLock(b, 4, 1), 0);
+    DosClose(a);
+    DosClose(b);
+}
+
+TEST_F(DosFiles, RegionsOfOneHandleStayApart) {
+    Touch("t.dbf", "x");
+    int h = -1;
+    ASSERT_EQ(DosOpen(Path("t.dbf"), omReadWrite, h), 0);
+    EXPECT_EQ(DosLock(h, 0, 8), 0);
+    EXPECT_EQ(DosLock(h, 4, 8), 33);   // overlaps the held region
+    EXPECT_EQ(DosLock(h, 8, 8), 0);    // adjacent: a region of its own
+    EXPECT_EQ(DosUnlock(h, 0, 4), 33); // only a whole held region is unlocked
+    EXPECT_EQ(DosUnlock(h, 0, 8), 0);
+    EXPECT_EQ(DosUnlock(h, 0, 8), 33);
+    // The region that stays is still held against others.
+    EXPECT_EQ(LockInChild(Path("t.dbf"), 9, 1), 33);
+    EXPECT_EQ(LockInChild(Path("t.dbf"), 0, 8), 0);
+    EXPECT_EQ(DosLock(h, -1, 1), 1);
+    EXPECT_EQ(DosLock(-1, 0, 1), 6);
+    DosClose(h);
+}
+
+} // namespace
+} // namespace merk
