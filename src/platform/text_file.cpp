@@ -2,6 +2,7 @@
 #include "platform/text_file.h"
 
 #include "platform/dos_error.h"
+#include "platform/dos_names.h"
 #include "platform/runtime.h"
 
 #include <cerrno>
@@ -44,6 +45,7 @@ TTextFile::~TTextFile() { Discard(); }
 void TTextFile::Discard() {
     if (Fd_ >= 0) ::close(Fd_);
     Fd_ = -1;
+    Unnamed_ = false;
     if (!TempPath_.empty()) {
         ::unlink(TempPath_.c_str());
         ClearEmergencyTemp();
@@ -54,10 +56,11 @@ void TTextFile::Discard() {
 
 void TTextFile::Open(const std::string& path, int flags) {
     Discard();
-    int fd = ::open(path.c_str(), flags | O_WRONLY | O_CLOEXEC, 0666);
+    std::string name = ResolveDosName(path);
+    int fd = ::open(name.c_str(), flags | O_WRONLY | O_CLOEXEC, 0666);
     if (fd < 0) RunError(DosErrorFromErrno(errno));
     Fd_ = fd;
-    Path_ = path;
+    Path_ = name;
     Buf_.reserve(kBufferSize);
 }
 
@@ -67,18 +70,48 @@ void TTextFile::Append(const std::string& path) { Open(path, O_CREAT | O_APPEND)
 
 void TTextFile::RewriteAtomic(const std::string& path) {
     Discard();
-    std::string temp = path + ".tmpXXXXXX";
-    int fd = ::mkstemp(temp.data());
-    if (fd < 0) RunError(DosErrorFromErrno(errno));
-    // mkstemp creates the file 0600; give it the mode an ordinary create would.
-    mode_t mask = ::umask(0);
-    ::umask(mask);
-    ::fchmod(fd, 0666 & ~mask);
+    std::string name = ResolveDosName(path);
+    std::size_t slash = name.rfind('/');
+    std::string dir = slash == std::string::npos ? "." : name.substr(0, slash + 1);
+    // An unnamed file in the target's directory: if the program is killed before Close, the
+    // system removes it, and nothing of the conversion is left behind.
+    int fd = ::open(dir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    if (fd >= 0) {
+        Unnamed_ = true;
+    } else if (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL) {
+        // A file system without unnamed files: a named temporary beside the target, removed
+        // by the destructor and by the emergency hook.
+        std::string temp = name + ".tmpXXXXXX";
+        fd = ::mkstemp(temp.data());
+        if (fd < 0) RunError(DosErrorFromErrno(errno));
+        mode_t mask = ::umask(0);
+        ::umask(mask);
+        ::fchmod(fd, 0666 & ~mask); // mkstemp creates 0600; give the mode of a plain create
+        TempPath_ = temp;
+        SetEmergencyTemp(temp);
+    } else {
+        RunError(DosErrorFromErrno(errno));
+    }
     Fd_ = fd;
-    Path_ = path;
-    TempPath_ = temp;
-    SetEmergencyTemp(temp);
+    Path_ = name;
     Buf_.reserve(kBufferSize);
+}
+
+// Gives the unnamed file a temporary name beside its target, so that rename can put it in
+// place over an earlier file in one step.
+void TTextFile::NameUnnamed() {
+    std::string proc = "/proc/self/fd/" + std::to_string(Fd_);
+    for (unsigned attempt = 0;; ++attempt) {
+        std::string temp = Path_ + ".tmp" + std::to_string(::getpid()) + "_" +
+                           std::to_string(attempt);
+        if (::linkat(AT_FDCWD, proc.c_str(), AT_FDCWD, temp.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+            TempPath_ = temp;
+            SetEmergencyTemp(temp);
+            Unnamed_ = false;
+            return;
+        }
+        if (errno != EEXIST || attempt > 100) RunError(DosErrorFromErrno(errno));
+    }
 }
 
 void TTextFile::FlushBuffer() {
@@ -119,6 +152,7 @@ void TTextFile::WriteLn(std::string_view text) {
 void TTextFile::Close() {
     if (Fd_ < 0) RunError(kNotOpen);
     FlushBuffer();
+    if (Unnamed_) NameUnnamed();
     int fd = Fd_;
     Fd_ = -1;
     if (::close(fd) != 0) RunError(kWriteError);

@@ -11,10 +11,14 @@ namespace merk {
 // checked; a failure ends the program with RunError (the DOS error number for create/open,
 // 101 for a failed write or close, 103 for a write to a file that is not open).
 //
-// A file made with `RewriteAtomic` is written under a temporary name beside its real name and
-// renamed over it only by `Close`: until then an earlier file of that name stays untouched,
-// and if the program ends first (run-time error, user break, a kill) no partial file is left
-// (the destructor and an emergency hook remove the temporary file).
+// A file made with `RewriteAtomic` is written as an unnamed file in its directory and put in
+// place over its name only by `Close`: until then an earlier file of that name stays
+// untouched, and if the program ends first (run-time error, user break, even a kill) no
+// partial file is left. On a file system without unnamed files a named temporary beside it
+// is used, removed by the destructor and by an emergency hook.
+//
+// A name that does not exist as written but differs from an existing file only in case names
+// that file, as the DOS file services do.
 class TTextFile {
 public:
     TTextFile() = default;
@@ -43,10 +47,12 @@ private:
     void Open(const std::string& path, int flags);
     void FlushBuffer();
     void Discard();
+    void NameUnnamed();
 
     int Fd_ = -1;
     std::string Path_;
-    std::string TempPath_; // non-empty for an atomic file until it is renamed into place
+    bool Unnamed_ = false;  // an atomic file that has no name yet
+    std::string TempPath_;  // the temporary name of an atomic file until it is renamed
     std::vector<char> Buf_;
 };
 

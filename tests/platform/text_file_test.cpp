@@ -63,7 +63,6 @@ TEST_F(TextFile, AtomicFileAppearsOnlyAtClose) {
     std::string big(1 << 20, 'x'); // beyond the buffer, so bytes reach the temporary file
     f.WriteLn(big);
     EXPECT_EQ(ReadFile(dir_ / "OUT.CVT"), "earlier");
-    EXPECT_EQ(EntryCount(), 2u);
     f.Close();
     EXPECT_EQ(ReadFile(dir_ / "OUT.CVT"), big + "\r\n");
     EXPECT_EQ(EntryCount(), 1u);
