@@ -108,8 +108,10 @@ void OnStop(int) {
     sigaddset(&unblock, SIGTSTP);
     sigprocmask(SIG_UNBLOCK, &unblock, nullptr);
     raise(SIGTSTP);
-    // Continued: SIGCONT has marked the screen for repainting.
+    // Continued, or never stopped (the kernel does not stop an orphaned process group):
+    // the terminal shows the shell's screen either way and is repainted.
     sigaction(SIGTSTP, &ours, nullptr);
+    gResumed.store(true);
     errno = savedErrno;
 }
 
