@@ -1,0 +1,105 @@
+// TIndexedTable: a table with its memo file, the accept test, skips, index slots and the
+// read-ahead buffer of record reads.
+#pragma once
+
+#include "dbase/dbf_table.h"
+#include "dbase/index_keys.h"
+#include "dbase/memo_file.h"
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace merk {
+
+// Location of the memo line operations.
+enum : std::uint16_t {
+    whLoadMemo = 2102,
+};
+
+// Number of index slots of a table, numbered 1 to MaxIndexes.
+constexpr int MaxIndexes = 64;
+
+// Largest read-ahead buffer, in bytes.
+constexpr std::int32_t MaxReadAhead = 32768;
+
+// While true (the only value the program uses), records marked as deleted pass the accept
+// test like all others.
+extern bool IncludeDeleted;
+
+// The table class under every work area. Version 0x83 gets a dBASE III memo file, 0x8B a
+// dBASE IV one, every other version none. Every move that is not to an explicit record
+// number goes on in its direction until a record passes Accept. With a current index, moves
+// and skips follow the index; without one, record order.
+//
+// The memo operations report Error(1004, 2102) for a table without a memo file object, as
+// for a field that is no memo field.
+class TIndexedTable : public TDbfTable {
+  public:
+    explicit TIndexedTable(const std::string& Name);
+    ~TIndexedTable() override;
+
+    void Close() override;
+    void Read(std::int64_t Pos, void* Buf, std::uint32_t Count) override;
+    void Write(std::int64_t Pos, const void* Buf, std::uint32_t Count) override;
+    void AppendRecord() override;
+    void GoTo(std::int32_t N) override;
+    void Open() override;
+    void WriteRecord(std::int32_t N) override;
+
+    // True and the table on the record of `Key` when the current index has it; else false
+    // and the table on its last record with Eof set. False without a current index.
+    virtual bool Seek(const std::string& Key);
+    // As Seek, but a key not found leaves the table where the index search stopped, unless
+    // the index ran off its end.
+    virtual bool SeekNearest(const std::string& Key);
+    // Compiles a key expression: terms joined by "+", each a field name or STR(, DTOC( or
+    // DTOS( around one. A term that names no field reports Error(1006, 2101).
+    virtual void CompileKey(const std::string& Expr, TKeyDesc& Desc);
+    // The raw texts of the key's fields in the current record, joined, at most 255
+    // characters.
+    virtual std::string KeyValue(const TKeyDesc& Desc);
+    // Inserts line `N` (from 1) of the memo; 0 or less appends, above the count does nothing.
+    virtual void PutMemoLine(std::int16_t N, std::string_view S);
+    virtual void SetReadAhead(bool On);
+    // Moves N records forward (N > 0) or back; a skip past either end leaves the table on
+    // the last or first record with Eof or Bof set.
+    virtual void Skip(std::int32_t N);
+    // A notification slot for descendants; does nothing here.
+    virtual void Notify(std::uint16_t Code, std::int32_t Info);
+    // True unless the record is marked as deleted and IncludeDeleted is false.
+    virtual bool Accept();
+
+    // Reads the memo whose first block the memo field `FieldName` holds, wrapped to the memo
+    // width. Error(1004, 2102) when the field is missing or no memo field.
+    void LoadMemo(std::string_view FieldName);
+    // Line `N` (from 1) of the loaded memo; outside 1 to MemoLineCount run-time error 213.
+    std::string MemoLine(std::uint16_t N);
+    std::uint16_t MemoLineCount();
+    // Wrap width of memos read afterwards, kept within 1 to 254.
+    void SetMemoWidth(std::uint16_t Width);
+
+    // The index in slot `N` (1 to MaxIndexes).
+    std::unique_ptr<TIndex>& IndexSlot(int N) { return Indexes[N - 1]; }
+
+    std::int16_t IndexOrder = -1;
+    TIndex* CurrentIndex = nullptr;
+    std::array<std::unique_ptr<TIndex>, MaxIndexes> Indexes;
+    std::unique_ptr<TMemoFile> Memo;
+    std::int64_t BufferStart = -1;
+    std::int64_t BufferLast = 0;
+    std::unique_ptr<std::uint8_t[]> ReadBuffer;
+    std::uint16_t BufferRecords = 0;
+    std::int32_t BufferSize = 0;
+    bool ReadAhead = false;
+    bool Found = false;
+
+  private:
+    bool HasMemoFile();
+    void RefreshKeys(std::int32_t N, bool IsNew);
+    void ReleaseReadBuffer();
+};
+
+} // namespace merk

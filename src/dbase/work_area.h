@@ -1,0 +1,55 @@
+// The work areas: 40 numbered slots for open tables and the procedural interface the
+// converters read their tables through.
+#pragma once
+
+#include "dbase/work_area_table.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace merk {
+
+constexpr int MaxAreas = 40;
+
+// The run-time error of an operation that needs a table in an empty area.
+constexpr std::uint16_t dbeNoTable = 1008;
+
+// Number of the current area, 1 to MaxAreas; 1 at start-up.
+extern std::uint8_t CurrentArea;
+
+// Empties every slot, makes area 1 current, installs the default area error handler and
+// chains the exit handler that closes every area. Called once at start-up, after the disk
+// files are set up, so that the tables are closed before their locks are released.
+void InitWorkAreas();
+
+// The table in area `Area`, or null when the area is empty or the number is out of range.
+TWorkAreaTable* AreaTable(int Area);
+
+// Makes `Area` current; 0 and numbers above MaxAreas are ignored.
+void AreaSelect(std::uint8_t Area);
+// Closes the table of the current area and opens `Name` (without ".DBF") in it; an empty
+// name only closes.
+void AreaUse(const std::string& Name);
+
+// These need a table in the current area; an empty area ends the program with run-time
+// error 1008.
+void AreaGoTop();
+void AreaSkip(std::int32_t Count);
+bool AreaEof();
+std::int32_t AreaRecNo();
+// The raw text of a field, blanks and all; a name that is no field gives the empty text.
+std::string AreaFieldString(std::string_view Name);
+// The value of a numeric field: 1003 for no such field, 1004 for another type.
+double AreaFieldNumber(std::string_view Name);
+// Loads the memo of a memo field: 1004 at 2102 for another field or a table without memos.
+void AreaLoadMemo(std::string_view Name);
+void AreaSetMemoWidth(std::uint16_t Width);
+std::uint16_t AreaMemoLineCount();
+// Line `N` (from 1) of the loaded memo; outside 1 to AreaMemoLineCount run-time error 213.
+std::string AreaMemoLine(std::uint16_t N);
+
+// Closes the table of every area, 1 to MaxAreas, and empties the slots.
+void AreaCloseAll();
+
+} // namespace merk

@@ -1,0 +1,272 @@
+// The work areas: selecting, opening and closing, field and memo reads, errors, the exit
+// handler, and the real dBASE III table with its memo file.
+#include "area_fixture.h"
+#include "dbase/disk_file.h"
+#include "run_outcome.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+
+namespace merk::test {
+namespace {
+
+using tablegen::TGenTable;
+
+class WorkAreaTest : public TAreaTest {
+  protected:
+    std::string Products() {
+        TGenTable table;
+        table.Version = 0x83;
+        table.Fields = {{"CODE", 'C', 10, 0}, {"PRICE", 'N', 10, 2}, {"ARTICLE", 'M', 10, 0}};
+        TDbtBuilder dbt(false);
+        const std::int32_t block = dbt.Add("first line\r\nsecond line");
+        return WriteTable(Dir, "PRODUCTS", table,
+                          {{"ABC", "12.50", Block(block)}, {"XYZ", "7", ""}}, dbt.Finish());
+    }
+};
+
+TEST_F(WorkAreaTest, SelectIgnoresNumbersOutsideTheAreas) {
+    AreaSelect(5);
+    for (int n : {0, 41, 255}) {
+        AreaSelect(static_cast<std::uint8_t>(n));
+        EXPECT_EQ(CurrentArea, 5) << n;
+    }
+    AreaSelect(40);
+    EXPECT_EQ(CurrentArea, 40);
+}
+
+TEST_F(WorkAreaTest, EmptyAreaIsRunTimeError1008) {
+    const std::pair<const char*, std::function<void()>> operations[] = {
+        {"AreaGoTop", [] { AreaGoTop(); }},
+        {"AreaSkip", [] { AreaSkip(1); }},
+        {"AreaEof", [] { AreaEof(); }},
+        {"AreaRecNo", [] { AreaRecNo(); }},
+        {"AreaFieldString", [] { AreaFieldString("CODE"); }},
+        {"AreaFieldNumber", [] { AreaFieldNumber("PRICE"); }},
+        {"AreaLoadMemo", [] { AreaLoadMemo("ARTICLE"); }},
+        {"AreaSetMemoWidth", [] { AreaSetMemoWidth(70); }},
+        {"AreaMemoLineCount", [] { AreaMemoLineCount(); }},
+        {"AreaMemoLine", [] { AreaMemoLine(1); }},
+    };
+    AreaSelect(3);
+    for (const auto& [name, operation] : operations)
+        EXPECT_RUN_ERROR(operation(), 1008) << name;
+}
+
+TEST_F(WorkAreaTest, UseOpensClosesAndReplaces) {
+    const std::string products = Products();
+    const std::string numbers = WriteNumbered(Dir, "NUMBERS", 3);
+    AreaUse(products);
+    AreaSelect(2);
+    AreaUse(numbers);
+    AreaGoTop();
+    AreaSkip(2);
+    AreaSelect(1);
+    AreaGoTop();
+    EXPECT_EQ(AreaFieldString("CODE"), "ABC       ");
+    AreaSelect(2);
+    EXPECT_EQ(AreaRecNo(), 3);
+    // Another table in the same area replaces the first; an empty name only closes.
+    AreaUse(products);
+    AreaGoTop();
+    EXPECT_EQ(AreaFieldString("CODE"), "ABC       ");
+    AreaUse("");
+    EXPECT_EQ(AreaTable(2), nullptr);
+    EXPECT_RUN_ERROR(AreaEof(), 1008);
+    AreaSelect(1);
+    AreaCloseAll();
+    EXPECT_EQ(CurrentArea, 1);
+    EXPECT_EQ(AreaTable(1), nullptr);
+    EXPECT_RUN_ERROR(AreaEof(), 1008);
+}
+
+TEST_F(WorkAreaTest, UseOfAMissingTableIsRunTimeError2) {
+    EXPECT_RUN_ERROR(AreaUse(Dir / "MISSING"), 2);
+    EXPECT_EQ(AreaTable(1), nullptr);
+    // The table is there but its memo file is not.
+    TGenTable table;
+    table.Version = 0x83;
+    table.Fields = {{"ARTICLE", 'M', 10, 0}};
+    EXPECT_RUN_ERROR(AreaUse(WriteTable(Dir, "NOMEMO", table, {{""}})), 2);
+    EXPECT_EQ(AreaTable(1), nullptr);
+}
+
+TEST_F(WorkAreaTest, FieldsAndMemoLines) {
+    AreaUse(Products());
+    AreaGoTop();
+    EXPECT_EQ(AreaFieldString("CODE"), "ABC       ");
+    EXPECT_EQ(AreaFieldString("code "), "ABC       ");
+    EXPECT_EQ(AreaFieldString("NOSUCH"), "");
+    EXPECT_EQ(AreaFieldString("PRICE"), "     12.50");
+    EXPECT_DOUBLE_EQ(AreaFieldNumber("PRICE"), 12.5);
+    EXPECT_RUN_ERROR(AreaFieldNumber("NOSUCH"), 1003);
+    EXPECT_RUN_ERROR(AreaFieldNumber("CODE"), 1004);
+    AreaSetMemoWidth(6);
+    AreaLoadMemo("ARTICLE");
+    ASSERT_EQ(AreaMemoLineCount(), 4);
+    EXPECT_EQ(AreaMemoLine(1), "first ");
+    EXPECT_EQ(AreaMemoLine(4), "line");
+    EXPECT_RUN_ERROR(AreaMemoLine(5), 213);
+    EXPECT_RUN_ERROR(AreaLoadMemo("CODE"), 1004);
+    // Looked up by name on every record: the second record gives its own values.
+    AreaSkip(1);
+    EXPECT_EQ(AreaFieldString("CODE"), "XYZ       ");
+    EXPECT_DOUBLE_EQ(AreaFieldNumber("PRICE"), 7);
+    AreaLoadMemo("ARTICLE");
+    EXPECT_EQ(AreaMemoLineCount(), 0);
+}
+
+TEST_F(WorkAreaTest, ErrorsGoToTheAreaErrorHandler) {
+    AreaUse(Products());
+    AreaGoTop();
+    TRecordedErrors errors;
+    AreaFieldNumber("NOSUCH");
+    AreaFieldNumber("CODE");
+    AreaLoadMemo("PRICE");
+    AreaTable(1)->GoTo(0);
+    EXPECT_EQ(
+        TRecordedErrors::Errors(),
+        (std::vector<std::pair<int, int>>{{1003, 1299}, {1004, 1299}, {1004, 2102}, {1002, 1207}}));
+}
+
+TEST_F(WorkAreaTest, WalkVisitsEveryRecordDeletedOnesToo) {
+    AreaUse(WriteNumbered(Dir, "T", 5, {true, false, true, false, true}));
+    std::vector<std::int32_t> seen;
+    for (AreaGoTop(); !AreaEof(); AreaSkip(1))
+        seen.push_back(AreaRecNo());
+    EXPECT_EQ(seen, (std::vector<std::int32_t>{1, 2, 3, 4, 5}));
+    EXPECT_EQ(AreaRecNo(), 5);
+    AreaSkip(-10);
+    EXPECT_EQ(AreaRecNo(), 1);
+}
+
+TEST_F(WorkAreaTest, EmptyTableIsAtItsEndAtOnce) {
+    AreaUse(WriteNumbered(Dir, "T", 0));
+    AreaGoTop();
+    EXPECT_TRUE(AreaEof());
+    EXPECT_EQ(AreaRecNo(), 0);
+}
+
+// Stands in for the disk files' handler, which the work areas' handler must run before.
+TExitProc gSavedProbe = nullptr;
+bool gAreaOpenAtProbe = true;
+void Probe() {
+    ExitProc = gSavedProbe;
+    gAreaOpenAtProbe = AreaTable(1) != nullptr || AreaTable(2) != nullptr;
+}
+
+TEST_F(WorkAreaTest, ExitHandlerClosesEveryAreaFirst) {
+    const std::string products = Products();
+    for (bool fails : {false, true}) {
+        SCOPED_TRACE(fails ? "run-time error" : "normal end");
+        gAreaOpenAtProbe = true;
+        const TRunOutcome out = RunAsProgram(
+            [&] {
+                AreaUse(products);
+                AreaSelect(2);
+                AreaUse(products);
+                AreaGoTop();
+                if (fails) AreaLoadMemo("CODE");
+            },
+            [] {
+                InitDiskFiles();
+                InstallExitProc(gSavedProbe, Probe);
+                InitWorkAreas();
+            });
+        EXPECT_EQ(out.Code, fails ? 1004 : 0);
+        EXPECT_EQ(out.Handlers.size(), 3u);
+        ASSERT_GE(out.Handlers.size(), 2u);
+        EXPECT_EQ(out.Handlers[1], &Probe);
+        EXPECT_FALSE(gAreaOpenAtProbe);
+    }
+}
+
+// The DESC text of a record file: the 12th item of its list, a double-quoted scalar that
+// may be folded over several lines.
+std::string MemoOfRecordFile(const std::filesystem::path& path) {
+    std::ifstream in(path);
+    std::string line;
+    std::string quoted;
+    int item = 0;
+    bool inside = false;
+    while (std::getline(in, line)) {
+        const std::size_t start = line.find_first_not_of(' ');
+        if (start == std::string::npos) continue;
+        if (!inside) {
+            if (line.compare(start, 2, "- ") != 0) continue;
+            if (++item != 12) continue;
+            line = line.substr(start + 2);
+            if (line.empty() || line[0] != '"') return line;
+            line.erase(0, 1);
+            inside = true;
+        } else {
+            quoted += ' '; // a folded line break
+            line = line.substr(start);
+        }
+        for (std::size_t i = 0; i < line.size(); ++i) {
+            if (line[i] == '"') return quoted;
+            if (line[i] != '\\' || i + 1 == line.size()) {
+                quoted += line[i];
+                continue;
+            }
+            const char e = line[++i];
+            quoted += e == 'r' ? '\r' : e == 'n' ? '\n' : e == 't' ? '\t' : e;
+        }
+    }
+    return quoted;
+}
+
+// The loaded memo as text: wrapped lines joined again, hard line ends as CR LF.
+std::string LoadedMemoText() {
+    std::string text;
+    for (std::uint16_t n = 1; n <= AreaMemoLineCount(); ++n) {
+        text += AreaMemoLine(n);
+        if (AreaTable(CurrentArea)->Memo->LineTag == 13) text += "\r\n";
+    }
+    if (text.ends_with("\r\n")) text.resize(text.size() - 2);
+    return text;
+}
+
+TEST_F(WorkAreaTest, RealDbase3TableWithMemos) {
+    const std::filesystem::path real = MERK_REAL_FIXTURES;
+    if (!std::filesystem::exists(real / "dbase_83.dbt")) GTEST_SKIP() << "no fixtures";
+    AreaUse((real / "dbase_83").string());
+    AreaSetMemoWidth(78);
+    std::int32_t records = 0;
+    int memos = 0;
+    for (AreaGoTop(); !AreaEof(); AreaSkip(1)) {
+        ++records;
+        AreaLoadMemo("DESC");
+        if (AreaMemoLineCount() > 0) ++memos;
+        for (std::uint16_t n = 1; n <= AreaMemoLineCount(); ++n)
+            EXPECT_LE(AreaMemoLine(n).size(), 79u);
+        if (AreaRecNo() == 1 || AreaRecNo() == 10) {
+            const auto file =
+                real / ("dbase_83_record_" + std::to_string(AreaRecNo() - 1) + ".yml");
+            EXPECT_EQ(LoadedMemoText(), MemoOfRecordFile(file)) << "record " << AreaRecNo();
+        }
+    }
+    EXPECT_EQ(records, 67);
+    EXPECT_EQ(memos, 67);
+    // The last memo lies in the partial last block of the file.
+    AreaSkip(-1);
+    AreaLoadMemo("DESC");
+    EXPECT_GT(AreaMemoLineCount(), 0);
+}
+
+TEST_F(WorkAreaTest, RealDbase3TableWithoutMemos) {
+    const std::filesystem::path real = MERK_REAL_FIXTURES;
+    if (!std::filesystem::exists(real / "dbase_03.dbf")) GTEST_SKIP() << "no fixtures";
+    AreaUse((real / "dbase_03").string());
+    std::int32_t records = 0;
+    for (AreaGoTop(); !AreaEof(); AreaSkip(1))
+        ++records;
+    EXPECT_GT(records, 0);
+    EXPECT_RUN_ERROR(AreaMemoLineCount(), 1004);
+}
+
+} // namespace
+} // namespace merk::test
