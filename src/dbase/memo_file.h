@@ -1,0 +1,156 @@
+// The memo file of a table: TMemoFile (dBASE III layout) and TMemoFile4 (dBASE IV layout).
+#pragma once
+
+#include "dbase/disk_file.h"
+#include "dbase/line_list.h"
+#include "dbase/memo_wrap.h"
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace merk {
+
+// Location codes of the memo file.
+enum : std::uint16_t {
+    whMemoInit = 6101,   // the .DBT file does not exist
+    whMemoLock = 6102,   // the write lock on byte 0 was refused
+    whMemoHeader = 6199, // a dBASE IV memo's block header is damaged
+};
+
+// Error code of a damaged dBASE IV memo block header.
+enum : std::uint16_t { meBadMemoHeader = 1005 };
+
+// States of a memo file.
+enum : std::uint8_t {
+    msMissing = 0, // the file does not exist
+    msClosed = 1,  // it exists and is not open
+    msOpen = 2,    // open for reading and writing memos
+};
+
+// The file counts in blocks of this size; block 0 is the header.
+constexpr std::uint16_t MemoBlockSize = 512;
+// A line written with its two end bytes may run this far past the block being assembled.
+constexpr std::size_t MemoSpillSize = 257;
+// Mode of the memo file: read/write, deny none.
+constexpr std::uint8_t MemoOpenMode = 0x42;
+// The write lock is asked for this many times before the write is refused.
+constexpr int MemoLockAttempts = 10;
+// Wrap width after construction.
+constexpr std::uint16_t DefaultMemoWidth = 70;
+
+// The memo file "Name.DBT" of a table, dBASE III layout: a memo is text from the start of its
+// first block to the first end mark 0x1A, over as many consecutive blocks as it needs; block 0
+// holds the next free block. ReadMemo reads one memo into Lines, wrapped to Width; PutLine and
+// WriteMemo store lines back as a memo.
+//
+// Ownership: the owning table constructs the object, calls OpenMemo when it opens, Close when
+// it closes and destroys the object with itself. The object owns Lines. Close reports its
+// failures through Error; the destructor releases the file quietly, so close explicitly where
+// a failure must be seen. The memo file keeps the default Error: failures end the program.
+class TMemoFile : public TDiskFile {
+  public:
+    // `Name`: the table's name without extension, path allowed. A missing file gives
+    // Error(2, 6101).
+    TMemoFile(const std::string& Name, std::uint8_t Version);
+    ~TMemoFile() override;
+
+    // Empties Lines and closes the file; OpenMemo opens it again.
+    void Close() override;
+
+    // Chooses the first block of a memo of `Size` bytes of text: sets MemoBlock, BlockCount
+    // and BufPos (with a block header in BlockBuf where the layout has one).
+    virtual void Allocate(std::int32_t Size);
+    // Gives the blocks of the memo at `Block` back for reuse (the dBASE III layout never
+    // reuses space).
+    virtual void ReleaseBlocks(std::int32_t Block);
+    // The number of blocks the memo at `Block` occupies.
+    virtual std::uint16_t CountBlocks(std::int32_t Block);
+    virtual void ClearLines();
+    // Replaces Lines with the memo at `Block`, wrapped to Width. 0 (and any block below it)
+    // gives no lines, and so does a block past the end of the file; text cut off by the end of
+    // the file ends there.
+    virtual void ReadMemo(std::int32_t Block);
+    // The text of line `N` (from 0); LineTag := its end tag. Outside the lines: run-time
+    // error 213.
+    virtual std::string GetLine(std::int16_t N);
+    // N < 0 adds `S` as the last line, N < LineCount inserts it before line N, any other N
+    // does nothing. The line gets the hard end tag.
+    virtual void PutLine(std::int16_t N, std::string_view S);
+    virtual std::int16_t LineCount();
+    // Stores Lines as the memo that was at `Block` (0: a new memo) under the write lock;
+    // returns the memo's first block, or 0 when Lines is empty.
+    virtual std::int32_t WriteMemo(std::int32_t Block);
+    // Ends the text of a memo being written (dBASE III: two end marks).
+    virtual void EndMemoText();
+    // Sets MemoLength, BufPos, BytesDone and AtEnd from the memo's first block in ReadBuf.
+    virtual void BeginMemoText();
+    // Width of memos read afterwards, kept within MinMemoWidth .. MaxMemoWidth.
+    virtual void SetWidth(std::uint16_t W);
+    // Opens the file when it is not open yet.
+    virtual void OpenMemo();
+
+    std::uint8_t TableVersion = 0;
+    std::uint8_t MemoState = msMissing;
+    std::unique_ptr<TLineList> Lines;
+    std::uint8_t LineTag = 0;
+    std::int32_t MemoBlock = 0;
+    std::uint16_t BlockCount = 0;
+    // May be set directly; a value outside 1..254 is read as the nearest of the two.
+    std::uint16_t Width = DefaultMemoWidth;
+
+  protected:
+    // Reads one block into BlockBuf; what the file does not hold reads as bytes 0. Returns
+    // the bytes the file delivered (0 past its end).
+    std::size_t ReadBlock(std::int64_t Block);
+    void WriteBlock(std::int64_t Block);
+    // Size of the file in blocks, a partial last block counted.
+    std::int64_t FileBlocks();
+
+    // Working state of the memo being read or written.
+    std::array<std::uint8_t, MemoBlockSize + MemoSpillSize> BlockBuf{};
+    std::int64_t BufPos = 0;
+    std::int64_t MemoLength = 0;
+    std::int64_t BytesDone = 0;
+    bool AtEnd = false;
+    std::int64_t CurBlock = 0;
+
+    // Memos are read in runs of blocks; ReadBuf holds ReadBytes bytes of the file from
+    // block ReadStart on.
+    std::unique_ptr<std::uint8_t[]> ReadBuf;
+    std::size_t ReadBytes = 0;
+    std::int64_t ReadStart = 0;
+
+  private:
+    // Reads `Count` blocks from `Block` into ReadBuf.
+    void ReadRun(std::int64_t Block, std::uint32_t Count);
+    // How many blocks to read next for the memo being read.
+    std::uint32_t NextRunLength() const;
+    void TakeWriteLock();
+
+    class TLineAdder final : public TMemoLineSink {
+      public:
+        void AddLine(std::uint8_t Tag, std::string_view Text) override { List->AddLine(Tag, Text); }
+        TLineList* List = nullptr;
+    };
+    TLineAdder Adder;
+    TMemoWrap Wrap{Adder};
+};
+
+// The memo file of a table in the dBASE IV layout: every memo starts with an 8-byte block
+// header (0xFF 0xFF, the text offset, the length with the header); block 0 holds the head of
+// a list of free block runs, which WriteMemo reuses first-fit.
+class TMemoFile4 : public TMemoFile {
+  public:
+    using TMemoFile::TMemoFile;
+
+    void Allocate(std::int32_t Size) override;
+    void ReleaseBlocks(std::int32_t Block) override;
+    std::uint16_t CountBlocks(std::int32_t Block) override;
+    void EndMemoText() override;
+    void BeginMemoText() override;
+};
+
+} // namespace merk

@@ -1,0 +1,660 @@
+// Memo files of both layouts: reading, damaged input, placement of written memos, the lock.
+#include "dbase/memo_file.h"
+#include "run_outcome.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace merk {
+
+// Prints a line on failure (defined with the wrap tests).
+void PrintTo(const TMemoLine& line, std::ostream* os);
+
+namespace {
+
+constexpr std::uint8_t H = HardLineEnd;
+constexpr std::uint8_t S = SoftLineEnd;
+constexpr std::size_t B = MemoBlockSize;
+
+using TBytes = std::vector<std::uint8_t>;
+using TErrors = std::vector<std::pair<int, int>>;
+
+// A memo file image assembled block by block.
+struct TImage {
+    TBytes Bytes;
+
+    TImage& Put(std::size_t block, std::size_t offset, std::string_view data) {
+        const std::size_t at = block * B + offset;
+        if (Bytes.size() < at + data.size()) Bytes.resize(at + data.size(), 0);
+        std::copy(data.begin(), data.end(), Bytes.begin() + std::ptrdiff_t(at));
+        return *this;
+    }
+    TImage& Le32(std::size_t block, std::size_t offset, std::uint32_t v) {
+        const char raw[4] = {char(v), char(v >> 8), char(v >> 16), char(v >> 24)};
+        return Put(block, offset, std::string_view(raw, 4));
+    }
+    TImage& Blocks(std::size_t n) {
+        Bytes.resize(n * B, 0);
+        return *this;
+    }
+    // A dBASE IV memo header: signature, text offset, length with the header.
+    TImage& Memo4(std::size_t block, std::string_view text) {
+        Put(block, 0, std::string_view("\xFF\xFF\x08\x00", 4));
+        Le32(block, 4, std::uint32_t(text.size() + 8));
+        return Put(block, 8, text);
+    }
+};
+
+std::uint32_t Le32At(const TBytes& bytes, std::size_t at) {
+    return std::uint32_t(bytes[at]) | std::uint32_t(bytes[at + 1]) << 8 |
+           std::uint32_t(bytes[at + 2]) << 16 | std::uint32_t(bytes[at + 3]) << 24;
+}
+
+std::string BlockText(const TBytes& bytes, std::size_t block, std::size_t offset,
+                      std::size_t size) {
+    return std::string(bytes.begin() + std::ptrdiff_t(block * B + offset),
+                       bytes.begin() + std::ptrdiff_t(block * B + offset + size));
+}
+
+// Memo text of about `size` bytes: words, hard line ends and now and then a soft return.
+std::string SampleText(std::size_t size, unsigned seed) {
+    static const char* const Words[] = {"chair",  "oak", "table-top", "with",     "a",
+                                        "drawer", "and", "brass",     "handles,", "varnished"};
+    std::string text;
+    unsigned state = seed;
+    while (text.size() < size) {
+        state = state * 1103515245u + 12345u;
+        text += Words[(state >> 16) % 10];
+        const unsigned r = (state >> 8) % 16;
+        text += r == 0 ? "\r\n" : r == 1 ? "\x8D\n" : " ";
+    }
+    text.resize(size);
+    return text;
+}
+
+template <class TBase> class TRecording : public TBase {
+  public:
+    using TBase::TBase;
+    void Error(std::uint16_t Code, std::uint16_t Where) override {
+        Errors.emplace_back(Code, Where);
+    }
+    TErrors Errors;
+};
+
+std::vector<TMemoLine> LinesOf(TMemoFile& memo) {
+    std::vector<TMemoLine> lines;
+    for (std::int16_t i = 0; i < memo.LineCount(); ++i) {
+        std::string text = memo.GetLine(i);
+        lines.push_back({memo.LineTag, std::move(text)});
+    }
+    return lines;
+}
+
+class MemoFileTest : public ::testing::Test {
+  protected:
+    MemoFileTest() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "memoXXXXXX").string();
+        if (mkdtemp(pattern.data()) == nullptr) ADD_FAILURE() << "no temporary directory";
+        Dir = pattern;
+        Name = (Dir / "MEMO").string();
+    }
+    ~MemoFileTest() override {
+        std::error_code ec;
+        std::filesystem::remove_all(Dir, ec);
+    }
+
+    std::string Path() const { return Name + ".DBT"; }
+
+    void Write(const TImage& image) {
+        std::ofstream out(Path(), std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(image.Bytes.data()),
+                  std::streamsize(image.Bytes.size()));
+        ASSERT_TRUE(out.good());
+    }
+
+    TBytes FileBytes() const {
+        std::ifstream in(Path(), std::ios::binary);
+        return TBytes(std::istreambuf_iterator<char>(in), {});
+    }
+
+    template <class T> std::unique_ptr<T> Open(const TImage& image) {
+        Write(image);
+        auto memo = std::make_unique<T>(Name, std::is_base_of_v<TMemoFile4, T> ? 0x8B : 0x83);
+        memo->OpenMemo();
+        return memo;
+    }
+
+    std::filesystem::path Dir;
+    std::string Name;
+};
+
+// --- Reading ---------------------------------------------------------------------------
+
+// A dBASE III memo gives the wrapped lines of its text up to the end mark, over as many
+// blocks as it takes; the memo after it is not read.
+TEST_F(MemoFileTest, Dbase3MemoOfAnyLengthGivesItsWrappedText) {
+    for (const std::size_t size : {0u, 5u, 511u, 512u, 1500u, 5000u, 40000u}) {
+        const std::string text = SampleText(size, unsigned(size));
+        TImage image;
+        image.Put(1, 0, text + "\x1A\x1A");
+        const std::size_t next = (B + text.size() + 2 + B - 1) / B;
+        image.Put(next, 0, "next memo\x1A");
+        auto memo = Open<TMemoFile>(image);
+        memo->ReadMemo(1);
+        EXPECT_EQ(LinesOf(*memo), WrapMemoText(text, DefaultMemoWidth)) << "size " << size;
+        EXPECT_EQ(memo->BlockCount, text.size() / B + 1) << "size " << size;
+        EXPECT_EQ(memo->MemoBlock, 1);
+    }
+}
+
+// A dBASE IV memo ends at its length, also when text follows in the same block.
+TEST_F(MemoFileTest, Dbase4MemoEndsAtItsLength) {
+    for (const std::size_t size : {5u, 504u, 505u, 1500u, 40000u}) {
+        const std::string text = SampleText(size, unsigned(size) + 7);
+        TImage image;
+        image.Memo4(1, text).Put(1, 8 + text.size(), std::string(2 * B, 'Z'));
+        auto memo = Open<TMemoFile4>(image);
+        memo->ReadMemo(1);
+        EXPECT_EQ(LinesOf(*memo), WrapMemoText(text, DefaultMemoWidth)) << "size " << size;
+        EXPECT_EQ(memo->BlockCount, (text.size() + 8 - 1) / B + 1) << "size " << size;
+    }
+}
+
+TEST_F(MemoFileTest, Dbase4HelloAndItsEdges) {
+    TImage image;
+    image.Memo4(1, "Hello")
+        .Memo4(2, "")
+        .Memo4(3, "stop\x1Ahere")
+        .Put(4, 0, std::string_view("\xFF\xFF\x10\x00", 4))
+        .Le32(4, 4, 16 + 5)
+        .Put(4, 16, "Later");
+    auto memo = Open<TMemoFile4>(image);
+    memo->ReadMemo(1);
+    EXPECT_EQ(LinesOf(*memo), (std::vector<TMemoLine>{{H, "Hello"}}));
+    EXPECT_EQ(memo->BlockCount, 1);
+    memo->ReadMemo(2);
+    EXPECT_EQ(memo->LineCount(), 0);
+    memo->ReadMemo(3);
+    EXPECT_EQ(LinesOf(*memo), (std::vector<TMemoLine>{{H, "stop"}}));
+    memo->ReadMemo(4);
+    EXPECT_EQ(LinesOf(*memo), (std::vector<TMemoLine>{{H, "Later"}}));
+}
+
+// Block 0 and negative numbers are no memo; a block past the end of the file reads as an
+// empty memo, never as what the buffer held before.
+TEST_F(MemoFileTest, NoMemoAtBlockZeroNegativeOrPastTheEnd) {
+    TImage image;
+    image.Put(1, 0, std::string(3 * B, 'x') + "\x1A").Blocks(5);
+    auto memo = Open<TMemoFile>(image);
+    for (const std::int32_t block : {0, -1, -5, 5, 1000, 0x7FFFFFFF}) {
+        memo->ReadMemo(1);
+        ASSERT_GT(memo->LineCount(), 0);
+        memo->ReadMemo(block);
+        EXPECT_EQ(memo->LineCount(), 0) << "block " << block;
+        EXPECT_EQ(memo->BlockCount, 0) << "block " << block;
+        EXPECT_EQ(memo->MemoBlock, block);
+    }
+}
+
+// Text that runs into the end of the file ends there with what was read; a partial last
+// block gives the bytes it has. The buffer is first filled by a longer memo.
+TEST_F(MemoFileTest, TextCutOffByTheEndOfTheFileEndsThere) {
+    TImage image;
+    image.Put(1, 0, std::string(4 * B, 'A') + "\x1A").Blocks(6);
+    image.Put(6, 0, "tail text\r\nmore");
+    auto memo = Open<TMemoFile>(image);
+    memo->ReadMemo(1);
+    memo->ReadMemo(6);
+    EXPECT_EQ(LinesOf(*memo), (std::vector<TMemoLine>{{H, "tail text"}, {H, "more"}}));
+    EXPECT_EQ(memo->BlockCount, 1);
+    EXPECT_EQ(memo->CountBlocks(6), 1);
+    EXPECT_EQ(memo->CountBlocks(1), 5);
+}
+
+TEST_F(MemoFileTest, Dbase3CountBlocksStopsAtTheEndOfTheFile) {
+    TImage image;
+    image.Put(1, 0, std::string(2 * B + 100, 'A'));
+    auto memo = Open<TMemoFile>(image);
+    EXPECT_EQ(memo->CountBlocks(1), 3);
+    memo->ReadMemo(1);
+    EXPECT_EQ(memo->LineCount(), (2 * B + 100 + 69) / 70);
+    EXPECT_EQ(memo->BlockCount, 3);
+}
+
+TEST_F(MemoFileTest, Dbase4LengthBeyondTheFileStopsAtItsEnd) {
+    TImage image;
+    image.Memo4(1, "Hello world\r\nsecond").Le32(1, 4, 100000);
+    auto memo = Open<TMemoFile4>(image);
+    memo->ReadMemo(1);
+    EXPECT_EQ(LinesOf(*memo), (std::vector<TMemoLine>{{H, "Hello world"}, {H, "second"}}));
+}
+
+// Memos past the first 16 MiB and past block 65535 of a (sparse) file.
+TEST_F(MemoFileTest, BlockNumbersKeepTheirWholeValue) {
+    TImage image;
+    image.Put(1, 0, "first\x1A").Blocks(2);
+    Write(image);
+    {
+        std::fstream out(Path(), std::ios::binary | std::ios::in | std::ios::out);
+        for (const std::uint32_t block : {32768u, 65537u, 70000u}) {
+            out.seekp(std::streamoff(block) * std::streamoff(B));
+            out << "memo at " << block << "\x1A";
+        }
+        ASSERT_TRUE(out.good());
+    }
+    TMemoFile memo(Name, 0x83);
+    memo.OpenMemo();
+    for (const std::int32_t block : {32768, 65537, 70000}) {
+        memo.ReadMemo(block);
+        EXPECT_EQ(LinesOf(memo), (std::vector<TMemoLine>{{H, "memo at " + std::to_string(block)}}));
+    }
+    memo.ReadMemo(1);
+    EXPECT_EQ(LinesOf(memo), (std::vector<TMemoLine>{{H, "first"}}));
+}
+
+struct THeaderCase {
+    const char* Name;
+    std::string Head; // bytes 0-3: signature and text offset
+    std::uint32_t Length;
+    bool Fails;
+    std::vector<TMemoLine> Lines;
+};
+
+std::ostream& operator<<(std::ostream& os, const THeaderCase& c) {
+    return os << c.Name;
+}
+
+class MemoHeaderTest : public MemoFileTest, public ::testing::WithParamInterface<THeaderCase> {};
+
+TEST_P(MemoHeaderTest, ChecksTheBlockHeader) {
+    const THeaderCase& c = GetParam();
+    TImage image;
+    image.Put(1, 0, c.Head).Le32(1, 4, c.Length).Put(1, 8, "12345678Text").Put(2, 0, "More");
+    auto memo = Open<TRecording<TMemoFile4>>(image);
+    memo->ReadMemo(1);
+    EXPECT_EQ(memo->Errors, (c.Fails ? TErrors{{1005, 6199}} : TErrors{}));
+    EXPECT_EQ(LinesOf(*memo), c.Lines);
+}
+
+const THeaderCase HeaderCases[] = {
+    {"signature missing", std::string("\xFF\xFE\x08\x00", 4), 20, true, {}},
+    {"no signature at all", std::string("\x00\x00\x08\x00", 4), 20, true, {}},
+    {"text offset 512", std::string("\xFF\xFF\x00\x02", 4), 600, true, {}},
+    {"negative text offset", std::string("\xFF\xFF\xFF\xFF", 4), 600, true, {}},
+    {"length equals the offset", std::string("\xFF\xFF\x08\x00", 4), 8, false, {}},
+    {"length below the offset", std::string("\xFF\xFF\x08\x00", 4), 4, false, {}},
+    {"length 0", std::string("\xFF\xFF\x08\x00", 4), 0, false, {}},
+    {"text offset 16", std::string("\xFF\xFF\x10\x00", 4), 20, false, {{H, "Text"}}},
+    {"text offset 511 reads on",
+     std::string("\xFF\xFF\xFF\x01", 4),
+     515,
+     false,
+     {{H, std::string(1, '\0') + "Mor"}}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, MemoHeaderTest, ::testing::ValuesIn(HeaderCases));
+
+TEST_F(MemoFileTest, DamagedDbase4HeaderEndsTheProgramByDefault) {
+    TImage image;
+    image.Put(1, 0, "no header here");
+    auto memo = Open<TMemoFile4>(image);
+    EXPECT_RUN_ERROR(memo->ReadMemo(1), 1005);
+}
+
+TEST_F(MemoFileTest, WidthIsKeptWithinTheLineBuffer) {
+    TImage image;
+    image.Put(1, 0, std::string(600, 'w') + "\x1A");
+    auto memo = Open<TMemoFile>(image);
+    memo->SetWidth(0);
+    EXPECT_EQ(memo->Width, MinMemoWidth);
+    memo->ReadMemo(1);
+    EXPECT_EQ(memo->LineCount(), 600);
+    memo->SetWidth(1000);
+    EXPECT_EQ(memo->Width, MaxMemoWidth);
+    memo->Width = 0xFFFF; // as the owning table may store it
+    memo->ReadMemo(1);
+    EXPECT_EQ(LinesOf(*memo), (std::vector<TMemoLine>{{S, std::string(254, 'w')},
+                                                      {S, std::string(254, 'w')},
+                                                      {H, std::string(92, 'w')}}));
+}
+
+TEST_F(MemoFileTest, LinesAreFetchedAndStoredByNumber) {
+    TImage image;
+    image.Put(1, 0, "The quick brown fox\r\n\x1A");
+    auto memo = Open<TMemoFile>(image);
+    memo->SetWidth(10);
+    memo->ReadMemo(1);
+    EXPECT_EQ(memo->GetLine(0), "The quick ");
+    EXPECT_EQ(memo->LineTag, S);
+    EXPECT_EQ(memo->GetLine(1), "brown fox");
+    EXPECT_EQ(memo->LineTag, H);
+    EXPECT_RUN_ERROR(memo->GetLine(2), 213);
+    EXPECT_RUN_ERROR(memo->GetLine(-1), 213);
+
+    memo->PutLine(-1, "last");
+    memo->PutLine(0, "first");
+    memo->PutLine(memo->LineCount(), "nowhere");
+    memo->PutLine(2, "third");
+    EXPECT_EQ(LinesOf(*memo),
+              (std::vector<TMemoLine>{
+                  {H, "first"}, {S, "The quick "}, {H, "third"}, {H, "brown fox"}, {H, "last"}}));
+    memo->ClearLines();
+    EXPECT_EQ(memo->LineCount(), 0);
+}
+
+TEST_F(MemoFileTest, MissingFileAndStates) {
+    EXPECT_RUN_ERROR(TMemoFile(Name, 0x83), 2);
+
+    TImage image;
+    image.Put(1, 0, "text\x1A");
+    Write(image);
+    TMemoFile memo(Name, 0x83);
+    EXPECT_EQ(memo.MemoState, msClosed);
+    EXPECT_EQ(memo.Width, DefaultMemoWidth);
+    EXPECT_EQ(memo.TableVersion, 0x83);
+    memo.OpenMemo();
+    EXPECT_EQ(memo.MemoState, msOpen);
+    memo.ReadMemo(1);
+    memo.Close();
+    EXPECT_EQ(memo.MemoState, msClosed);
+    EXPECT_EQ(memo.LineCount(), 0);
+    memo.OpenMemo();
+    memo.ReadMemo(1);
+    EXPECT_EQ(LinesOf(memo), (std::vector<TMemoLine>{{H, "text"}}));
+}
+
+// --- Writing, dBASE III ------------------------------------------------------------------
+
+TEST_F(MemoFileTest, WritingNoLinesWritesNothing) {
+    TImage image;
+    image.Le32(0, 0, 2).Put(1, 0, "old\x1A").Blocks(2);
+    auto memo = Open<TMemoFile>(image);
+    EXPECT_EQ(memo->WriteMemo(1), 0);
+    EXPECT_EQ(memo->WriteMemo(0), 0);
+    EXPECT_EQ(FileBytes(), image.Bytes);
+    EXPECT_FALSE(memo->Locked);
+}
+
+TEST_F(MemoFileTest, Dbase3NewMemoGoesToTheNextFreeBlock) {
+    TImage image;
+    image.Le32(0, 0, 3).Put(0, 4, std::string(508, 'H')).Blocks(3);
+    auto memo = Open<TMemoFile>(image);
+    memo->PutLine(-1, "ab");
+    memo->PutLine(-1, "");
+    EXPECT_EQ(memo->WriteMemo(0), 3);
+    EXPECT_EQ(memo->BlockCount, 1);
+    const TBytes bytes = FileBytes();
+    ASSERT_EQ(bytes.size(), 4 * B);
+    EXPECT_EQ(Le32At(bytes, 0), 4u);
+    EXPECT_EQ(BlockText(bytes, 0, 4, 508), std::string(508, 'H'));
+    EXPECT_EQ(BlockText(bytes, 3, 0, B), "ab\r\n\r\n\x1A\x1A" + std::string(B - 8, '\0'));
+    EXPECT_FALSE(memo->Locked);
+}
+
+TEST_F(MemoFileTest, Dbase3RewriteStaysWhenItFitsAndMovesWhenLonger) {
+    TImage image;
+    image.Le32(0, 0, 4).Put(1, 0, std::string(600, 'a') + "\x1A").Put(3, 0, "x\x1A").Blocks(4);
+    auto memo = Open<TMemoFile>(image);
+    memo->ReadMemo(1);
+    memo->PutLine(-1, "one more line");
+    EXPECT_EQ(memo->WriteMemo(1), 1);
+    EXPECT_EQ(Le32At(FileBytes(), 0), 4u);
+    memo->ReadMemo(1);
+    EXPECT_EQ(memo->LineCount(), 10);
+    EXPECT_EQ(memo->GetLine(9), "one more line");
+
+    memo->ReadMemo(3);
+    memo->PutLine(-1, std::string(200, 'b'));
+    memo->PutLine(-1, std::string(200, 'c'));
+    memo->PutLine(-1, std::string(200, 'd'));
+    EXPECT_EQ(memo->WriteMemo(3), 4);
+    EXPECT_EQ(memo->BlockCount, 2);
+    const TBytes bytes = FileBytes();
+    EXPECT_EQ(Le32At(bytes, 0), 6u);
+    EXPECT_EQ(BlockText(bytes, 3, 0, 2), "x\x1A");
+    memo->ReadMemo(4);
+    EXPECT_EQ(memo->LineCount(), 1 + 3 * 3);
+}
+
+// Where the end marks fall at the end of a block: a text of 511 bytes keeps one of them,
+// one of 512 bytes puts both into a block of their own.
+TEST_F(MemoFileTest, Dbase3EndMarksAtTheBlockEnd) {
+    struct TCase {
+        std::size_t LastLine; // after four lines of 100 characters (408 bytes)
+        std::size_t Blocks;
+        std::string EndBytes; // from byte 508 of the first block on
+    };
+    for (const TCase& c :
+         {TCase{100, 1, std::string("\r\n\x1A\x1A", 4)}, TCase{101, 1, std::string("0\r\n\x1A", 4)},
+          TCase{102, 2, std::string("00\r\n", 4)}}) {
+        TImage image;
+        image.Le32(0, 0, 1).Blocks(1);
+        auto memo = Open<TMemoFile>(image);
+        for (int i = 0; i < 4; ++i)
+            memo->PutLine(-1, std::string(100, 'a' + char(i)));
+        memo->PutLine(-1, std::string(c.LastLine, '0'));
+        EXPECT_EQ(memo->WriteMemo(0), 1);
+        EXPECT_EQ(memo->BlockCount, c.Blocks);
+        const TBytes bytes = FileBytes();
+        ASSERT_EQ(bytes.size(), (1 + c.Blocks) * B);
+        EXPECT_EQ(BlockText(bytes, 1, 508, 4), c.EndBytes) << c.LastLine;
+        if (c.Blocks == 2) {
+            EXPECT_EQ(BlockText(bytes, 2, 0, 3), std::string("\x1A\x1A\0", 3));
+        }
+        memo->ReadMemo(1);
+        EXPECT_EQ(memo->LineCount(), 4 * 2 + 2) << c.LastLine;
+    }
+}
+
+// Wrapped lines are written with soft returns and read back as the same lines.
+TEST_F(MemoFileTest, WrittenMemoReadsBackAsTheSameLines) {
+    const std::string text = SampleText(3000, 11);
+    TImage image;
+    image.Le32(0, 0, 10).Put(1, 0, text + "\x1A").Blocks(10);
+    auto memo = Open<TMemoFile>(image);
+    memo->ReadMemo(1);
+    const std::vector<TMemoLine> lines = LinesOf(*memo);
+    ASSERT_GT(std::count_if(lines.begin(), lines.end(), [](auto& l) { return l.Tag == S; }), 0);
+    const std::int32_t block = memo->WriteMemo(0);
+    EXPECT_EQ(block, 10);
+    EXPECT_NE(BlockText(FileBytes(), 10, 0, B).find("\x8D\n"), std::string::npos);
+    memo->ReadMemo(block);
+    EXPECT_EQ(LinesOf(*memo), lines);
+}
+
+// A header whose next free block is 0 would put the memo over the header itself.
+TEST_F(MemoFileTest, Dbase3NextFreeBlockZeroDoesNotOverwriteTheHeader) {
+    for (const std::size_t blocks : {0u, 1u, 3u}) {
+        TImage image;
+        image.Blocks(blocks);
+        if (blocks == 3) image.Put(1, 0, "kept\x1A");
+        auto memo = Open<TMemoFile>(image);
+        memo->PutLine(-1, "new");
+        const std::int32_t expected = std::max<std::int32_t>(1, std::int32_t(blocks));
+        EXPECT_EQ(memo->WriteMemo(0), expected) << blocks;
+        const TBytes bytes = FileBytes();
+        EXPECT_EQ(Le32At(bytes, 0), std::uint32_t(expected + 1));
+        memo->ReadMemo(expected);
+        EXPECT_EQ(LinesOf(*memo), (std::vector<TMemoLine>{{H, "new"}}));
+        if (blocks == 3) {
+            EXPECT_EQ(BlockText(bytes, 1, 0, 5), "kept\x1A");
+        }
+    }
+}
+
+// --- Writing, dBASE IV -------------------------------------------------------------------
+
+TEST_F(MemoFileTest, Dbase4NewMemoWithoutFreeRunsGoesAtTheEnd) {
+    TImage image;
+    image.Le32(0, 0, 2).Put(0, 8, std::string(504, 'H')).Memo4(1, "old").Blocks(2);
+    auto memo = Open<TMemoFile4>(image);
+    memo->PutLine(-1, "Hello");
+    EXPECT_EQ(memo->WriteMemo(0), 2);
+    const TBytes bytes = FileBytes();
+    ASSERT_EQ(bytes.size(), 3 * B);
+    EXPECT_EQ(Le32At(bytes, 0), 3u);
+    EXPECT_EQ(BlockText(bytes, 0, 8, 504), std::string(504, 'H'));
+    EXPECT_EQ(BlockText(bytes, 2, 0, B),
+              std::string("\xFF\xFF\x08\x00\x0F\x00\x00\x00Hello\r\n", 15) +
+                  std::string(B - 15, '\0'));
+    memo->ReadMemo(2);
+    EXPECT_EQ(LinesOf(*memo), (std::vector<TMemoLine>{{H, "Hello"}}));
+    EXPECT_EQ(memo->BlockCount, 1);
+}
+
+// Free list: head 2 -> run at 2 of 1 block -> run at 5 of `count` blocks -> end (12).
+struct TFitCase {
+    std::uint32_t Count;   // blocks of the second run
+    std::int32_t Placed;   // where a memo of 2 blocks goes
+    std::uint32_t Link2;   // next of the run at 2 afterwards
+    std::uint32_t FileEnd; // file size in blocks afterwards
+    std::uint32_t Link5;   // next of the run at 5 afterwards, when it is still free
+};
+
+class MemoFitTest : public MemoFileTest, public ::testing::WithParamInterface<TFitCase> {};
+
+TEST_P(MemoFitTest, FirstFitInTheFreeList) {
+    const TFitCase& c = GetParam();
+    TImage image;
+    image.Le32(0, 0, 2).Le32(2, 0, 5).Le32(2, 4, 1).Le32(5, 0, 12).Le32(5, 4, c.Count);
+    image.Blocks(12);
+    auto memo = Open<TMemoFile4>(image);
+    memo->PutLine(-1, std::string(250, 'm'));
+    memo->PutLine(-1, std::string(250, 'n'));
+    EXPECT_EQ(memo->WriteMemo(0), c.Placed);
+    EXPECT_EQ(memo->BlockCount, 2);
+    const TBytes bytes = FileBytes();
+    EXPECT_EQ(bytes.size(), c.FileEnd * B);
+    EXPECT_EQ(Le32At(bytes, 0), 2u);
+    EXPECT_EQ(Le32At(bytes, 2 * B), c.Link2);
+    if (c.Link5 != 0) {
+        EXPECT_EQ(Le32At(bytes, 5 * B), c.Link5);
+    }
+    if (c.Count > 2) {
+        // The rest of the run stays free after the memo, with the run's old next.
+        EXPECT_EQ(Le32At(bytes, 7 * B), 12u);
+        EXPECT_EQ(Le32At(bytes, 7 * B + 4), c.Count - 2);
+    }
+    memo->ReadMemo(c.Placed);
+    EXPECT_EQ(memo->LineCount(), 2 * 4);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, MemoFitTest,
+                         ::testing::Values(TFitCase{4, 5, 7, 12, 0}, TFitCase{2, 5, 12, 12, 0},
+                                           TFitCase{1, 12, 5, 14, 14}));
+
+TEST_F(MemoFileTest, Dbase4RewriteReleasesAndReusesTheBlocks) {
+    TImage image;
+    image.Le32(0, 0, 4).Le32(0, 4, 0x12345678).Memo4(1, std::string(600, 'a')).Memo4(3, "b");
+    image.Blocks(4);
+    auto memo = Open<TMemoFile4>(image);
+    memo->PutLine(-1, "short now");
+    EXPECT_EQ(memo->WriteMemo(1), 1);
+    TBytes bytes = FileBytes();
+    // Released as a run of 2 at the head, the memo took its first block.
+    EXPECT_EQ(Le32At(bytes, 0), 2u);
+    EXPECT_EQ(Le32At(bytes, 4), 0u);
+    EXPECT_EQ(Le32At(bytes, 2 * B), 4u);
+    EXPECT_EQ(Le32At(bytes, 2 * B + 4), 1u);
+    memo->ReadMemo(1);
+    EXPECT_EQ(LinesOf(*memo), (std::vector<TMemoLine>{{H, "short now"}}));
+
+    // The memo at 3 grows to 2 blocks: the run of 1 does not fit, the end does.
+    memo->ReadMemo(3);
+    memo->PutLine(-1, std::string(255, 'c'));
+    memo->PutLine(-1, std::string(255, 'd'));
+    EXPECT_EQ(memo->WriteMemo(3), 4);
+    bytes = FileBytes();
+    EXPECT_EQ(bytes.size(), 6 * B);
+    EXPECT_EQ(Le32At(bytes, 0), 3u);
+    EXPECT_EQ(Le32At(bytes, 3 * B), 2u);
+    EXPECT_EQ(Le32At(bytes, 3 * B + 4), 1u);
+    EXPECT_EQ(Le32At(bytes, 2 * B), 6u);
+}
+
+// Releasing a block that holds no memo (twice released, or a wrong number) lists nothing:
+// it would overwrite the block and could link the free list into a cycle.
+TEST_F(MemoFileTest, Dbase4ReleaseOfANonMemoChangesNothing) {
+    TImage image;
+    image.Le32(0, 0, 3).Put(2, 0, "not a memo").Blocks(3);
+    auto memo = Open<TMemoFile4>(image);
+    memo->PutLine(-1, "new");
+    EXPECT_EQ(memo->WriteMemo(2), 3);
+    const TBytes bytes = FileBytes();
+    EXPECT_EQ(BlockText(bytes, 2, 0, 10), "not a memo");
+    EXPECT_EQ(Le32At(bytes, 0), 4u);
+}
+
+// A free list that leaves the file or runs in a cycle ends where it breaks.
+TEST_F(MemoFileTest, Dbase4DamagedFreeListEndsWhereItBreaks) {
+    struct TCase {
+        const char* Name;
+        std::uint32_t Head, Next1, Count1;
+    };
+    for (const TCase& c : {TCase{"head past the end", 9, 0, 0}, TCase{"head 0", 0, 0, 0},
+                           TCase{"cycle", 1, 1, 1}, TCase{"link past the end", 1, 50, 1}}) {
+        TImage image;
+        image.Le32(0, 0, c.Head).Le32(1, 0, c.Next1).Le32(1, 4, c.Count1).Blocks(3);
+        auto memo = Open<TMemoFile4>(image);
+        memo->PutLine(-1, std::string(250, 'x'));
+        memo->PutLine(-1, std::string(250, 'y'));
+        EXPECT_EQ(memo->WriteMemo(0), 3) << c.Name;
+        const TBytes bytes = FileBytes();
+        EXPECT_EQ(bytes.size(), 5 * B) << c.Name;
+        const bool viaRun = c.Head == 1;
+        EXPECT_EQ(Le32At(bytes, viaRun ? B : 0), 5u) << c.Name;
+    }
+}
+
+TEST_F(MemoFileTest, Dbase4FileWithoutHeaderGetsOne) {
+    auto memo = Open<TMemoFile4>(TImage{});
+    memo->PutLine(-1, "first");
+    EXPECT_EQ(memo->WriteMemo(0), 1);
+    const TBytes bytes = FileBytes();
+    ASSERT_EQ(bytes.size(), 2 * B);
+    EXPECT_EQ(Le32At(bytes, 0), 2u);
+    EXPECT_EQ(BlockText(bytes, 0, 4, B - 4), std::string(B - 4, '\0'));
+    memo->ReadMemo(1);
+    EXPECT_EQ(LinesOf(*memo), (std::vector<TMemoLine>{{H, "first"}}));
+}
+
+// --- The write lock ----------------------------------------------------------------------
+
+TEST_F(MemoFileTest, WriteLockRefusedTenTimesIsAnError) {
+    TImage image;
+    image.Le32(0, 0, 1).Blocks(1);
+    auto memo = Open<TRecording<TMemoFile>>(image);
+    ASSERT_TRUE(memo->Shared);
+    TDiskFile other(Path(), MemoOpenMode);
+    other.Reset(MemoBlockSize);
+    ASSERT_EQ(other.Lock(0, 1), 0);
+
+    memo->PutLine(-1, "written anyway");
+    EXPECT_EQ(memo->WriteMemo(0), 1);
+    EXPECT_EQ(memo->Errors, (TErrors{{5, 6102}}));
+    memo->ReadMemo(1);
+    EXPECT_EQ(memo->LineCount(), 1);
+
+    TMemoFile plain(Name, 0x83);
+    plain.OpenMemo();
+    plain.PutLine(-1, "x");
+    EXPECT_RUN_ERROR(plain.WriteMemo(0), 5);
+
+    other.Unlock();
+    memo->Errors.clear();
+    EXPECT_EQ(memo->WriteMemo(0), 2);
+    EXPECT_EQ(memo->Errors, TErrors{});
+    EXPECT_FALSE(memo->Locked);
+}
+
+} // namespace
+} // namespace merk
