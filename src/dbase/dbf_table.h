@@ -31,12 +31,10 @@ enum : std::uint16_t {
 };
 
 // Move codes of GoTo; every N above 0 is a record number.
-enum : std::int32_t {
-    mvNext = -1,
-    mvPrev = -2,
-    mvFirst = -3,
-    mvLast = -4,
-};
+constexpr std::int32_t mvNext = -1;
+constexpr std::int32_t mvPrev = -2;
+constexpr std::int32_t mvFirst = -3;
+constexpr std::int32_t mvLast = -4;
 
 // States of a table.
 enum : std::uint8_t {
