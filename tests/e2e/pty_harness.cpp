@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vterm.h>
@@ -55,6 +56,84 @@ int ColorOf(const VTermColor& c, bool foreground) {
 
 } // namespace
 
+std::string TOutputFilter::Feed(std::string_view data) {
+    std::string in = Held + std::string(data);
+    Held.clear();
+    std::string out;
+    std::size_t i = 0;
+    while (i < in.size()) {
+        std::size_t esc = in.find('\x1b', i);
+        if (esc == std::string::npos) {
+            out.append(in, i, std::string::npos);
+            break;
+        }
+        out.append(in, i, esc - i);
+        i = esc;
+        if (i + 1 >= in.size()) {
+            Held = in.substr(i);
+            break;
+        }
+        if (in[i + 1] == ']') { // OSC, ended by BEL or ESC backslash
+            std::size_t bel = in.find('\x07', i);
+            std::size_t st = in.find("\x1b\\", i + 1);
+            std::size_t end = std::min(bel == std::string::npos ? bel : bel + 1,
+                                       st == std::string::npos ? st : st + 2);
+            if (end == std::string::npos) {
+                Held = in.substr(i);
+                break;
+            }
+            std::string_view osc(in.data() + i, end - i);
+            if (osc.substr(0, kMarkPrefix.size()) == kMarkPrefix) {
+                std::uint64_t n = 0;
+                for (char c : osc.substr(kMarkPrefix.size()))
+                    if (c >= '0' && c <= '9') n = n * 10 + static_cast<std::uint64_t>(c - '0');
+                Acknowledged = n;
+                SawMark = true;
+            } else {
+                out.append(osc);
+            }
+            i = end;
+            continue;
+        }
+        if (in[i + 1] == '[' && i + 2 < in.size() && in[i + 2] == '?') {
+            std::size_t j = i + 3;
+            while (j < in.size() && ((in[j] >= '0' && in[j] <= '9') || in[j] == ';'))
+                ++j;
+            if (j >= in.size()) {
+                Held = in.substr(i);
+                break;
+            }
+            if ((in[j] == 'h' || in[j] == 'l') && in.find(';', i) < j) {
+                std::string_view params(in.data() + i + 3, j - i - 3);
+                std::size_t k = 0;
+                while (k <= params.size()) {
+                    std::size_t semi = params.find(';', k);
+                    if (semi == std::string_view::npos) semi = params.size();
+                    out += "\x1b[?";
+                    out.append(params.substr(k, semi - k));
+                    out.push_back(in[j]);
+                    k = semi + 1;
+                }
+                i = j + 1;
+                continue;
+            }
+        } else if (in[i + 1] == '[') {
+            // Hold back any other control sequence that is not complete yet.
+            std::size_t j = i + 2;
+            while (j < in.size() && static_cast<unsigned char>(in[j]) >= 0x20 &&
+                   static_cast<unsigned char>(in[j]) <= 0x3F)
+                ++j;
+            if (j >= in.size()) {
+                Held = in.substr(i);
+                break;
+            }
+        }
+        out.push_back(in[i]);
+        ++i;
+    }
+    return out;
+}
+
 namespace keys {
 std::string Alt(char letter) {
     return std::string("\x1b") + letter;
@@ -69,10 +148,8 @@ struct TPtyProgram::TImpl {
     VTerm* Vt = nullptr;
     VTermScreen* Vs = nullptr;
     std::string Raw;
-    std::string Held; // an escape sequence cut off at the end of a read
+    TOutputFilter Filter;
     std::uint64_t Sent = 0;
-    std::uint64_t Acknowledged = 0;
-    bool SawMark = false;
     bool Alt = false;
     int Mouse = 0;
     bool CursorShown = true;
@@ -123,87 +200,6 @@ struct TPtyProgram::TImpl {
         }
     }
 
-    // libvterm applies only the first parameter of a DEC private mode sequence, so
-    // "ESC [ ? 1000 ; 1006 h" goes in as one sequence per parameter. Sync markers are
-    // taken out; a sequence cut off at the end of the data waits for the next read.
-    void Feed(std::string_view data) {
-        std::string in = Held + std::string(data);
-        Held.clear();
-        std::string out;
-        std::size_t i = 0;
-        while (i < in.size()) {
-            std::size_t esc = in.find('\x1b', i);
-            if (esc == std::string::npos) {
-                out.append(in, i, std::string::npos);
-                break;
-            }
-            out.append(in, i, esc - i);
-            i = esc;
-            if (i + 1 >= in.size()) {
-                Held = in.substr(i);
-                break;
-            }
-            if (in[i + 1] == ']') { // OSC, ended by BEL or ESC backslash
-                std::size_t bel = in.find('\x07', i);
-                std::size_t st = in.find("\x1b\\", i + 1);
-                std::size_t end = std::min(bel == std::string::npos ? bel : bel + 1,
-                                           st == std::string::npos ? st : st + 2);
-                if (end == std::string::npos) {
-                    Held = in.substr(i);
-                    break;
-                }
-                std::string_view osc(in.data() + i, end - i);
-                if (osc.substr(0, kMarkPrefix.size()) == kMarkPrefix) {
-                    std::uint64_t n = 0;
-                    for (char c : osc.substr(kMarkPrefix.size()))
-                        if (c >= '0' && c <= '9') n = n * 10 + static_cast<std::uint64_t>(c - '0');
-                    Acknowledged = n;
-                    SawMark = true;
-                } else {
-                    out.append(osc);
-                }
-                i = end;
-                continue;
-            }
-            if (in[i + 1] == '[' && i + 2 < in.size() && in[i + 2] == '?') {
-                std::size_t j = i + 3;
-                while (j < in.size() && ((in[j] >= '0' && in[j] <= '9') || in[j] == ';'))
-                    ++j;
-                if (j >= in.size()) {
-                    Held = in.substr(i);
-                    break;
-                }
-                if ((in[j] == 'h' || in[j] == 'l') && in.find(';', i) < j) {
-                    std::string_view params(in.data() + i + 3, j - i - 3);
-                    std::size_t k = 0;
-                    while (k <= params.size()) {
-                        std::size_t semi = params.find(';', k);
-                        if (semi == std::string_view::npos) semi = params.size();
-                        out += "\x1b[?";
-                        out.append(params.substr(k, semi - k));
-                        out.push_back(in[j]);
-                        k = semi + 1;
-                    }
-                    i = j + 1;
-                    continue;
-                }
-            } else if (in[i + 1] == '[') {
-                // Hold back any other control sequence that is not complete yet.
-                std::size_t j = i + 2;
-                while (j < in.size() && static_cast<unsigned char>(in[j]) >= 0x20 &&
-                       static_cast<unsigned char>(in[j]) <= 0x3F)
-                    ++j;
-                if (j >= in.size()) {
-                    Held = in.substr(i);
-                    break;
-                }
-            }
-            out.push_back(in[i]);
-            ++i;
-        }
-        if (!out.empty()) vterm_input_write(Vt, out.data(), out.size());
-    }
-
     // Reads what is there, waiting at most `ms`. False once the program's side is closed.
     bool Pump(int ms) {
         if (Master < 0) return false;
@@ -214,7 +210,8 @@ struct TPtyProgram::TImpl {
         ssize_t n = ::read(Master, buf, sizeof buf);
         if (n > 0) {
             Raw.append(buf, static_cast<std::size_t>(n));
-            Feed(std::string_view(buf, static_cast<std::size_t>(n)));
+            std::string out = Filter.Feed(std::string_view(buf, static_cast<std::size_t>(n)));
+            if (!out.empty()) vterm_input_write(Vt, out.data(), out.size());
             return true;
         }
         if (n < 0 && (errno == EINTR || errno == EAGAIN)) return true;
@@ -386,7 +383,8 @@ bool TPtyProgram::WaitForNoText(std::string_view text, int timeoutMs) {
 }
 
 bool TPtyProgram::WaitForSync(int timeoutMs) {
-    return I_->WaitUntil([&] { return I_->SawMark && I_->Acknowledged >= I_->Sent; }, timeoutMs);
+    return I_->WaitUntil([&] { return I_->Filter.SawMark && I_->Filter.Acknowledged >= I_->Sent; },
+                         timeoutMs);
 }
 
 bool TPtyProgram::WaitForMouseMode(int timeoutMs) {
@@ -415,6 +413,16 @@ void TPtyProgram::Kill(int signal) {
 std::string TPtyProgram::Row(int y) {
     I_->Drain();
     return I_->RowText(y);
+}
+
+void TPtyProgram::Resize(int width, int height) {
+    winsize ws{};
+    ws.ws_row = static_cast<unsigned short>(height);
+    ws.ws_col = static_cast<unsigned short>(width);
+    I_->Options.Width = width;
+    I_->Options.Height = height;
+    vterm_set_size(I_->Vt, height, width);
+    ioctl(I_->Master, TIOCSWINSZ, &ws);
 }
 
 std::string TPtyProgram::Text(int x, int y, int width) {

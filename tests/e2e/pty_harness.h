@@ -2,6 +2,7 @@
 // so that tests send keys and mouse clicks and look at the cells the user would see.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -56,6 +57,20 @@ inline constexpr std::string_view AltF3 = "\x1b[1;3R";
 std::string Alt(char letter);
 } // namespace keys
 
+// What goes from the program to the emulator. libvterm applies only the first parameter
+// of a DEC private mode sequence, so "ESC [ ? 1000 ; 1006 h" goes in as one sequence per
+// parameter. The program's sync markers (ESC ] 7770 ; sync ; N BEL) are taken out and
+// remembered. A sequence cut off at the end of a read is held back for the next one.
+class TOutputFilter {
+  public:
+    std::string Feed(std::string_view data);
+    std::uint64_t Acknowledged = 0; // input bytes used, as the last marker said
+    bool SawMark = false;
+
+  private:
+    std::string Held;
+};
+
 class TPtyProgram {
   public:
     // Starts `path` with `args` in a new pseudo-terminal. Check Started().
@@ -93,6 +108,8 @@ class TPtyProgram {
     int WaitForExit(int timeoutMs = -1);
 
     void Kill(int signal);
+    // A new terminal size, as when the user resizes the window (the program gets SIGWINCH).
+    void Resize(int width, int height);
     int Pid() const;
 
     // What the emulator shows now (after reading what is there).

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 namespace merk::test {
 namespace {
@@ -22,6 +23,33 @@ void ExpectRestored(TPtyProgram& p) {
     EXPECT_FALSE(p.AltScreen());
     EXPECT_FALSE(p.MouseReporting());
     EXPECT_TRUE(p.CursorVisible());
+}
+
+TEST(OutputFilter, SplitsPrivateModesAndTakesOutMarkers) {
+    struct Case {
+        std::vector<std::string> Reads;
+        std::string Out;
+        std::uint64_t Acknowledged;
+    };
+    const Case cases[] = {
+        {{"\x1b[?1000;1006h"}, "\x1b[?1000h\x1b[?1006h", 0},
+        {{"a\x1b[?1049;1;2l"}, "a\x1b[?1049l\x1b[?1l\x1b[?2l", 0},
+        {{"\x1b[?25l"}, "\x1b[?25l", 0},
+        {{"x\x1b[?10", "00;1006hy"}, "x\x1b[?1000h\x1b[?1006hy", 0},
+        {{"ab\x1b", "[31m"}, "ab\x1b[31m", 0},
+        {{"\x1b[1;3", "1m"}, "\x1b[1;31m", 0},
+        {{"q\x1b]7770;sync;12\x07r"}, "qr", 12},
+        {{"\x1b]7770;sy", "nc;7\x07"}, "", 7},
+        {{"\x1b]0;title\x07"}, "\x1b]0;title\x07", 0},
+    };
+    for (const Case& c : cases) {
+        TOutputFilter f;
+        std::string out;
+        for (const std::string& r : c.Reads)
+            out += f.Feed(r);
+        EXPECT_EQ(out, c.Out) << c.Reads[0];
+        EXPECT_EQ(f.Acknowledged, c.Acknowledged) << c.Reads[0];
+    }
 }
 
 TEST(PtyProbe, DrawsGlyphsAndColours) {
@@ -182,6 +210,17 @@ TEST(PtyProbe, SuspendAndResumeRepaint) {
     ASSERT_TRUE(p.WaitForSync());
     EXPECT_TRUE(p.WaitForText("Probe ready"));
     EXPECT_TRUE(p.WaitForText("Key 1E61"));
+}
+
+TEST(PtyProbe, ResizeRedrawsAtTheNewSize) {
+    TPtyProgram p(TERM_PROBE);
+    ASSERT_TRUE(p.WaitForSync());
+    p.Resize(100, 30);
+    ASSERT_TRUE(p.WaitForText("Probe ready color 100x30")) << p.Screen();
+    ASSERT_TRUE(p.WaitForText("Alt-X Exit"));
+    EXPECT_NE(p.Row(29).find("Alt-X Exit"), std::string::npos);
+    p.Send(keys::Alt('x'));
+    EXPECT_EQ(p.WaitForExit(), 0);
 }
 
 TEST(PtyProbe, EightColoursShowBrightAsBold) {
