@@ -15,30 +15,32 @@ using TStatus = TDecoded::TStatus;
 
 constexpr std::uint8_t kEscByte = 0x1B;
 
-// Scan codes of the printable ASCII characters on a US keyboard, from 0x20 on.
-constexpr std::array<std::uint8_t, 0x5F> MakeScanTable() {
+// The keys of a US keyboard that are not letters: their characters and scan code.
+struct TKeyCap {
+    const char* Chars;
+    std::uint8_t Scan;
+};
+constexpr TKeyCap kKeyCaps[] = {
+    {" ", 0x39},   {"1!", 0x02}, {"2@", 0x03}, {"3#", 0x04}, {"4$", 0x05},  {"5%", 0x06},
+    {"6^", 0x07},  {"7&", 0x08}, {"8*", 0x09}, {"9(", 0x0A}, {"0)", 0x0B},  {"-_", 0x0C},
+    {"=+", 0x0D},  {"[{", 0x1A}, {"]}", 0x1B}, {";:", 0x27}, {"'\"", 0x28}, {"`~", 0x29},
+    {"\\|", 0x2B}, {",<", 0x33}, {".>", 0x34}, {"/?", 0x35},
+};
+
+// Scan codes of the printable ASCII characters, from 0x20 on.
+std::array<std::uint8_t, 0x5F> MakeScanTable() {
     std::array<std::uint8_t, 0x5F> t{};
-    auto set = [&t](const char* chars, std::uint8_t scan) {
-        for (const char* p = chars; *p != '\0'; ++p)
-            t[static_cast<std::size_t>(*p - 0x20)] = scan;
-    };
-    set(" ", 0x39);
-    set("1!", 0x02), set("2@", 0x03), set("3#", 0x04), set("4$", 0x05), set("5%", 0x06);
-    set("6^", 0x07), set("7&", 0x08), set("8*", 0x09), set("9(", 0x0A), set("0)", 0x0B);
-    set("-_", 0x0C), set("=+", 0x0D), set("[{", 0x1A), set("]}", 0x1B), set(";:", 0x27);
-    set("'\"", 0x28), set("`~", 0x29), set("\\|", 0x2B), set(",<", 0x33), set(".>", 0x34);
-    set("/?", 0x35);
-    const char* rows[] = {"QWERTYUIOP", "ASDFGHJKL", "ZXCVBNM"};
-    const std::uint8_t first[] = {0x10, 0x1E, 0x2C};
-    for (int r = 0; r < 3; ++r)
-        for (int i = 0; rows[r][i] != '\0'; ++i) {
-            auto scan = static_cast<std::uint8_t>(first[r] + i);
-            t[static_cast<std::size_t>(rows[r][i] - 0x20)] = scan;
-            t[static_cast<std::size_t>(rows[r][i] - 'A' + 'a' - 0x20)] = scan;
-        }
+    for (const TKeyCap& cap : kKeyCaps)
+        for (const char* p = cap.Chars; *p != '\0'; ++p)
+            t[static_cast<std::size_t>(*p - 0x20)] = cap.Scan;
+    for (char c = 'A'; c <= 'Z'; ++c) {
+        auto scan = static_cast<std::uint8_t>(GetAltCode(c) >> 8);
+        t[static_cast<std::size_t>(c - 0x20)] = scan;
+        t[static_cast<std::size_t>(c - 'A' + 'a' - 0x20)] = scan;
+    }
     return t;
 }
-constexpr auto kScan = MakeScanTable();
+const auto kScan = MakeScanTable();
 
 // Modifier bits of an xterm-style parameter (value - 1).
 constexpr int kShift = 1;
