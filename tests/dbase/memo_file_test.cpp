@@ -1,6 +1,7 @@
 // Memo files of both layouts: reading, damaged input, placement of written memos, the lock.
 #include "dbase/memo_file.h"
 #include "run_outcome.h"
+#include "tablegen/memo_gen.h"
 
 #include <gtest/gtest.h>
 
@@ -654,6 +655,72 @@ TEST_F(MemoFileTest, WriteLockRefusedTenTimesIsAnError) {
     EXPECT_EQ(memo->WriteMemo(0), 2);
     EXPECT_EQ(memo->Errors, TErrors{});
     EXPECT_FALSE(memo->Locked);
+}
+
+// --- Generated memo files ----------------------------------------------------------------
+
+// The generator lays memos out byte for byte as WriteMemo does, and the reader gives its
+// texts back; memo lengths around the block boundaries of both layouts.
+TEST_F(MemoFileTest, GeneratedMemoFilesMatchTheWriterAndRead) {
+    using tablegen::TDbtLayout;
+    for (const TDbtLayout layout : {TDbtLayout::Dbase3, TDbtLayout::Dbase4}) {
+        const bool four = layout == TDbtLayout::Dbase4;
+        for (const std::size_t lines : {1u, 2u, 3u, 4u, 5u, 9u}) {
+            // Lines of 100 characters and one that brings the text near a block boundary
+            // (4 lines: 510 to 512 bytes for dBASE III, 503 to 505 for dBASE IV's header).
+            for (const std::size_t rest : {0u, 93u, 94u, 95u, 100u, 101u, 102u, 103u, 104u}) {
+                std::vector<std::string> texts(lines, std::string(100, 'q'));
+                texts.push_back(std::string(rest, 'r'));
+                std::string text;
+                for (const std::string& t : texts)
+                    text += t + "\r\n";
+
+                std::vector<std::uint32_t> blocks;
+                const TBytes generated = tablegen::BuildDbt(layout, {text}, &blocks);
+                ASSERT_EQ(blocks, std::vector<std::uint32_t>{1});
+
+                TImage empty;
+                empty.Le32(0, 0, 1).Blocks(1);
+                Write(empty);
+                std::unique_ptr<TMemoFile> memo;
+                if (four) {
+                    memo = std::make_unique<TMemoFile4>(Name, 0x8B);
+                } else {
+                    memo = std::make_unique<TMemoFile>(Name, 0x83);
+                }
+                memo->OpenMemo();
+                memo->SetWidth(MaxMemoWidth);
+                for (const std::string& t : texts)
+                    memo->PutLine(-1, t);
+                EXPECT_EQ(memo->WriteMemo(0), 1);
+                EXPECT_EQ(FileBytes(), generated) << (four ? "IV " : "III ") << text.size();
+
+                memo->ReadMemo(1);
+                std::vector<TMemoLine> expected;
+                for (const std::string& t : texts)
+                    expected.push_back({H, t});
+                EXPECT_EQ(LinesOf(*memo), expected) << text.size();
+            }
+        }
+    }
+}
+
+TEST_F(MemoFileTest, StreamedMemoFileEqualsTheOneBuiltInMemory) {
+    using tablegen::TDbtLayout;
+    for (const TDbtLayout layout : {TDbtLayout::Dbase3, TDbtLayout::Dbase4}) {
+        std::vector<std::string> texts;
+        for (unsigned i = 0; i < 3000; ++i)
+            texts.push_back(SampleText(i % 7 == 0 ? 0 : i, i));
+        std::vector<std::uint32_t> blocks;
+        const TBytes built = tablegen::BuildDbt(layout, texts, &blocks);
+        tablegen::TDbtWriter writer(Path(), layout);
+        std::vector<std::uint32_t> streamed;
+        for (const std::string& t : texts)
+            streamed.push_back(writer.Add(t));
+        ASSERT_TRUE(writer.Finish());
+        EXPECT_EQ(streamed, blocks);
+        EXPECT_EQ(FileBytes(), built);
+    }
 }
 
 } // namespace

@@ -1,0 +1,57 @@
+// Generator of .DBT memo files for tests and benchmarks, in the dBASE III and IV layouts.
+#pragma once
+
+#include <cstdint>
+#include <fstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace merk::tablegen {
+
+enum class TDbtLayout {
+    Dbase3, // text up to the end marks 0x1A 0x1A; block 0 holds the next free block
+    Dbase4, // 8-byte block header with the length; block 0 holds the free-list head
+};
+
+// The layout a table's version byte announces: 0x8B dBASE IV, any other dBASE III.
+TDbtLayout DbtLayoutOf(std::uint8_t Version);
+
+// Blocks of 512 bytes a memo of `Text` takes in `Layout`.
+std::uint32_t DbtBlocksFor(TDbtLayout Layout, std::size_t Text);
+
+// Appends the blocks of one memo to `Out`, as the memo file's own writer lays them out:
+// dBASE III the text, two end marks (the second dropped when it would start a block of its
+// own) and bytes 0; dBASE IV the block header (0xFF 0xFF, text offset 8, length with the
+// header), the text and bytes 0.
+void AppendMemoBlocks(std::vector<std::uint8_t>& Out, TDbtLayout Layout, std::string_view Text);
+
+// A whole memo file in memory. `Blocks`, when given, receives each memo's first block (0
+// for an empty text, which is stored as no memo).
+std::vector<std::uint8_t> BuildDbt(TDbtLayout Layout, const std::vector<std::string>& Texts,
+                                   std::vector<std::uint32_t>* Blocks = nullptr);
+
+// Writes a memo file memo by memo, for tables too large to build in memory. Block 0 is
+// written by Finish: the next free block (dBASE III), or a free-list head equal to the
+// file's size in blocks, that is no free run (dBASE IV).
+class TDbtWriter {
+  public:
+    TDbtWriter(const std::string& Path, TDbtLayout Layout);
+    // Writes one memo and returns its first block, the value of the record's memo field;
+    // an empty text writes nothing and returns 0.
+    std::uint32_t Add(std::string_view Text);
+    // Completes the file; false when any write failed.
+    bool Finish();
+    // Blocks of the file so far, block 0 included.
+    std::uint32_t Blocks() const { return Blocks_; }
+
+  private:
+    void FlushBuffer();
+
+    TDbtLayout Layout_;
+    std::ofstream Out_;
+    std::vector<std::uint8_t> Buf_;
+    std::uint32_t Blocks_ = 1;
+};
+
+} // namespace merk::tablegen
