@@ -93,7 +93,9 @@ void Body() {
                                : ev.What == evMouseUp   ? "up"
                                : ev.What == evMouseMove ? "move"
                                                         : "auto";
-            Line(s, 8,
+            // Repeats while a button is held go to a row of their own, so that the row of
+            // the last press or release does not depend on how long the test took.
+            Line(s, ev.What == evMouseAuto ? 9 : 8,
                  std::string("Mouse ") + kind + " b" + std::to_string(ev.Mouse.Buttons) + " x" +
                      std::to_string(ev.Mouse.Where.X) + " y" + std::to_string(ev.Mouse.Where.Y) +
                      (ev.Mouse.Double ? " double" : ""));
