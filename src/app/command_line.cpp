@@ -1,0 +1,175 @@
+// The command-line mode: argument parsing, the conversions, a progress line on stderr.
+#include "app/command_line.h"
+
+#include "dbase/work_area.h"
+#include "errors/error_report.h"
+#include "extract/converters.h"
+#include "extract/progress.h"
+#include "platform/runtime.h"
+#include "platform/console_io.h"
+#include "ui/cp437.h"
+
+#include <chrono>
+#include <cstdio>
+
+namespace merk {
+
+namespace {
+
+constexpr int kBarWidth = 24;
+constexpr auto kRedrawEvery = std::chrono::milliseconds(100);
+
+// One line on a terminal's stderr, redrawn in place: table, bar, percent, records, time.
+class TProgressLine : public TProgressSink {
+public:
+    explicit TProgressLine(std::string name) : Name_(std::move(name)) {}
+    ~TProgressLine() override { Finish(); }
+
+    void Start() override {
+        Begin_ = std::chrono::steady_clock::now();
+        Shown_ = false;
+        Draw(0);
+    }
+    void Counter(std::int32_t recNo) override {
+        auto now = std::chrono::steady_clock::now();
+        if (now - Last_ < kRedrawEvery) return;
+        Last_ = now;
+        Draw(recNo);
+    }
+    void Finish() {
+        if (Shown_) std::fputs("\r\x1b[K", stderr);
+        Shown_ = false;
+    }
+
+private:
+    void Draw(std::int32_t done) {
+        TWorkAreaTable* table = AreaTable(CurrentArea);
+        std::int32_t total = table != nullptr ? table->RecCount : 0;
+        int percent = total > 0 ? static_cast<int>(static_cast<double>(done) * 100 / total) : 0;
+        int filled = percent * kBarWidth / 100;
+        auto secs = std::chrono::duration_cast<std::chrono::seconds>(
+                        std::chrono::steady_clock::now() - Begin_)
+                        .count();
+        std::string bar(static_cast<std::size_t>(filled), '#');
+        bar.append(static_cast<std::size_t>(kBarWidth - filled), '.');
+        std::fprintf(stderr, "\r%s [%s] %3d%% %d/%d %lld:%02lld\x1b[K", Name_.c_str(), bar.c_str(),
+                     percent, done, total, static_cast<long long>(secs / 60),
+                     static_cast<long long>(secs % 60));
+        std::fflush(stderr);
+        Shown_ = true;
+    }
+
+    std::string Name_;
+    std::chrono::steady_clock::time_point Begin_;
+    std::chrono::steady_clock::time_point Last_;
+    bool Shown_ = false;
+};
+
+class TQuietProgress : public TProgressSink {
+public:
+    void Start() override {}
+    void Counter(std::int32_t) override {}
+};
+
+// The report of a run-time error as lines on stderr: no clearing, no colours, no bells.
+class TStderrConsole : public TReportConsole {
+public:
+    void ClearScreen() override {}
+    void SetColors(int, int) override {}
+    void Write(std::string_view text) override {
+        std::string utf8 = ui::Cp437ToUtf8(text);
+        std::fwrite(utf8.data(), 1, utf8.size(), stderr);
+    }
+    void EndLine() override { std::fputc('\n', stderr); }
+    void Bell() override {}
+};
+
+std::string BaseNameOf(const std::string& path) {
+    std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+} // namespace
+
+TCommandLine ParseCommandLine(const std::vector<std::string>& args) {
+    TCommandLine cmd;
+    bool kindGiven = false;
+    for (const std::string& arg : args) {
+        if (arg == "-h" || arg == "--help") {
+            cmd.Action = TCommandLine::TAction::Help;
+            return cmd;
+        }
+        if (arg == "-V" || arg == "--version") {
+            cmd.Action = TCommandLine::TAction::Version;
+            return cmd;
+        }
+        if (arg == "-q" || arg == "--quiet") {
+            cmd.Quiet = true;
+        } else if (arg == "--merkato" || arg == "--orvalo") {
+            TSourceKind kind = arg == "--merkato" ? TSourceKind::Merkato : TSourceKind::Orvalo;
+            if (kindGiven && kind != cmd.Kind) {
+                cmd.Action = TCommandLine::TAction::Usage;
+                cmd.Problem = "choose either --merkato or --orvalo";
+                return cmd;
+            }
+            cmd.Kind = kind;
+            kindGiven = true;
+        } else if (!arg.empty() && arg[0] == '-' && arg != "-") {
+            cmd.Action = TCommandLine::TAction::Usage;
+            cmd.Problem = "unknown option " + arg;
+            return cmd;
+        } else {
+            cmd.Tables.push_back(arg);
+        }
+    }
+    if (!kindGiven && cmd.Tables.empty() && !cmd.Quiet) return cmd; // interactive
+    if (!kindGiven) {
+        cmd.Action = TCommandLine::TAction::Usage;
+        cmd.Problem = "say which kind of table: --merkato or --orvalo";
+    } else if (cmd.Tables.empty()) {
+        cmd.Action = TCommandLine::TAction::Usage;
+        cmd.Problem = "no table given";
+    } else {
+        cmd.Action = TCommandLine::TAction::Convert;
+    }
+    return cmd;
+}
+
+std::string UsageText() {
+    return "usage: merkext                        the full-screen program\n"
+           "       merkext --merkato TABLE...   convert Merkato tables into NAME.CVT in the "
+           "current directory\n"
+           "       merkext --orvalo TABLE...    convert Orvalo tables\n"
+           "  -q, --quiet                       no progress\n"
+           "  -h, --help                        this text\n"
+           "  -V, --version                     the program's version\n";
+}
+
+int RunConversions(const TCommandLine& cmd) {
+    static TStderrConsole console;
+    SetReportConsole(&console);
+    bool showProgress = !cmd.Quiet && StderrIsTerminal();
+    return RunProgram([&] {
+        InstallErrorReport();
+        for (const std::string& table : cmd.Tables) {
+            TQuietProgress quiet;
+            TProgressLine line(BaseNameOf(table));
+            SetProgressSink(showProgress ? static_cast<TProgressSink*>(&line) : &quiet);
+            std::string created;
+            if (cmd.Kind == TSourceKind::Merkato) {
+                ExtractMerkato(table);
+                created = MerkatoCreatedFile;
+            } else {
+                ExtractOrvalo(table);
+                created = OrvaloCreatedFile;
+            }
+            line.Finish();
+            SetProgressSink(nullptr);
+            std::printf("Created File: %s\n", created.c_str());
+            std::fflush(stdout);
+        }
+        RemoveErrorReport();
+    });
+}
+
+} // namespace merk

@@ -1,0 +1,18 @@
+// The two converters: a Merkato product table and the Orvalo product table into an import
+// text file in the current directory.
+#pragma once
+
+#include <string>
+
+namespace merk {
+
+// Full path of the import text file the last Merkato / Orvalo extraction wrote.
+extern std::string MerkatoCreatedFile;
+extern std::string OrvaloCreatedFile;
+
+// Converts the table at `path` (a .DBF file). Failures end the program as run-time errors;
+// the import text file then keeps its earlier content, if any.
+void ExtractMerkato(const std::string& path);
+void ExtractOrvalo(const std::string& path);
+
+} // namespace merk

@@ -1,0 +1,250 @@
+// The command-line program end to end: what it prints, its exit status, the files it leaves,
+// also when it fails, is interrupted or killed half-way.
+#include "tablegen/table_gen.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+using merk::tablegen::TGenRecord;
+using merk::tablegen::TGenTable;
+
+std::string ReadFile(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+std::string ReadAll(int fd) {
+    std::string out;
+    char buf[4096];
+    ssize_t n;
+    while ((n = read(fd, buf, sizeof buf)) > 0) out.append(buf, static_cast<std::size_t>(n));
+    return out;
+}
+
+struct TChild {
+    pid_t Pid = -1;
+    int Out = -1;
+    int Err = -1;
+};
+
+// Starts merkext in `cwd`; `fileLimit` > 0 sets the largest file it may write.
+TChild Start(const std::vector<std::string>& args, const fs::path& cwd, rlim_t fileLimit = 0) {
+    int out[2], err[2];
+    EXPECT_EQ(pipe(out), 0);
+    EXPECT_EQ(pipe(err), 0);
+    pid_t pid = fork();
+    if (pid == 0) {
+        dup2(out[1], 1);
+        dup2(err[1], 2);
+        close(out[0]);
+        close(err[0]);
+        if (chdir(cwd.c_str()) != 0) _exit(120);
+        if (fileLimit > 0) {
+            rlimit lim{fileLimit, fileLimit};
+            setrlimit(RLIMIT_FSIZE, &lim);
+        }
+        std::vector<char*> argv;
+        std::string bin = MERKEXT_PATH;
+        argv.push_back(bin.data());
+        std::vector<std::string> copy = args;
+        for (auto& a : copy) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        execv(bin.c_str(), argv.data());
+        _exit(121);
+    }
+    close(out[1]);
+    close(err[1]);
+    return {pid, out[0], err[0]};
+}
+
+struct TResult {
+    int Status = -1;
+    std::string Out;
+    std::string Err;
+};
+
+TResult Finish(TChild c) {
+    TResult r;
+    r.Out = ReadAll(c.Out);
+    r.Err = ReadAll(c.Err);
+    close(c.Out);
+    close(c.Err);
+    int st = 0;
+    waitpid(c.Pid, &st, 0);
+    r.Status = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
+    return r;
+}
+
+TResult RunMerkext(const std::vector<std::string>& args, const fs::path& cwd, rlim_t fileLimit = 0) {
+    return Finish(Start(args, cwd, fileLimit));
+}
+
+TGenTable OrvaloLayout() {
+    TGenTable t;
+    t.Version = 0x03;
+    t.Fields = {{"CATEGORY", 'C', 10, 0}, {"MARKUP", 'N', 6, 2},   {"COST", 'N', 10, 2},
+                {"NOMENCLA", 'C', 30, 0}, {"MANUFACTU", 'C', 12, 0}, {"VENDER", 'C', 12, 0},
+                {"WEIGHT", 'N', 8, 3},    {"STOCKNO", 'C', 8, 0},    {"GIFNAME", 'C', 12, 0}};
+    return t;
+}
+
+TGenRecord OrvaloRow(std::uint32_t i) {
+    return {"CABLE", "0.25", std::to_string(10 + i % 90), "USB cable " + std::to_string(i),
+            "Acme", "Buro", "0.125", "S" + std::to_string(i), ""};
+}
+
+class Cli : public ::testing::Test {
+protected:
+    void SetUp() override {
+        root_ = fs::temp_directory_path() /
+                ("merk_cli_" +
+                 std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        fs::remove_all(root_);
+        fs::create_directories(root_ / "out");
+        fs::create_directories(root_ / "shop");
+    }
+    void TearDown() override { fs::remove_all(root_); }
+
+    std::string WriteOrvalo(std::uint32_t records, const TGenTable& layout = OrvaloLayout()) {
+        std::string path = (root_ / "shop" / "ORVALO.DBF").string();
+        merk::tablegen::TDbfWriter w(path, layout);
+        for (std::uint32_t i = 0; i < records; ++i) w.Add(OrvaloRow(i));
+        EXPECT_TRUE(w.Finish());
+        return path;
+    }
+    std::vector<std::string> Entries(const fs::path& dir) const {
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+    // Waits until the running conversion has written output (its open output file has
+    // bytes), so that a signal lands half-way.
+    bool WaitForOutput(pid_t pid) {
+        auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        fs::path fds = "/proc/" + std::to_string(pid) + "/fd";
+        while (std::chrono::steady_clock::now() < until) {
+            std::error_code ec;
+            for (const auto& e : fs::directory_iterator(fds, ec)) {
+                std::string target = fs::read_symlink(e.path(), ec).string();
+                struct stat st {};
+                if (target.find((root_ / "out").string()) == 0 &&
+                    stat(e.path().c_str(), &st) == 0 && st.st_size > 0)
+                    return true;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        return false;
+    }
+
+    fs::path root_;
+};
+
+TEST_F(Cli, ConvertsAndNamesTheCreatedFile) {
+    std::string table = WriteOrvalo(3);
+    auto r = RunMerkext({"--orvalo", table}, root_ / "out");
+    EXPECT_EQ(r.Status, 0) << r.Err;
+    EXPECT_EQ(r.Out, "Created File: " + (root_ / "out" / "ORVALO.CVT").string() + "\n");
+    std::string cvt = ReadFile(root_ / "out" / "ORVALO.CVT");
+    EXPECT_EQ(cvt.rfind("@NO_TAX\r\n@NO_WARRANTY\r\n@VALUTA=$\r\n@SHOPTYPE=MEMO\r\nCABLE", 0), 0u);
+    EXPECT_EQ(Entries(root_ / "out"), std::vector<std::string>{"ORVALO.CVT"});
+}
+
+TEST_F(Cli, FailureIsReportedLoggedAndKeepsTheEarlierFile) {
+    TGenTable layout = OrvaloLayout();
+    layout.Fields[2].Name = "PRICE"; // no COST
+    std::string table = WriteOrvalo(2, layout);
+    std::ofstream(root_ / "out" / "ORVALO.CVT") << "earlier";
+    auto r = RunMerkext({"-q", "--orvalo", table}, root_ / "out");
+    EXPECT_EQ(r.Status, 1);
+    EXPECT_EQ(r.Out, "");
+    EXPECT_NE(r.Err.find("Murphy arround, please contact: Tandrel Developments !!!!!!\n"),
+              std::string::npos)
+        << r.Err;
+    std::regex line(
+        R"(\xE2\x96\xA0 Runtime error 1003 at [0-9A-F]{4}:[0-9A-F]{4} \(Unknown error \(#1003\)\)\n)");
+    EXPECT_TRUE(std::regex_search(r.Err, line)) << r.Err;
+    EXPECT_NE(r.Err.find("ORVALO.DBF: no field \"COST\"\n"), std::string::npos) << r.Err;
+    EXPECT_EQ(r.Err.find('\a'), std::string::npos);
+    EXPECT_EQ(ReadFile(root_ / "out" / "ORVALO.CVT"), "earlier");
+    std::regex logLine(R"(\d\d/\d\d/\d{4} \d\d:\d\d:\d\d Runtime error 1003 at )"
+                       R"([0-9A-F]{4}:[0-9A-F]{4} \(Unknown error \(#1003\)\)\r\n)");
+    EXPECT_TRUE(std::regex_match(ReadFile(root_ / "out" / "ERROR.LOG"), logLine));
+    EXPECT_EQ(Entries(root_ / "out"), (std::vector<std::string>{"ERROR.LOG", "ORVALO.CVT"}));
+}
+
+TEST_F(Cli, TablesBeforeAFailureKeepTheirFiles) {
+    std::string good = WriteOrvalo(2);
+    auto r = RunMerkext({"--orvalo", good, (root_ / "shop" / "MISSING.DBF").string()}, root_ / "out");
+    EXPECT_EQ(r.Status, 1);
+    EXPECT_EQ(r.Out, "Created File: " + (root_ / "out" / "ORVALO.CVT").string() + "\n");
+    EXPECT_NE(r.Err.find("Runtime error 2 at "), std::string::npos) << r.Err;
+    EXPECT_NE(r.Err.find("(File not found)"), std::string::npos);
+    EXPECT_TRUE(fs::exists(root_ / "out" / "ORVALO.CVT"));
+}
+
+TEST_F(Cli, AFileSizeLimitIsADiskWriteError) {
+    std::string table = WriteOrvalo(5000);
+    auto r = RunMerkext({"--orvalo", table}, root_ / "out", 64 * 1024);
+    EXPECT_EQ(r.Status, 1) << r.Err;
+    EXPECT_NE(r.Err.find("Runtime error 101 at "), std::string::npos) << r.Err;
+    EXPECT_NE(r.Err.find("(Disk write error)"), std::string::npos);
+    EXPECT_EQ(Entries(root_ / "out"), std::vector<std::string>{"ERROR.LOG"});
+}
+
+TEST_F(Cli, KillHalfWayLeavesNoPartialFile) {
+    std::string table = WriteOrvalo(200000);
+    std::ofstream(root_ / "out" / "ORVALO.CVT") << "earlier";
+    TChild c = Start({"--orvalo", table}, root_ / "out");
+    ASSERT_TRUE(WaitForOutput(c.Pid));
+    kill(c.Pid, SIGKILL);
+    TResult r = Finish(c);
+    EXPECT_EQ(r.Status, 128 + SIGKILL);
+    EXPECT_EQ(Entries(root_ / "out"), std::vector<std::string>{"ORVALO.CVT"});
+    EXPECT_TRUE(ReadFile(root_ / "out" / "ORVALO.CVT") == "earlier");
+}
+
+TEST_F(Cli, UserBreakEndsWith255AndLeavesNoFile) {
+    std::string table = WriteOrvalo(200000);
+    std::ofstream(root_ / "out" / "ORVALO.CVT") << "earlier";
+    TChild c = Start({"--orvalo", table}, root_ / "out");
+    ASSERT_TRUE(WaitForOutput(c.Pid));
+    kill(c.Pid, SIGINT);
+    TResult r = Finish(c);
+    EXPECT_EQ(r.Status, 255);
+    EXPECT_NE(r.Err.find("User used ^C to abort program\n"), std::string::npos) << r.Err;
+    EXPECT_EQ(Entries(root_ / "out"), std::vector<std::string>{"ORVALO.CVT"});
+    EXPECT_TRUE(ReadFile(root_ / "out" / "ORVALO.CVT") == "earlier");
+}
+
+TEST_F(Cli, UsageMistakesExitWithTwo) {
+    for (const auto& args : std::vector<std::vector<std::string>>{
+             {"--merkato"}, {"--bogus", "x"}, {"x.dbf"}, {"--merkato", "--orvalo", "x"}}) {
+        auto r = RunMerkext(args, root_ / "out");
+        EXPECT_EQ(r.Status, 2) << args[0];
+        EXPECT_NE(r.Err.find("usage: merkext"), std::string::npos);
+    }
+    auto help = RunMerkext({"--help"}, root_ / "out");
+    EXPECT_EQ(help.Status, 0);
+    EXPECT_NE(help.Out.find("--orvalo TABLE..."), std::string::npos);
+}
+
+} // namespace
