@@ -1,0 +1,74 @@
+// The progress lines over the extraction dialog, checked cell by cell.
+#include "extract/progress.h"
+#include "ui/screen_buffer.h"
+#include "ui/text_screen.h"
+
+#include <gtest/gtest.h>
+
+namespace merk {
+namespace {
+
+constexpr std::uint8_t kBlackOnGrey = 0x70;
+constexpr std::uint8_t kBlueOnGrey = 0x71;
+
+class Progress : public ::testing::Test {
+protected:
+    void SetUp() override {
+        screen_.Clear(ui::TCell{'.', 0x1E});
+        ui::SetTextScreen(&text_);
+    }
+    void TearDown() override { ui::SetTextScreen(nullptr); }
+
+    // Text of row `row` (from 1), columns `from` to `to` (from 1, inclusive).
+    std::string Text(int row, int from, int to) const {
+        std::string s;
+        for (int x = from; x <= to; ++x) s += static_cast<char>(screen_.At(x - 1, row - 1).Ch);
+        return s;
+    }
+    // Whether every cell of the range has `attr`.
+    bool AllAttr(int row, int from, int to, std::uint8_t attr) const {
+        for (int x = from; x <= to; ++x)
+            if (screen_.At(x - 1, row - 1).Attr != attr) return false;
+        return true;
+    }
+
+    ui::TScreenBuffer screen_{80, 25};
+    ui::TTextScreen text_{screen_};
+};
+
+TEST_F(Progress, StartLineReplacesTheQuestion) {
+    ShowExtractionStart();
+    EXPECT_EQ(Text(9, 9, 63), ".Extraction started:  Record 0" + std::string(24, ' ') + ".");
+    EXPECT_TRUE(AllAttr(9, 10, 38, kBlueOnGrey));
+    EXPECT_TRUE(AllAttr(9, 39, 62, kBlackOnGrey));
+    EXPECT_EQ(Text(10, 9, 63), "." + std::string(53, ' ') + ".");
+    EXPECT_TRUE(AllAttr(10, 10, 62, kBlackOnGrey));
+    EXPECT_EQ(Text(11, 10, 12), "...");
+}
+
+TEST_F(Progress, CounterOverwritesLongerNumbers) {
+    ShowExtractionStart();
+    ShowRecordCounter(123456);
+    EXPECT_EQ(Text(9, 10, 44), "Extraction started:  Record 123456 ");
+    ShowRecordCounter(250);
+    EXPECT_EQ(Text(9, 10, 65), "Extraction started:  Record 250" + std::string(25, ' '));
+    EXPECT_TRUE(AllAttr(9, 38, 65, kBlueOnGrey));
+    EXPECT_EQ(Text(9, 66, 66), ".");
+    ShowRecordCounter(-7);
+    EXPECT_EQ(Text(9, 38, 40), "-7 ");
+}
+
+TEST_F(Progress, FinalMessage) {
+    ShowExtractionStart();
+    ShowRecordCounter(99);
+    ShowFinalMessage("/shop/DBF001.CVT");
+    EXPECT_EQ(Text(9, 10, 62), "Created File: /shop/DBF001.CVT" + std::string(23, ' '));
+    EXPECT_TRUE(AllAttr(9, 10, 62, kBlackOnGrey));
+    EXPECT_EQ(Text(10, 10, 62), std::string(53, ' '));
+    EXPECT_EQ(Text(11, 9, 63),
+              ".Ok, finished !!!  Press a key....." + std::string(19, ' ') + ".");
+    EXPECT_TRUE(AllAttr(11, 10, 62, kBlackOnGrey));
+}
+
+} // namespace
+} // namespace merk
