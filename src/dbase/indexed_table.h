@@ -36,6 +36,10 @@ extern bool IncludeDeleted;
 //
 // The memo operations report Error(1004, 2102) for a table without a memo file object, as
 // for a field that is no memo field.
+//
+// Close closes the memo file with the table and drops the indexes and the read-ahead buffer,
+// reporting failures; the destructor releases all of it quietly, so close explicitly where a
+// failure must be seen.
 class TIndexedTable : public TDbfTable {
   public:
     explicit TIndexedTable(const std::string& Name);
