@@ -26,7 +26,8 @@ bool LeftAligned(char Type) {
 TFieldDesc* TDbfTable::FieldByName(std::string_view Name) {
     const std::string key = TrimRight(UpperStr(Name));
     for (std::uint16_t i = 0; i < FieldCount; ++i) {
-        if (AsciizToStr(Fields[i].Name.data(), NameBytes) == key) return &Fields[i];
+        if (key.size() == NameLen_[i] && std::equal(key.begin(), key.end(), Fields[i].Name.begin()))
+            return &Fields[i];
     }
     return nullptr;
 }

@@ -128,11 +128,14 @@ bool TDbfTable::ReadHeader() {
     }
     FieldCount = static_cast<std::uint16_t>(area / DescriptorSize);
     Fields = std::make_unique<TFieldDesc[]>(FieldCount);
+    NameLen_ = std::make_unique<std::uint8_t[]>(FieldCount);
     std::size_t total = 0;
     for (std::uint16_t i = 0; i < FieldCount; ++i) {
         const std::uint8_t* d = bytes.data() + i * DescriptorSize;
         TFieldDesc& f = Fields[i];
         std::copy_n(d + fdName, f.Name.size(), f.Name.begin());
+        NameLen_[i] = static_cast<std::uint8_t>(std::find(f.Name.begin(), f.Name.end(), '\0') -
+                                                f.Name.begin());
         f.FieldType = static_cast<char>(d[fdType]);
         f.Length = d[fdLength];
         f.Decimals = d[fdDecimals];
@@ -153,6 +156,7 @@ void TDbfTable::Refuse(std::uint16_t Code, std::string_view What) {
     RecordLen = 0;
     FieldCount = 0;
     Fields.reset();
+    NameLen_.reset();
     RecCount = 0;
     State = tsFailed;
     Raise(Code, whOpenTable, What);

@@ -142,6 +142,10 @@ class TDbfTable : public TDiskFile {
     TFieldDesc* CurField = nullptr;
 
   private:
+    // Length of each field's name up to its NUL: look-ups by name run for every field of
+    // every record.
+    std::unique_ptr<std::uint8_t[]> NameLen_;
+
     void Refuse(std::uint16_t Code, std::string_view What);
     bool ReadHeader();
     std::int64_t RecordOffset(std::int32_t N) const;
