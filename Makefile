@@ -20,8 +20,11 @@ release: deps
 bench: release
 	./bench/run-benchmarks build/release
 
+# Converts the sample tables into build/run/.
 run: release
-	./build/release/src/app/merkext
+	mkdir -p build/run
+	cd build/run && ../release/src/app/merkext --merkato ../../samples/DBF001.DBF ../../samples/DBF002.DBF
+	cd build/run && ../release/src/app/merkext --orvalo ../../samples/ORVALO.DBF
 
 clean:
 	rm -rf build
