@@ -65,8 +65,10 @@ void BM_WalkFieldsByName(benchmark::State& state) {
     for (auto _ : state) {
         seen = 0;
         for (t.GoTo(merk::mvFirst); !t.Eof; t.GoTo(merk::mvNext)) {
-            for (const std::string& name : b.Names) benchmark::DoNotOptimize(t.GetString(name));
-            for (const std::string& name : b.Numbers) benchmark::DoNotOptimize(t.GetNumber(name));
+            for (const std::string& name : b.Names)
+                benchmark::DoNotOptimize(t.GetString(name));
+            for (const std::string& name : b.Numbers)
+                benchmark::DoNotOptimize(t.GetNumber(name));
             ++seen;
         }
     }
@@ -89,8 +91,10 @@ void BM_WalkFieldsByNumber(benchmark::State& state) {
     for (auto _ : state) {
         seen = 0;
         for (t.GoTo(merk::mvFirst); !t.Eof; t.GoTo(merk::mvNext)) {
-            for (int n = 1; n <= t.FieldCount; ++n) benchmark::DoNotOptimize(t.GetStringNo(n));
-            for (int n : numbers) benchmark::DoNotOptimize(t.GetNumberNo(n));
+            for (int n = 1; n <= t.FieldCount; ++n)
+                benchmark::DoNotOptimize(t.GetStringNo(n));
+            for (int n : numbers)
+                benchmark::DoNotOptimize(t.GetNumberNo(n));
             ++seen;
         }
     }
@@ -106,7 +110,8 @@ void BM_WalkRecordsOnly(benchmark::State& state) {
     std::int64_t seen = 0;
     for (auto _ : state) {
         seen = 0;
-        for (t.GoTo(merk::mvFirst); !t.Eof; t.GoTo(merk::mvNext)) ++seen;
+        for (t.GoTo(merk::mvFirst); !t.Eof; t.GoTo(merk::mvNext))
+            ++seen;
     }
     Report(state, seen);
     t.Close();
@@ -139,7 +144,8 @@ void BM_PlainSequentialRead(benchmark::State& state) {
     std::vector<char> buf(64 * 1024);
     for (auto _ : state) {
         const int fd = open(Table().File.c_str(), O_RDONLY);
-        while (read(fd, buf.data(), buf.size()) > 0) benchmark::DoNotOptimize(buf.data());
+        while (read(fd, buf.data(), buf.size()) > 0)
+            benchmark::DoNotOptimize(buf.data());
         close(fd);
     }
     Report(state, Records);

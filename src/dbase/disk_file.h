@@ -84,7 +84,7 @@ class TDiskFile : public TObject {
     virtual std::uint16_t Unlock();
     virtual void Write(std::int64_t Pos, const void* Buf, std::uint32_t Count);
 
-    int Handle = 0;
+    int Handle = -1; // -1 while no file is open
     std::uint16_t LastError = 0;
     bool Exists = false;
     std::string FileName;
