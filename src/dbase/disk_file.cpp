@@ -162,6 +162,7 @@ void TDiskFile::AssignName(const std::string& Name) {
     if (DirEntry.Attr & faReadOnly) OpenMode = Shared ? ReadDenyWrite : ReadCompatible;
     if (FileVar.IsOpen()) {
         DosClose(FileVar.Handle);
+        Handle = -1;
         Locked = false;
     }
     FileVar = TFileVar{Name, -1};
