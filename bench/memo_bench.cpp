@@ -26,31 +26,10 @@ std::filesystem::path DataDir() {
     return dir ? std::filesystem::path(dir) : std::filesystem::temp_directory_path();
 }
 
-// About MemoBytes of product description: sentences in paragraphs ended by CR LF.
+constexpr std::uint64_t Seed = 3;
+
 std::string MemoText(std::uint32_t index) {
-    static const char* const Words[] = {
-        "The",    "cabinet",  "holds",  "a",        "mainboard", "with",     "four",
-        "memory", "slots,",   "two",    "drives",   "and",       "a",        "quiet",
-        "fan.",   "Each",     "unit",   "is",       "tested",    "before",   "delivery;",
-        "the",    "warranty", "covers", "parts",    "and",       "labour",   "for",
-        "one",    "year.",    "Colour", "monitors", "and",       "printers", "are"};
-    constexpr std::size_t WordCount = sizeof(Words) / sizeof(Words[0]);
-    std::uint32_t state = index * 2654435761u + 1;
-    std::string text;
-    text.reserve(MemoBytes + 16);
-    std::size_t paragraph = 0;
-    while (text.size() < MemoBytes) {
-        state = state * 1103515245u + 12345u;
-        text += Words[(state >> 8) % WordCount];
-        paragraph += 1;
-        if (paragraph > 40 + (state >> 20) % 40) {
-            text += "\r\n";
-            paragraph = 0;
-        } else {
-            text += ' ';
-        }
-    }
-    return text;
+    return merk::tablegen::ProductMemoText(Seed, index, MemoBytes);
 }
 
 struct TMemoSet {
@@ -64,10 +43,10 @@ const TMemoSet& MemoSet(TDbtLayout layout) {
     static std::map<TDbtLayout, TMemoSet> sets;
     if (auto it = sets.find(layout); it != sets.end()) return it->second;
     TMemoSet set;
-    set.Base =
-        (DataDir() / ("merk_memo_bench_" + std::string(layout == TDbtLayout::Dbase4 ? "4" : "3") +
-                      "_" + std::to_string(Memos)))
-            .string();
+    set.Base = (DataDir() / ("merk_memo_bench_product_" +
+                             std::string(layout == TDbtLayout::Dbase4 ? "4" : "3") + "_" +
+                             std::to_string(Memos)))
+                   .string();
     const std::string path = set.Base + ".DBT";
     // The block numbers follow from the texts alone, so a kept file needs no index.
     std::uint32_t block = 1;

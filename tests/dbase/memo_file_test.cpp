@@ -1,4 +1,5 @@
 // Memo files of both layouts: reading, damaged input, placement of written memos, the lock.
+#include "dbase/dbf_table.h"
 #include "dbase/memo_file.h"
 #include "run_outcome.h"
 #include "tablegen/memo_gen.h"
@@ -720,6 +721,37 @@ TEST_F(MemoFileTest, StreamedMemoFileEqualsTheOneBuiltInMemory) {
         ASSERT_TRUE(writer.Finish());
         EXPECT_EQ(streamed, blocks);
         EXPECT_EQ(FileBytes(), built);
+    }
+}
+
+// A generated product table of each layout: every record's memo field names its memo, which
+// reads as the generated text.
+TEST_F(MemoFileTest, GeneratedProductTableWithMemos) {
+    using tablegen::TDbtLayout;
+    for (const TDbtLayout layout : {TDbtLayout::Dbase3, TDbtLayout::Dbase4}) {
+        const bool four = layout == TDbtLayout::Dbase4;
+        ASSERT_TRUE(tablegen::WriteProductTableWithMemos(Name, 40, 5, layout, 1500));
+        TDbfTable table(Name);
+        table.Open();
+        EXPECT_EQ(table.Version, four ? 0x8B : 0x83);
+        ASSERT_EQ(table.RecCount, 40);
+        std::unique_ptr<TMemoFile> memo;
+        if (four) {
+            memo = std::make_unique<TMemoFile4>(Name, table.Version);
+        } else {
+            memo = std::make_unique<TMemoFile>(Name, table.Version);
+        }
+        memo->OpenMemo();
+        for (std::int32_t r = 1; r <= table.RecCount; ++r) {
+            table.GoTo(r);
+            const std::string text = tablegen::ProductMemoText(5, std::uint64_t(r - 1), 1500);
+            ASSERT_GE(text.size(), 1500u);
+            ASSERT_NE(text.find("\x8D\n"), std::string::npos);
+            memo->ReadMemo(std::stoi(table.GetString("ARTICLE")));
+            EXPECT_EQ(LinesOf(*memo), WrapMemoText(text, DefaultMemoWidth)) << r;
+        }
+        memo->Close();
+        table.Close();
     }
 }
 

@@ -1,6 +1,8 @@
 // Generator of .DBT memo files in both layouts.
 #include "tablegen/memo_gen.h"
 
+#include "tablegen/table_gen.h"
+
 #include <algorithm>
 #include <array>
 
@@ -26,6 +28,17 @@ std::array<std::uint8_t, BlockSize> HeaderBlock(std::uint32_t Blocks) {
     PutLE32(block.data(), Blocks);
     return block;
 }
+
+// SplitMix64, as the table generator draws its values.
+std::uint64_t Mix(std::uint64_t x) {
+    x += 0x9E3779B97F4A7C15ULL;
+    x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ULL;
+    x = (x ^ (x >> 27)) * 0x94D049BB133111EBULL;
+    return x ^ (x >> 31);
+}
+
+constexpr std::size_t EditorLine = 65;
+constexpr const char* SoftReturn = "\x8D\n";
 
 } // namespace
 
@@ -97,6 +110,81 @@ bool TDbtWriter::Finish() {
     Out_.write(reinterpret_cast<const char*>(header.data()), header.size());
     Out_.close();
     return static_cast<bool>(Out_);
+}
+
+std::string ProductMemoText(std::uint64_t Seed, std::uint64_t Index, std::size_t Bytes) {
+    static constexpr std::array<const char*, 24> Words = {"solid",
+                                                          "oak",
+                                                          "frame",
+                                                          "with",
+                                                          "brass",
+                                                          "handles",
+                                                          "and",
+                                                          "two",
+                                                          "drawers",
+                                                          "finished",
+                                                          "in",
+                                                          "clear",
+                                                          "lacquer",
+                                                          "the",
+                                                          "top",
+                                                          "is",
+                                                          "scratch-resistant",
+                                                          "delivered",
+                                                          "fully",
+                                                          "assembled",
+                                                          "within",
+                                                          "a",
+                                                          "week",
+                                                          "warranty"};
+    std::uint64_t state = Mix(Seed) ^ Mix(Index + 0x5EED);
+    auto next = [&state](std::uint64_t range) { return (state = Mix(state)) % range; };
+    std::string text;
+    text.reserve(Bytes + 80);
+    std::size_t lineStart = 0;
+    std::size_t sentence = 0;
+    while (text.size() < Bytes) {
+        std::string word = Words[next(Words.size())];
+        if (sentence == 0) word[0] = static_cast<char>(word[0] - 'a' + 'A');
+        const bool ends = ++sentence > 6 + next(10);
+        if (ends) word += '.';
+        if (text.size() > lineStart) {
+            if (text.size() - lineStart + 1 + word.size() > EditorLine) {
+                text += SoftReturn;
+                lineStart = text.size();
+            } else {
+                text += ' ';
+            }
+        }
+        text += word;
+        if (ends) {
+            sentence = 0;
+            if (next(3) == 0) {
+                text += "\r\n";
+                lineStart = text.size();
+            }
+        }
+    }
+    return text;
+}
+
+bool WriteProductTableWithMemos(const std::string& Base, std::uint32_t Records, std::uint64_t Seed,
+                                TDbtLayout Layout, std::size_t MemoBytes) {
+    TGenTable table = ProductTable();
+    table.Version = Layout == TDbtLayout::Dbase4 ? 0x8B : 0x83;
+    std::size_t memoField = 0;
+    while (memoField < table.Fields.size() && table.Fields[memoField].Type != 'M')
+        ++memoField;
+    TDbfWriter dbf(Base + ".DBF", table);
+    TDbtWriter dbt(Base + ".DBT", Layout);
+    for (std::uint32_t i = 0; i < Records; ++i) {
+        TGenRecord record = ProductRecord(Seed, i);
+        const std::uint32_t block = dbt.Add(ProductMemoText(Seed, i, MemoBytes));
+        if (memoField < record.size()) record[memoField] = std::to_string(block);
+        dbf.Add(record);
+    }
+    const bool memosWritten = dbt.Finish();
+    return dbf.Finish() && memosWritten;
 }
 
 } // namespace merk::tablegen

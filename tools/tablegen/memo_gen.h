@@ -54,4 +54,15 @@ class TDbtWriter {
     std::uint32_t Blocks_ = 1;
 };
 
+// Memo text of about `Bytes` bytes for record `Index`: sentences in paragraphs ended by
+// CR LF, their lines broken as a memo editor stores them, with soft returns (0x8D 0x0A)
+// after at most 65 characters. The same seed and index give the same text.
+std::string ProductMemoText(std::uint64_t Seed, std::uint64_t Index, std::size_t Bytes = 1500);
+
+// Writes the product table (ProductTable, with the version byte of `Layout`: 0x83 or 0x8B)
+// and its memo file: `Base` + ".DBF" and `Base` + ".DBT", every record with a memo of about
+// `MemoBytes` bytes in ARTICLE. False when a file could not be written.
+bool WriteProductTableWithMemos(const std::string& Base, std::uint32_t Records, std::uint64_t Seed,
+                                TDbtLayout Layout, std::size_t MemoBytes = 1500);
+
 } // namespace merk::tablegen
