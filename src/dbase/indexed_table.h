@@ -1,5 +1,4 @@
-// TIndexedTable: a table with its memo file, the accept test, skips, index slots and the
-// read-ahead buffer of record reads.
+// TIndexedTable: memo file, accept test, skips, index slots and read-ahead of a table.
 #pragma once
 
 #include "dbase/dbf_table.h"

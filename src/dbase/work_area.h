@@ -1,5 +1,4 @@
-// The work areas: 40 numbered slots for open tables and the procedural interface the
-// converters read their tables through.
+// The work areas: 40 numbered slots of open tables and the Area operations on them.
 #pragma once
 
 #include "dbase/work_area_table.h"

@@ -1,5 +1,4 @@
-// TWorkAreaTable: hooks in front of the accept test and the key operations, errors to the
-// area error handler, field look-ups remembered by name.
+// TWorkAreaTable: its hooks, errors to the area error handler, field look-ups cached.
 #include "dbase/work_area_table.h"
 
 #include "platform/runtime.h"

@@ -1,5 +1,4 @@
-// TWorkAreaTable: the table of a work area, with its hooks and its errors routed to the area
-// error handler.
+// TWorkAreaTable: the table of a work area, its hooks and the area error handler.
 #pragma once
 
 #include "dbase/indexed_table.h"

@@ -1,5 +1,4 @@
-// Fixtures of the indexed-table and work-area tests: tables and memo files written into a
-// temporary directory, an in-memory index, and a recording area error handler.
+// Fixtures of the work-area tests: files in a temporary directory, an index in memory.
 #pragma once
 
 #include "dbase/index_keys.h"

@@ -1,5 +1,4 @@
-// Key expressions and key values, and the table's side of the index contract: navigation,
-// seeks and key refresh through an index held in memory.
+// Key expressions and values; navigation, seeks and key refresh through an index.
 #include "area_fixture.h"
 #include "run_outcome.h"
 

@@ -1,5 +1,4 @@
-// The work areas: selecting, opening and closing, field and memo reads, errors, the exit
-// handler, and the real dBASE III table with its memo file.
+// The work areas: use, select, fields, memos, errors, exit handler, the real tables.
 #include "area_fixture.h"
 #include "dbase/disk_file.h"
 #include "run_outcome.h"
