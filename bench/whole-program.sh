@@ -64,7 +64,7 @@ best_of() {
 size_of() { stat -c %s "$@" | awk '{ n += $1 } END { print n }'; }
 
 echo "== whole program: $records records a table, best of $runs runs, merkext -q against bench-baseline"
-printf '%-26s %9s %9s %8s %10s %8s %9s %10s %7s  %s\n' table "input MB" "output MB" "time s" \
+printf '%-34s %9s %9s %8s %10s %8s %9s %10s %7s  %s\n' table "input MB" "output MB" "time s" \
     records/s MB/s "peak MiB" "baseline s" ratio target
 missed=0
 pgdbf_line=""
@@ -92,13 +92,13 @@ for spec in "DBF001 merkato 1.5 Merkato, dBASE III memos" \
     base_s=$best_s
     rm -f "$out" "$work/baseline.out"
 
-    awk -v name="$name ($label)" -v in_b="$in_bytes" -v out_b="$out_bytes" -v s="$ours_s" \
+    awk -v name="$name $label" -v in_b="$in_bytes" -v out_b="$out_bytes" -v s="$ours_s" \
         -v kib="$ours_kib" -v base="$base_s" -v recs="$records" -v target="$target" 'BEGIN {
         ratio = s / base
         mark = ratio <= target ? "ok" : "MISSED"
         mem = kib / 1024 < 16 ? "ok" : "MISSED"
-        printf "%-26s %9.1f %9.1f %8.3f %10.0f %8.1f %9.1f %10.3f %6.2fx  <= %.1fx %s, < 16 MiB %s\n",
-            substr(name, 1, 26), in_b / 1e6, out_b / 1e6, s, recs / s, in_b / 1e6 / s,
+        printf "%-34s %9.1f %9.1f %8.3f %10.0f %8.1f %9.1f %10.3f %6.2fx  <= %.1fx %s, < 16 MiB %s\n",
+            name, in_b / 1e6, out_b / 1e6, s, recs / s, in_b / 1e6 / s,
             kib / 1024, base, ratio, target, mark, mem
         exit (mark == "ok" && mem == "ok") ? 0 : 1
     }' || missed=1
