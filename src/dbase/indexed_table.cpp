@@ -23,12 +23,13 @@ bool IsMoveCode(std::int32_t N) {
 
 } // namespace
 
-TIndexedTable::TIndexedTable(const std::string& Name) : TDbfTable(Name) {
+TIndexedTable::TIndexedTable(const std::string& Name, TErrorRoute Route)
+    : TDbfTable(Name, Route) {
     if (!HasMemo) return;
     if (Version == VersionMemo3) {
-        Memo = std::make_unique<TMemoFile>(Name, Version);
+        Memo = std::make_unique<TMemoFile>(Name, Version, Route);
     } else if (Version == VersionMemo4) {
-        Memo = std::make_unique<TMemoFile4>(Name, Version);
+        Memo = std::make_unique<TMemoFile4>(Name, Version, Route);
     }
 }
 

@@ -41,7 +41,9 @@ extern bool IncludeDeleted;
 // failure must be seen.
 class TIndexedTable : public TDbfTable {
   public:
-    explicit TIndexedTable(const std::string& Name);
+    // `Route` receives the failures of the table and of its memo file, also those raised
+    // while they are constructed (see TDiskFile).
+    explicit TIndexedTable(const std::string& Name, TErrorRoute Route = nullptr);
     ~TIndexedTable() override;
 
     void Close() override;

@@ -54,7 +54,7 @@ class TMemoFile : public TDiskFile {
   public:
     // `Name`: the table's name without extension, path allowed. A missing file gives
     // Error(2, 6101).
-    TMemoFile(const std::string& Name, std::uint8_t Version);
+    TMemoFile(const std::string& Name, std::uint8_t Version, TErrorRoute Route = nullptr);
     ~TMemoFile() override;
 
     // Empties Lines and closes the file; OpenMemo opens it again.

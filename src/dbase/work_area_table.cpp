@@ -22,7 +22,18 @@ void DefaultAreaErrorHandler(std::uint16_t Code, std::uint16_t) {
 
 void DefaultNotifyHandler(std::uint16_t, std::int32_t) {}
 
-TWorkAreaTable::TWorkAreaTable(const std::string& Name) : TIndexedTable(Name) {
+namespace {
+
+// Failures raised while the table and its memo file are constructed cannot reach the Error
+// override yet; the route takes them, and those of the memo file, to the same handler.
+void ToAreaErrorHandler(TDiskFile&, std::uint16_t Code, std::uint16_t Where) {
+    (AreaErrorHandler ? AreaErrorHandler : DefaultAreaErrorHandler)(Code, Where);
+}
+
+} // namespace
+
+TWorkAreaTable::TWorkAreaTable(const std::string& Name)
+    : TIndexedTable(Name, ToAreaErrorHandler) {
     AcceptHook = [] { return true; };
     CompileKeyHook = [](const std::string&, TKeyDesc&) { return false; };
     KeyValueHook = [](std::string&, const TKeyDesc&) { return false; };

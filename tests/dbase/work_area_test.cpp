@@ -131,6 +131,20 @@ TEST_F(WorkAreaTest, ErrorsGoToTheAreaErrorHandler) {
         (std::vector<std::pair<int, int>>{{1003, 1299}, {1004, 1299}, {1004, 2102}, {1002, 1207}}));
 }
 
+TEST_F(WorkAreaTest, OpenErrorsGoToTheAreaErrorHandlerToo) {
+    TGenTable table;
+    table.Version = 0x83;
+    table.Fields = {{"ARTICLE", 'M', 10, 0}};
+    std::string noMemo = WriteTable(Dir, "NOMEMO", table, {{""}});
+    TRecordedErrors errors;
+    AreaUse(Dir / "MISSING");
+    AreaUse(noMemo);
+    AreaUse("");
+    // The handler returned, so the memo file is still opened with the table and fails again.
+    EXPECT_EQ(TRecordedErrors::Errors(),
+              (std::vector<std::pair<int, int>>{{2, 1204}, {2, 6101}, {2, 1107}}));
+}
+
 TEST_F(WorkAreaTest, WalkVisitsEveryRecordDeletedOnesToo) {
     AreaUse(WriteNumbered(Dir, "T", 5, {true, false, true, false, true}));
     std::vector<std::int32_t> seen;
