@@ -68,7 +68,7 @@ void TFrame::Draw() {
         b.PutChar(i + len, ' ');
     }
     if (w && w->Number != wnNoNumber && w->Number < 10) {
-        int x = width - 3 - ((active && (flags & wfZoom)) ? 6 : 0);
+        int x = (active && (flags & wfZoom)) ? width - 7 : width - 3;
         b.PutChar(x, static_cast<std::uint8_t>('0' + w->Number));
     }
     if (active && (flags & wfClose)) {

@@ -9,7 +9,7 @@ TTestDriver::TTestDriver(int width, int height, TScreenMode mode)
     : Screen_(width, height), Mode_(mode) {}
 
 bool TTestDriver::PollEvent(TEvent& ev, int timeoutMs) {
-    LastTimeoutMs = timeoutMs;
+    if (timeoutMs > 0) LastWaitMs = timeoutMs;
     for (;;) {
         if (Script_.empty()) {
             if (timeoutMs == 0) return false;

@@ -23,7 +23,8 @@ class TScriptExhausted : public std::runtime_error {
 // returns scripted events; a poll that may wait first runs scripted actions, consumes one
 // scripted idle period (returns no event) or returns the next event. The program polls
 // without waiting before its idle work and flush, so an action sees the screen as the user
-// would: after everything before it was handled and drawn.
+// would: after everything before it was handled and drawn. Actions in a row run one after
+// the other at the same wait; an Idle between them lets the program redraw in between.
 class TTestDriver : public TDriver {
   public:
     explicit TTestDriver(int width = 80, int height = 25, TScreenMode mode = TScreenMode::Color);
@@ -56,7 +57,8 @@ class TTestDriver : public TDriver {
     // What the program asked for.
     int Flushes = 0;
     int IdlePeriods = 0;
-    int LastTimeoutMs = -1;
+    // The timeout of the last poll that was allowed to wait.
+    int LastWaitMs = -1;
 
     // The screen, as text (UTF-8) and attributes.
     std::string Line(int y) const;
