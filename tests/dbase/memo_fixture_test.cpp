@@ -99,7 +99,7 @@ class RealMemoFile : public ::testing::Test {
   protected:
     void SetUp() override {
         if (!std::filesystem::exists(FixtureDir / "dbase_83.dbt")) {
-            GTEST_SKIP() << "no real fixtures at " << FixtureDir;
+            FAIL() << "no real fixtures at " << FixtureDir;
         }
         Blocks = MemoBlocks(FileText(FixtureDir / "dbase_83.dbf"), "DESC");
         ASSERT_EQ(Blocks.size(), 67u);

@@ -33,7 +33,7 @@ class RealTables : public ::testing::Test {
     void SetUp() override {
         gErrors.clear();
         if (!std::filesystem::exists(RealTable("dbase_03.dbf")))
-            GTEST_SKIP() << "no real tables at " << MERK_REAL_FIXTURES;
+            FAIL() << "no real tables at " << MERK_REAL_FIXTURES;
     }
 
     static void ExpectFields(TDbfTable& t, const std::vector<FieldRow>& rows) {

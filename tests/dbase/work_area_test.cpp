@@ -245,7 +245,7 @@ std::string LoadedMemoText() {
 
 TEST_F(WorkAreaTest, RealDbase3TableWithMemos) {
     const std::filesystem::path real = MERK_REAL_FIXTURES;
-    if (!std::filesystem::exists(real / "dbase_83.dbt")) GTEST_SKIP() << "no fixtures";
+    if (!std::filesystem::exists(real / "dbase_83.dbt")) FAIL() << "no fixtures";
     AreaUse((real / "dbase_83").string());
     AreaSetMemoWidth(78);
     std::int32_t records = 0;
@@ -272,7 +272,7 @@ TEST_F(WorkAreaTest, RealDbase3TableWithMemos) {
 
 TEST_F(WorkAreaTest, RealDbase3TableWithoutMemos) {
     const std::filesystem::path real = MERK_REAL_FIXTURES;
-    if (!std::filesystem::exists(real / "dbase_03.dbf")) GTEST_SKIP() << "no fixtures";
+    if (!std::filesystem::exists(real / "dbase_03.dbf")) FAIL() << "no fixtures";
     AreaUse((real / "dbase_03").string());
     std::int32_t records = 0;
     for (AreaGoTop(); !AreaEof(); AreaSkip(1))
