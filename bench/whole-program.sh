@@ -2,13 +2,14 @@
 # Times the whole program converting large generated tables against a baseline that only
 # reads the input and writes as many bytes: bench/whole-program.sh BUILD_DIR
 # MERK_BENCH_RECORDS (default 200000) and MERK_BENCH_RUNS (default 3) change the size and
-# the number of timed runs; the best run counts.
+# the number of timed runs (the baseline gets three times as many); the best run counts.
 set -euo pipefail
 
 build=$(cd "${1:-build/release}" && pwd)
 root=$(cd "$(dirname "$0")/.." && pwd)
 records=${MERK_BENCH_RECORDS:-200000}
 runs=${MERK_BENCH_RUNS:-3}
+baseline_runs=$((runs * 3))
 
 merkext=$build/src/app/merkext
 gen=$build/tools/gen-samples
@@ -36,16 +37,16 @@ work=$root/build/bench-data/out
 mkdir -p "$work"
 result=$work/result
 
-# Best wall time of $runs runs of a command; sets best_s and best_kib (the peak resident set
-# of the child in the best run). $1 is a file to remove before each run (or empty); the rest
+# Best wall time of $1 runs of a command; sets best_s and best_kib (the peak resident set of
+# the child in the best run). $2 is a file to remove before each run (or empty); the rest
 # goes to bench-time, so it may start with -C DIR.
 best_of() {
-    local clear=$1
-    shift
+    local count=$1 clear=$2
+    shift 2
     best_s=""
     best_kib=0
     local i s kib status
-    for ((i = 0; i < runs; i++)); do
+    for ((i = 0; i < count; i++)); do
         [ -n "$clear" ] && rm -f "$clear"
         sync
         "$timer" "$result" "$@" >/dev/null
@@ -63,7 +64,7 @@ best_of() {
 
 size_of() { stat -c %s "$@" | awk '{ n += $1 } END { print n }'; }
 
-echo "== whole program: $records records a table, best of $runs runs, merkext -q against bench-baseline"
+echo "== whole program: $records records a table, best of $runs runs (baseline: $baseline_runs), merkext -q against bench-baseline"
 printf '%-34s %9s %9s %8s %10s %8s %9s %10s %7s  %s\n' table "input MB" "output MB" "time s" \
     records/s MB/s "peak MiB" "baseline s" ratio target
 missed=0
@@ -85,10 +86,11 @@ for spec in "DBF001 merkato 1.5 Merkato, dBASE III memos" \
     out_bytes=$(size_of "$out")
     in_bytes=$(size_of "${inputs[@]}")
 
-    best_of "$out" -C "$work" "$merkext" -q "--$option" "$data/$name.DBF"
+    best_of "$runs" "$out" -C "$work" "$merkext" -q "--$option" "$data/$name.DBF"
     ours_s=$best_s
     ours_kib=$best_kib
-    best_of "$work/baseline.out" "$baseline" "$work/baseline.out" "$out_bytes" "${inputs[@]}"
+    # The baseline takes a tenth of the time and varies more from run to run: more runs.
+    best_of "$baseline_runs" "$work/baseline.out" "$baseline" "$work/baseline.out" "$out_bytes" "${inputs[@]}"
     base_s=$best_s
     rm -f "$out" "$work/baseline.out"
 
@@ -104,7 +106,7 @@ for spec in "DBF001 merkato 1.5 Merkato, dBASE III memos" \
     }' || missed=1
 
     if [ "$name" = DBF001 ] && command -v pgdbf >/dev/null; then
-        best_of "" pgdbf -m "$data/$name.DBT" "$data/$name.DBF"
+        best_of "$runs" "" pgdbf -m "$data/$name.DBT" "$data/$name.DBF"
         pgdbf_line=$(awk -v s="$best_s" -v base="$base_s" -v kib="$best_kib" 'BEGIN {
             printf "pgdbf -m on DBF001 (output to /dev/null): %.3f s, %.2fx the baseline, peak %.1f MiB",
                 s, s / base, kib / 1024 }')
