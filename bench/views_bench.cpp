@@ -31,7 +31,7 @@ struct TScene {
         Dialog = DeskTop->Insert(std::move(d));
         Drv.Screen().ClearDamage();
     }
-    int Damaged() const {
+    int Damaged() {
         int n = 0;
         const TScreenBuffer& s = Drv.Screen();
         for (int y = 0; y < s.Height(); ++y)
