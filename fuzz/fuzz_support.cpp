@@ -1,0 +1,109 @@
+// Support of the fuzz targets: the in-memory directory, a run of one input, input parts.
+#include "fuzz_support.h"
+
+#include "dbase/dates.h"
+#include "dbase/disk_file.h"
+#include "dbase/work_area.h"
+#include "platform/runtime.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+namespace merk::fuzz {
+
+namespace {
+
+std::string MakeDir() {
+    std::error_code ec;
+    std::filesystem::path base = "/dev/shm";
+    if (!std::filesystem::is_directory(base, ec)) base = std::filesystem::temp_directory_path();
+    std::string pattern = (base / "merkfuzz-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) Fail("no private directory for the input files");
+    return pattern;
+}
+
+std::string gDirToRemove;
+
+void RemoveDir() {
+    std::error_code ec;
+    std::filesystem::remove_all(gDirToRemove, ec);
+}
+
+} // namespace
+
+TFuzzDir::TFuzzDir() : Dir(MakeDir()) {
+    gDirToRemove = Dir;
+    std::atexit(RemoveDir);
+}
+
+TFuzzDir& TFuzzDir::Get() {
+    static TFuzzDir dir;
+    return dir;
+}
+
+std::string TFuzzDir::Path(std::string_view Name) const {
+    return Dir + "/" + std::string(Name);
+}
+
+void TFuzzDir::Put(std::string_view Name, std::span<const std::uint8_t> Bytes) const {
+    std::ofstream out(Path(Name), std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(Bytes.data()),
+              static_cast<std::streamsize>(Bytes.size()));
+    if (!out) Fail("cannot write an input file");
+}
+
+void TFuzzDir::Remove(std::string_view Name) const {
+    std::error_code ec;
+    std::filesystem::remove(Path(Name), ec);
+}
+
+int RunInput(const std::function<void()>& Body) {
+    ResetRuntime();
+    DateInit();
+    InitDiskFiles();
+    InitWorkAreas();
+    RunBody(Body);
+    RunExitChain();
+    const int code = ExitCode;
+    // For looking at what a corpus reaches: how each input ended.
+    static const bool trace = std::getenv("MERK_FUZZ_TRACE") != nullptr;
+    if (trace) std::fprintf(stderr, "input ended with exit code %d\n", code);
+    for (int area = 1; area <= MaxAreas; ++area) {
+        if (AreaTable(area) != nullptr)
+            Fail("a work area still holds a table after the exit chain");
+    }
+    if (OpenFiles().Count != 0) Fail("a disk file outlived the program end");
+    ResetRuntime();
+    return code;
+}
+
+void Fail(const char* What) {
+    std::fprintf(stderr, "fuzz target: %s\n", What);
+    std::fflush(stderr);
+    std::abort();
+}
+
+std::uint8_t TInputReader::Byte() {
+    return At < Size ? Data[At++] : 0;
+}
+
+std::uint16_t TInputReader::Le16() {
+    const std::uint16_t lo = Byte();
+    return static_cast<std::uint16_t>(lo | Byte() << 8);
+}
+
+std::uint32_t TInputReader::Le32() {
+    const std::uint32_t lo = Le16();
+    return lo | std::uint32_t(Le16()) << 16;
+}
+
+std::span<const std::uint8_t> TInputReader::Take(std::size_t N) {
+    const std::size_t n = std::min(N, Size - At);
+    std::span<const std::uint8_t> part(Data + At, n);
+    At += n;
+    return part;
+}
+
+} // namespace merk::fuzz

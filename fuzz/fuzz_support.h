@@ -1,0 +1,60 @@
+// Support of the fuzz targets: the private in-memory directory and one input run as a program.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace merk::fuzz {
+
+// A directory of this process's own under /dev/shm (the temporary directory where there is
+// no /dev/shm), so that the files of an input never touch a disk. Made on first use and
+// removed, with what it holds, when the process exits normally.
+class TFuzzDir {
+  public:
+    static TFuzzDir& Get();
+
+    // The path of `Name` inside the directory.
+    std::string Path(std::string_view Name) const;
+    // Writes `Name` with exactly these bytes, replacing what it held.
+    void Put(std::string_view Name, std::span<const std::uint8_t> Bytes) const;
+    // Removes `Name` if it is there.
+    void Remove(std::string_view Name) const;
+
+  private:
+    TFuzzDir();
+    std::string Dir;
+};
+
+// Runs `Body` as the program's body: the run-time layer, the disk files and the work areas
+// start afresh, a run-time error ends the body as it ends the program, and the exit chain
+// then runs. Afterwards every work area must be empty and every disk file gone; anything
+// else is reported as a fault. Returns the exit code the body ended with; with MERK_FUZZ_TRACE
+// set in the environment it is also printed.
+int RunInput(const std::function<void()>& Body);
+
+// Reports a broken expectation of a target and aborts, so that the fuzzer keeps the input.
+[[noreturn]] void Fail(const char* What);
+
+// Takes the parts of an input from its front; what the input lacks reads as bytes 0.
+class TInputReader {
+  public:
+    TInputReader(const std::uint8_t* Data, std::size_t Size) : Data(Data), Size(Size) {}
+
+    std::uint8_t Byte();
+    std::uint16_t Le16();
+    std::uint32_t Le32();
+    // The next `N` bytes, fewer where the input ends first.
+    std::span<const std::uint8_t> Take(std::size_t N);
+    std::span<const std::uint8_t> Rest() { return Take(Size - At); }
+
+  private:
+    const std::uint8_t* Data;
+    std::size_t Size;
+    std::size_t At = 0;
+};
+
+} // namespace merk::fuzz
