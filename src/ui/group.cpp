@@ -7,9 +7,36 @@ namespace merk::ui {
 
 namespace {
 
-std::vector<std::unique_ptr<TView>>& Graveyard() {
-    static std::vector<std::unique_ptr<TView>> views;
+// Views given to DestroyLater, with the depth of modal loops at that time: a modal loop
+// started from within the handler that closed a view must not destroy it under that handler.
+struct TBuried {
+    int Depth;
+    std::unique_ptr<TView> View;
+};
+
+std::vector<TBuried>& Graveyard() {
+    static std::vector<TBuried> views;
     return views;
+}
+
+int ExecDepth = 0;
+
+void Destroy(int minDepth) {
+    // Destructors may hand over further views.
+    for (;;) {
+        std::vector<TBuried> due;
+        auto& g = Graveyard();
+        for (auto it = g.begin(); it != g.end();) {
+            if (it->Depth >= minDepth) {
+                due.push_back(std::move(*it));
+                it = g.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        if (due.empty()) return;
+        due.clear();
+    }
 }
 
 // Restores what ExecView changed, also when the modal loop is left by an exception.
@@ -18,8 +45,11 @@ class TExecScope {
     TExecScope(TGroup& g, TView& p)
         : G_(g), P_(p), SaveOptions_(p.Options), SaveOwner_(p.Owner),
           SaveTopView_(TView::TheTopView), SaveCurrent_(g.Current),
-          SaveCommands_(TView::GetCommands()) {}
+          SaveCommands_(TView::GetCommands()) {
+        ++ExecDepth;
+    }
     ~TExecScope() {
+        --ExecDepth;
         if (!SaveOwner_ && P_.Owner == &G_) G_.Remove(&P_);
         G_.SetCurrent(SaveCurrent_, TSelectMode::Leave);
         P_.SetState(sfModal, false);
@@ -44,16 +74,15 @@ class TExecScope {
 } // namespace
 
 void DestroyLater(std::unique_ptr<TView> p) {
-    if (p) Graveyard().push_back(std::move(p));
+    if (p) Graveyard().push_back(TBuried{ExecDepth, std::move(p)});
 }
 
 void DestroyPending() {
-    // Destructors may hand over further views.
-    while (!Graveyard().empty()) {
-        auto views = std::move(Graveyard());
-        Graveyard().clear();
-        views.clear();
-    }
+    Destroy(ExecDepth);
+}
+
+void DestroyAllPending() {
+    Destroy(0);
 }
 
 TGroup::TGroup(const TRect& bounds) : TView(bounds) {

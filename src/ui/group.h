@@ -101,7 +101,10 @@ class TGroup : public TView {
 // Destroys a view that was taken out of its group once the current event is done, so a view
 // may close itself from within its own event handling.
 void DestroyLater(std::unique_ptr<TView> p);
-// Destroys the views given to DestroyLater (called by the event loop between events).
+// Destroys the views given to DestroyLater from the modal loop now running or one within it
+// (called by the event loop between events).
 void DestroyPending();
+// Destroys all of them (when the program ends).
+void DestroyAllPending();
 
 } // namespace merk::ui

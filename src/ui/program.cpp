@@ -34,7 +34,7 @@ TProgram::TProgram(TDriver& driver)
 }
 
 TProgram::~TProgram() {
-    DestroyPending();
+    DestroyAllPending();
     Pending_.clear();
     Application = nullptr;
     DeskTop = nullptr;

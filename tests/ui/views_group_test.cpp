@@ -177,6 +177,42 @@ TEST_F(GroupTest, CloseIconDestroysTheWindowAfterTheEvent) {
     Run();
 }
 
+// A window that closes itself and then, in the same handler, runs a modal dialog lives until
+// its handler has returned.
+class TCloseThenAsk : public TCloseWatch {
+  public:
+    TCloseThenAsk(const TRect& r, bool& gone, bool& aliveAfterDialog)
+        : TCloseWatch(r, gone), AliveAfterDialog(aliveAfterDialog) {}
+    bool& AliveAfterDialog;
+    void HandleEvent(TEvent& e) override {
+        if (e.What == evCommand && e.Message.Command == 150) {
+            Close();
+            TDialog d(TRect(10, 5, 40, 12), "Ask");
+            DeskTop->ExecView(&d);
+            AliveAfterDialog = !Gone;
+            Title = "still here";
+            ClearEvent(e);
+            return;
+        }
+        TCloseWatch::HandleEvent(e);
+    }
+};
+
+TEST_F(GroupTest, ClosedWindowOutlivesAModalLoopInItsHandler) {
+    bool gone = false;
+    bool aliveAfterDialog = false;
+    DeskTop->Insert(std::make_unique<TCloseThenAsk>(TRect(10, 4, 40, 12), gone, aliveAfterDialog));
+    TEvent e;
+    e.What = evCommand;
+    e.Message.Command = 150;
+    Drv.Event(e);
+    Drv.Idle(); // the dialog's loop waits once before Esc
+    Drv.Key(kbEsc);
+    Drv.Then([&] { EXPECT_TRUE(gone); });
+    Run();
+    EXPECT_TRUE(aliveAfterDialog);
+}
+
 TEST_F(GroupTest, ZoomNumbersAndNextWindow) {
     auto* one = DeskTop->Insert(std::make_unique<TWindow>(TRect(2, 2, 30, 10), "One", 1));
     auto* two = DeskTop->Insert(std::make_unique<TWindow>(TRect(20, 5, 50, 15), "Two", 2));
