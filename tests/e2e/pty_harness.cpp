@@ -103,6 +103,18 @@ std::string TOutputFilter::Feed(std::string_view data) {
                 Held = in.substr(i);
                 break;
             }
+            if (in[j] == 'h' || in[j] == 'l') {
+                const std::string_view mode(in.data() + i + 3, j - i - 3);
+                if (mode == "25") CursorOn = in[j] == 'h';
+                if (mode == "1049" && in[j] == 'l') {
+                    // libvterm gives the cursor back the visibility it had when ESC 7 saved
+                    // it; a terminal keeps what ?25 said last.
+                    out.append(in, i, j + 1 - i);
+                    out += CursorOn ? "\x1b[?25h" : "\x1b[?25l";
+                    i = j + 1;
+                    continue;
+                }
+            }
             if ((in[j] == 'h' || in[j] == 'l') && in.find(';', i) < j) {
                 std::string_view params(in.data() + i + 3, j - i - 3);
                 std::size_t k = 0;

@@ -69,6 +69,7 @@ class TOutputFilter {
 
   private:
     std::string Held;
+    bool CursorOn = true; // as the last ?25 set it
 };
 
 class TPtyProgram {

@@ -41,6 +41,9 @@ TEST(OutputFilter, SplitsPrivateModesAndTakesOutMarkers) {
         {{"q\x1b]7770;sync;12\x07r"}, "qr", 12},
         {{"\x1b]7770;sy", "nc;7\x07"}, "", 7},
         {{"\x1b]0;title\x07"}, "\x1b]0;title\x07", 0},
+        // Leaving the alternate screen keeps the cursor's visibility, as a terminal does.
+        {{"\x1b[?25l\x1b" "7\x1b" "8\x1b[?25h\x1b[?1049l"},
+         "\x1b[?25l\x1b" "7\x1b" "8\x1b[?25h\x1b[?1049l\x1b[?25h", 0},
     };
     for (const Case& c : cases) {
         TOutputFilter f;
