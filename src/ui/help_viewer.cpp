@@ -96,10 +96,10 @@ int THelpViewer::RefAt(TPoint local) const {
     return -1;
 }
 
-void THelpViewer::SelectRef(int ref) {
+void THelpViewer::SelectRef(int ref, bool scroll) {
     Selected_ = ref;
     const TPoint p = RefPos(ref);
-    if (p.Y >= 0) {
+    if (scroll && p.Y >= 0) {
         // Bring the reference into view, keeping the scroll position when it is visible.
         if (p.Y < Delta_.Y) Delta_.Y = p.Y;
         if (p.Y >= Delta_.Y + Size.Y) Delta_.Y = p.Y - Size.Y + 1;
@@ -115,7 +115,8 @@ void THelpViewer::SwitchToTopic(std::size_t index) {
     Delta_ = TPoint{};
     Selected_ = -1;
     Relayout();
-    if (Topic().NumRefs() > 0) SelectRef(0);
+    // The first reference is chosen, but the topic shows from its start.
+    if (Topic().NumRefs() > 0) SelectRef(0, false);
     DrawView();
 }
 

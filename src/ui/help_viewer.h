@@ -44,7 +44,8 @@ class THelpViewer : public TView {
 
     void Relayout();
     void UpdateScrollBars();
-    void SelectRef(int ref);
+    // Chooses `ref`; with `scroll`, scrolls so that its start is visible.
+    void SelectRef(int ref, bool scroll = true);
     // The first (line, column) of `ref`, or line -1.
     TPoint RefPos(int ref) const;
     // The cross-reference at a point of the view, or -1.

@@ -124,7 +124,6 @@ void THistory::RecordHistory() {
 
 void THistory::OpenList() {
     if (!Link || !Owner || !Link->Focus()) return;
-    RecordHistory();
     // Below the input line, as wide as the line and its button, at most seven lines deep.
     TRect r = Link->GetBounds();
     r.A.X -= 1;

@@ -39,9 +39,9 @@ class THistoryWindow : public TWindow {
 // The small "↓" button right of an input line. A click on it, or Down in the linked line,
 // opens the list of the line's history id; the text chosen there replaces the line's text.
 // The line's text is added to the list when its dialog is about to end with a command other
-// than cancel (Valid) and before the list opens; not on a change of the focus nor on the
+// than cancel (Valid); not on a change of the focus, when the list opens, nor on the
 // cmRecordHistory that every button press broadcasts (Cancel too), so that the list keeps
-// the texts that were taken.
+// the texts that were taken and not the masks or drafts shown on the way.
 class THistory : public TView {
   public:
     THistory(const TRect& bounds, TInputLine* link, std::uint16_t historyId);

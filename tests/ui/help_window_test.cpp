@@ -17,7 +17,7 @@ std::string LongTopic() {
     std::string text = ".topic 7 long\n";
     for (int i = 0; i < 40; ++i)
         text += " line " + std::to_string(i) + "\n";
-    return text;
+    return text + "Back to {the start:start}.\n";
 }
 
 const THelpFile& File() {
@@ -98,6 +98,12 @@ TEST_F(HelpWindowTest, ScrollsWithKeysAndTheScrollBar) {
     THelpWindow w(File(), 7);
     THelpViewer& v = *w.Viewer();
     const int bar = X0 + THelpWindow::kWidth - 1;
+    // The first reference is chosen, but the topic opens at its start.
+    Drv.Then([&] {
+        EXPECT_EQ(v.Selected(), 0);
+        EXPECT_EQ(v.Delta().Y, 0);
+        EXPECT_EQ(Drv.Text(TextX, TextY, 7), " line 0");
+    });
     Drv.Key(kbPgDn);
     Drv.Then([&] {
         EXPECT_EQ(v.Delta().Y, 17);
@@ -105,14 +111,18 @@ TEST_F(HelpWindowTest, ScrollsWithKeysAndTheScrollBar) {
     });
     Drv.Key(kbCtrlPgDn);
     Drv.Then([&] {
-        EXPECT_EQ(v.Delta().Y, 40 - 18);
-        EXPECT_EQ(Drv.Text(TextX, TextY + 17, 8), " line 39");
+        EXPECT_EQ(v.Delta().Y, 41 - 18);
+        EXPECT_EQ(Drv.Text(TextX, TextY + 16, 8), " line 39");
+        EXPECT_EQ(Drv.Text(TextX, TextY + 17, 18), "Back to the start.");
         EXPECT_EQ(Drv.Text(bar, TextY + 16, 1), "■");
     });
     Drv.Click(bar, TextY); // the up arrow
-    Drv.Then([&] { EXPECT_EQ(v.Delta().Y, 21); });
+    Drv.Then([&] { EXPECT_EQ(v.Delta().Y, 22); });
     Drv.Keys({kbCtrlPgUp, kbUp});
     Drv.Then([&] { EXPECT_EQ(v.Delta().Y, 0); });
+    // Tab brings the reference into view.
+    Drv.Key(kbTab);
+    Drv.Then([&] { EXPECT_EQ(v.Delta().Y, 40 - 17); });
     Drv.Key(kbEsc);
     Run(w);
 }
