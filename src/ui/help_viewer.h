@@ -26,7 +26,6 @@ class THelpViewer : public TView {
     // The cross-reference chosen (-1: none) and the first line and column shown.
     int Selected() const { return Selected_; }
     TPoint Delta() const { return Delta_; }
-    const std::vector<THelpLine>& Lines() const { return Lines_; }
 
     // Shows topic `index` from its start, with its first cross-reference chosen.
     void SwitchToTopic(std::size_t index);

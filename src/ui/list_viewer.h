@@ -51,7 +51,6 @@ class TListBox : public TListViewer {
 
     std::string GetText(int item, int maxLen) const override;
     void NewList(std::vector<std::string> items);
-    const std::vector<std::string>& List() const { return Items_; }
 
   private:
     std::vector<std::string> Items_;

@@ -188,6 +188,18 @@ TEST_F(FileDialogTest, WildcardsAndDirectoriesChangeTheListing) {
     EXPECT_EQ(HistoryCount(5), 0);
 }
 
+TEST_F(FileDialogTest, InfoPaneShortensALongDirectoryFromTheLeft) {
+    const std::string deep = D("shop") + "/" + std::string(40, 'x');
+    fs::create_directories(deep);
+    TFileDialog d(deep + "/*.DBF", "Files", "~N~ame", fdOKButton, 5);
+    Drv.Then([&] {
+        const std::string tail = (std::string(40, 'x') + "/*.DBF").substr(40 + 6 - 43);
+        EXPECT_EQ(Drv.Text(X0 + 1, Y0 + 17, 48), " ..." + tail + " ");
+    });
+    Drv.Key(kbEsc);
+    DeskTop->ExecView(&d);
+}
+
 TEST_F(FileDialogTest, ReportsADirectoryThatDoesNotExistAndStays) {
     auto d = Merkato();
     Drv.Type("nowhere/x.dbf");
