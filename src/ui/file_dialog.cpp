@@ -190,13 +190,16 @@ TFileDialog::TFileDialog(std::string_view wildCard, std::string_view title,
     Options |= ofCentered;
     Directory_ = merk::CurrentDirectory();
     WildCard_ = std::string(wildCard);
-    const TFileInput start = InterpretFileInput(Directory_, "*", wildCard);
-    if (start.Kind == TFileInputKind::NewMask) {
-        Directory_ = start.Directory;
-        WildCard_ = start.Mask;
-    } else if (start.Kind == TFileInputKind::ChangeDir) {
-        Directory_ = start.Directory;
-        WildCard_ = "*";
+    if (wildCard.find('/') != std::string_view::npos) {
+        // The directory part says where to start; a directory alone lists everything.
+        const std::string full = ExpandPath(Directory_, wildCard);
+        if (InterpretFileInput(Directory_, "*", wildCard).Kind == TFileInputKind::ChangeDir) {
+            Directory_ = full;
+            WildCard_ = "*";
+        } else {
+            Directory_ = ParentDir(full);
+            WildCard_ = full.substr(full.rfind('/') + 1);
+        }
     }
 
     FileName = Insert(std::make_unique<TFileInputLine>(TRect(3, 3, 33, 4), kMaxName));

@@ -161,6 +161,27 @@ TEST_F(FileDialogTest, EndsWithTheFullPathOfTheNameTaken) {
     }
 }
 
+TEST_F(FileDialogTest, StartsInTheDirectoryOfItsMask) {
+    struct Case {
+        std::string Mask;
+        std::string Directory;
+        std::string WildCard;
+        const char* First;
+    };
+    const Case cases[] = {
+        {"DBF???.DBF", D(), "DBF???.DBF", "dbf001.dbf"},
+        {D("shop") + "/DBF010.DBF", D("shop"), "DBF010.DBF", "dbf010.dbf"},
+        {"shop/../shop/*", D("shop"), "*", "dbf010.dbf"},
+        {D("shop"), D("shop"), "*", "dbf010.dbf"},
+    };
+    for (const Case& c : cases) {
+        TFileDialog d(c.Mask, "Files", "~N~ame", fdOKButton, 5);
+        EXPECT_EQ(d.Directory(), c.Directory) << c.Mask;
+        EXPECT_EQ(d.WildCard(), c.WildCard) << c.Mask;
+        EXPECT_EQ(d.FileList->GetText(0, 20), c.First) << c.Mask;
+    }
+}
+
 TEST_F(FileDialogTest, WildcardsAndDirectoriesChangeTheListing) {
     // A mask with a directory part starts there.
     TFileDialog d(D("shop") + "/*.dbf", "Files", "~N~ame", fdOKButton, 5);
