@@ -166,7 +166,8 @@ int RunConversions(const TCommandLine& cmd) {
             line.Finish();
             SetProgressSink(nullptr);
             std::printf("Created File: %s\n", created.c_str());
-            std::fflush(stdout);
+            // A script that cannot be told which file was written learns it from the status.
+            if (std::fflush(stdout) != 0 || std::ferror(stdout)) RunError(101);
         }
         RemoveErrorReport();
     });
