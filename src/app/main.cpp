@@ -1,11 +1,15 @@
 // The program: the command-line conversions, or the full-screen interface without arguments.
 #include "app/command_line.h"
+#include "app/extract_app.h"
+#include "app/report_console.h"
 #include "dbase/dates.h"
 #include "dbase/disk_file.h"
 #include "dbase/work_area.h"
 #include "errors/error_report.h"
 #include "platform/dos_files.h"
 #include "platform/runtime.h"
+#include "platform/terminal.h"
+#include "ui/terminal_driver.h"
 
 #include <cstdio>
 #include <string>
@@ -30,6 +34,27 @@ void InitLayers() {
     }
 }
 
+// The full-screen program. The report of a run-time error is installed only while the event
+// loop runs; it gives the terminal back before it writes.
+int RunInteractive() {
+    InitLayers();
+    static merk::app::TScreenReportConsole console;
+    merk::SetReportConsole(&console);
+    return merk::RunProgram([] {
+        std::string problem;
+        auto terminal = merk::OpenTerminal(problem);
+        if (!terminal) {
+            std::fprintf(stderr, "merkext: %s\n", problem.c_str());
+            merk::Halt(1);
+        }
+        merk::ui::TTerminalDriver driver(std::move(terminal));
+        merk::app::TExtractApp app(driver);
+        merk::InstallErrorReport();
+        app.Run();
+        merk::RemoveErrorReport();
+    });
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -47,10 +72,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "merkext: %s\n%s", cmd.Problem.c_str(), merk::UsageText().c_str());
         return 2;
     case TAction::Interactive:
-        std::fprintf(stderr, "merkext: the full-screen program is not part of this build yet; "
-                             "convert from the command line:\n%s",
-                     merk::UsageText().c_str());
-        return 2;
+        return RunInteractive();
     case TAction::Convert:
         break;
     }

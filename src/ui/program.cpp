@@ -89,6 +89,7 @@ void TProgram::GetEvent(TEvent& event) {
         if (!got) event = TEvent{};
         CheckScreenSize();
     }
+    PreviewEvent(event);
     if (StatusLine) {
         bool onStatus = false;
         if (event.What & evMouseDown) {
@@ -102,6 +103,8 @@ void TProgram::GetEvent(TEvent& event) {
         if ((event.What & evKeyDown) || onStatus) StatusLine->HandleEvent(event);
     }
 }
+
+void TProgram::PreviewEvent(TEvent&) {}
 
 void TProgram::PutEvent(const TEvent& event) {
     Pending_.push_back(event);

@@ -62,6 +62,9 @@ class TProgram : public TGroup {
 
   protected:
     void WriteUp(int x, int y, const TCell* cells, int n) override;
+    // Sees every event GetEvent fetches before the status line does; it may change the event
+    // or empty it. Does nothing here.
+    virtual void PreviewEvent(TEvent& event);
 
   private:
     void UpdateCursor();

@@ -1,0 +1,205 @@
+// The application object and its command handling.
+#include "app/extract_app.h"
+
+#include "app/info_dialog.h"
+#include "app/message_box.h"
+#include "extract/extract_dialog.h"
+#include "platform/dos_names.h"
+#include "ui/file_dialog.h"
+#include "ui/help_file.h"
+#include "ui/help_window.h"
+#include "ui/menu.h"
+#include "ui/status_line.h"
+
+#include <filesystem>
+#include <memory>
+#include <system_error>
+
+namespace merk::app {
+
+bool HelpActive = false;
+
+namespace {
+
+using ui::TRect;
+
+constexpr const char* kHelpName = "EXTRACT.HLP";
+// Options of the file dialog: the "~O~pen" and "O~K~" buttons.
+constexpr std::uint16_t kFileDialogOptions = ui::fdOKButton | ui::fdOpenButton;
+// Menu line and status line gadgets are nine columns wide.
+constexpr int kGadgetWidth = 9;
+
+void Sound(std::uint16_t result) {
+    PlaySound(result == ui::cmCancel ? sndWarning : sndConfirm);
+}
+
+} // namespace
+
+std::string SearchHelpFile(const std::string& programDir) {
+    TSearchRec rec;
+    if (FindFirst(kHelpName, 0, rec) == 0) return rec.Name;
+    if (programDir.empty()) return {};
+    const std::string dir = programDir.back() == '/' ? programDir : programDir + "/";
+    if (FindFirst(dir + kHelpName, 0, rec) == 0) return dir + rec.Name;
+    return {};
+}
+
+std::string HelpFileName() {
+    std::error_code ec;
+    const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    return SearchHelpFile(ec ? std::string() : exe.parent_path().string());
+}
+
+bool SelectSourceFile(std::uint16_t helpContext, std::string_view mask, std::string_view title) {
+    SelectedFile.clear();
+    auto d = ui::Application->ValidView(std::make_unique<ui::TFileDialog>(
+        mask, title, "~F~ile name", kFileDialogOptions, kSourceHistory));
+    if (!d || !ui::DeskTop) return false;
+    d->HelpCtx = helpContext;
+    bool result = false;
+    if (ui::DeskTop->ExecView(d.get()) == ui::cmCancel) {
+        PlaySound(sndWarning);
+    } else {
+        PlaySound(sndConfirm);
+        SelectedFile = d->GetFileName();
+        result = FileExists(SelectedFile);
+    }
+    return result;
+}
+
+TExtractApp::TExtractApp(ui::TDriver& driver) : ui::TApplication(driver) {
+    InitViews();
+    TRect r = GetExtent();
+    r.A.X = r.B.X - kGadgetWidth;
+    r.B.Y = r.A.Y + 1;
+    Clock = Insert(std::make_unique<ui::TClockView>(r));
+    r = GetExtent();
+    r.B.X -= 1;
+    r.A.X = r.B.X - kGadgetWidth;
+    r.A.Y = r.B.Y - 1;
+    Heap = Insert(std::make_unique<ui::THeapView>(r));
+    ShowInfoFirst = true;
+    SelectedFile.clear();
+    HelpAllowed = true;
+}
+
+std::unique_ptr<ui::TMenuBar> TExtractApp::InitMenuBar(const TRect& r) {
+    TRect m = r;
+    m.B.Y = m.A.Y + 1;
+    return std::make_unique<ui::TMenuBar>(
+        m, ui::NewMenu({
+               ui::NewSubMenu("~\xF0~", ui::hcNoContext,
+                              {ui::NewItem("~I~nfo", "", ui::kbNoKey, cmInfo, hcInfo)}),
+               ui::NewSubMenu("~E~xtracter", ui::hcNoContext,
+                              {
+                                  ui::NewItem("~M~erkato Database", "", ui::kbNoKey,
+                                              cmMerkatoDatabase, hcMerkato),
+                                  ui::NewItem("~O~rvalo Database", "", ui::kbNoKey,
+                                              cmOrvaloDatabase, hcOrvalo),
+                              }),
+           }));
+}
+
+std::unique_ptr<ui::TStatusLine> TExtractApp::InitStatusLine(const TRect& r) {
+    TRect s = r;
+    s.A.Y = s.B.Y - 1;
+    std::vector<ui::TStatusItem> items = {
+        {"~Alt-X~ Exit", ui::kbAltX, ui::cmQuit},
+        {"~Alt-F3~ Close", ui::kbAltF3, ui::cmClose},
+        {"~F1~ Help", ui::kbF1, cmContextHelp},
+    };
+    for (ui::TStatusItem& k : ui::StdStatusKeys())
+        items.push_back(std::move(k));
+    return std::make_unique<ui::TStatusLine>(
+        s, std::vector<ui::TStatusDef>{{ui::hcNoContext, 0xEFFF, std::move(items)}});
+}
+
+ui::TPalette TExtractApp::GetPalette() const {
+    return ui::AppPaletteWithHelp(Mode());
+}
+
+void TExtractApp::GetEvent(ui::TEvent& event) {
+    // The first fetch returns at once with no event, so that the Info dialog opens as soon as
+    // the event loop starts rather than with the first key or tick of the clock.
+    if (ShowInfoFirst) {
+        event = ui::TEvent{};
+        return;
+    }
+    ui::TApplication::GetEvent(event);
+    if (event.What == ui::evCommand && event.Message.Command == cmContextHelp && !HelpActive &&
+        HelpAllowed)
+        ShowHelp(event);
+}
+
+void TExtractApp::PreviewEvent(ui::TEvent& event) {
+    if (event.What == ui::evMouseDown && event.Mouse.Buttons != ui::mbLeftButton)
+        event.What = ui::evNothing;
+}
+
+void TExtractApp::ShowHelp(ui::TEvent& event) {
+    HelpActive = true;
+    const ui::THelpFile file(HelpFileName());
+    if (!file.IsOpen()) {
+        MessageBox("Could not open help file.", {}, mfError | mfOKButton);
+    } else {
+        if (auto w = ValidView(std::make_unique<ui::THelpWindow>(file, GetHelpCtx())))
+            Sound(ExecView(w.get()));
+        ClearEvent(event);
+    }
+    HelpActive = false;
+}
+
+void TExtractApp::HandleEvent(ui::TEvent& event) {
+    if (ShowInfoFirst) {
+        ShowInfoFirst = false;
+        ShowInfo();
+        ClearEvent(event);
+        return;
+    }
+    ui::TApplication::HandleEvent(event);
+    if (event.What != ui::evCommand) return;
+    switch (event.Message.Command) {
+    case cmMerkatoDatabase:
+        if (SelectSourceFile(hcMerkato, "DBF???.DBF", "Select Merkato-Database to Extract"))
+            RunExtraction<TMerkatoDialog>(hcMerkato);
+        ClearEvent(event);
+        break;
+    case cmOrvaloDatabase:
+        if (SelectSourceFile(hcOrvalo, "ORVALO.DBF", "Select Orvalo-Database to Extract"))
+            RunExtraction<TOrvaloDialog>(hcOrvalo);
+        ClearEvent(event);
+        break;
+    case cmInfo:
+        ShowInfo();
+        ClearEvent(event);
+        break;
+    default:
+        break;
+    }
+}
+
+template <class TDialogKind> void TExtractApp::RunExtraction(std::uint16_t helpContext) {
+    if (auto d = ValidView(std::make_unique<TDialogKind>())) {
+        d->HelpCtx = helpContext;
+        ui::DeskTop->ExecView(d.get());
+    }
+}
+
+void TExtractApp::ShowInfo() {
+    auto d = std::make_unique<TInfoDialog>();
+    d->HelpCtx = hcInfo;
+    if (auto valid = ValidView(std::move(d))) ui::DeskTop->ExecView(valid.get());
+}
+
+void TExtractApp::Idle() {
+    ui::TApplication::Idle();
+    Clock->Update();
+    Heap->Update();
+    const ui::TCommandSet tiling{ui::cmTile, ui::cmCascade};
+    if (ui::DeskTop->HasTileable())
+        EnableCommands(tiling);
+    else
+        DisableCommands(tiling);
+}
+
+} // namespace merk::app

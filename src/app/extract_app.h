@@ -1,0 +1,79 @@
+// The application object: menus, status line, clock and free-memory display, context help,
+// idle work and the handling of the program's own commands.
+#pragma once
+
+#include "ui/clock_view.h"
+#include "ui/heap_view.h"
+#include "ui/program.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace merk::app {
+
+// Commands of the program.
+enum : std::uint16_t {
+    cmInfo = 270,
+    cmContextHelp = 271,
+    cmMerkatoDatabase = 272,
+    cmOrvaloDatabase = 273,
+};
+
+// Help contexts: the Info dialog and the two source kinds (0 is the framework's "none").
+enum : std::uint16_t {
+    hcInfo = 2,
+    hcMerkato = 4,
+    hcOrvalo = 5,
+};
+
+// The file-dialog history shared by both source kinds.
+inline constexpr std::uint16_t kSourceHistory = 1;
+
+// A help window is being opened or shown; F1 then does nothing more.
+extern bool HelpActive;
+
+// "EXTRACT.HLP" in the current directory, else in `programDir`, found regardless of case;
+// empty when it is in neither.
+std::string SearchHelpFile(const std::string& programDir);
+// The help file beside the program's own executable, or in the current directory first.
+std::string HelpFileName();
+
+// Lets the user choose a table in the file dialog and puts its full path into SelectedFile
+// (empty when cancelled). True when a file of that name exists.
+bool SelectSourceFile(std::uint16_t helpContext, std::string_view mask, std::string_view title);
+
+class TExtractApp : public ui::TApplication {
+  public:
+    explicit TExtractApp(ui::TDriver& driver);
+
+    ui::TClockView* Clock = nullptr;
+    ui::THeapView* Heap = nullptr;
+    // From the end of the construction until the first event has been handled: that event,
+    // whatever it is, opens the Info dialog.
+    bool ShowInfoFirst = false;
+
+    // Opens the help window on F1 wherever the event is fetched, also inside modal dialogs
+    // and menus.
+    void GetEvent(ui::TEvent& event) override;
+    // The framework's palette for the screen mode, with the help window's entries.
+    ui::TPalette GetPalette() const override;
+    void HandleEvent(ui::TEvent& event) override;
+    // Clock and free memory; tile and cascade only while something on the desktop tiles.
+    void Idle() override;
+    std::unique_ptr<ui::TMenuBar> InitMenuBar(const ui::TRect& r) override;
+    std::unique_ptr<ui::TStatusLine> InitStatusLine(const ui::TRect& r) override;
+
+    void ShowInfo();
+
+  protected:
+    // A mouse press with any button but the left one alone becomes no event, before even the
+    // status line sees it: the right button does nothing anywhere.
+    void PreviewEvent(ui::TEvent& event) override;
+
+  private:
+    void ShowHelp(ui::TEvent& event);
+    template <class TDialogKind> void RunExtraction(std::uint16_t helpContext);
+};
+
+} // namespace merk::app

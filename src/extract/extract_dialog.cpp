@@ -1,0 +1,92 @@
+// The extraction dialogs.
+#include "extract/extract_dialog.h"
+
+#include "extract/converters.h"
+#include "extract/progress.h"
+#include "ui/button.h"
+#include "ui/static_text.h"
+
+#include <memory>
+
+namespace merk {
+
+std::string SelectedFile;
+bool HelpAllowed = true;
+
+namespace {
+
+using ui::TRect;
+
+constexpr int kRuleLength = 53;
+
+} // namespace
+
+TExtractDialog::TExtractDialog(std::string_view title) : ui::TDialog(TRect(5, 3, 75, 15), title) {
+    // A plain view over the upper rows, where the progress lines and the final message go.
+    auto blank = std::make_unique<ui::TView>(TRect(5, 3, 60, 10));
+    blank->Options |= ui::ofSelectable;
+    Insert(std::move(blank));
+    Insert(std::make_unique<ui::TStaticText>(TRect(4, 2, 60, 3), "Selected File: " + SelectedFile));
+    Insert(std::make_unique<ui::TStaticText>(
+        TRect(4, 4, 60, 5), "Start Extraction to a Merkato Database-Text file ???"));
+    Insert(std::make_unique<ui::TStaticText>(TRect(4, 5, 60, 6), std::string(kRuleLength, '=')));
+    Insert(
+        std::make_unique<ui::TButton>(TRect(14, 8, 24, 10), "Cancel", ui::cmCancel, ui::bfDefault));
+    Insert(std::make_unique<ui::TButton>(TRect(27, 8, 37, 10), "~O~K", ui::cmOK, ui::bfNormal));
+}
+
+TExtractDialog::~TExtractDialog() {
+    HelpAllowed = true;
+}
+
+void TExtractDialog::Draw() {
+    switch (Phase) {
+    case phWaiting:
+        ui::TDialog::Draw();
+        break;
+    case phFinished:
+        HelpAllowed = false;
+        ShowFinalMessage(CreatedFile());
+        break;
+    default:
+        break;
+    }
+}
+
+void TExtractDialog::HandleEvent(ui::TEvent& event) {
+    if (event.What == ui::evCommand && event.Message.Command == ui::cmOK && Phase == phWaiting) {
+        RunConverter(SelectedFile);
+        Phase = phFinished;
+        Draw();
+        Phase = phDone;
+        ClearEvent(event);
+    }
+    ui::TDialog::HandleEvent(event);
+}
+
+bool TExtractDialog::Valid(std::uint16_t command) {
+    if (command != ui::cmCancel && command != ui::cmValid && Phase != phDone) return false;
+    return ui::TDialog::Valid(command);
+}
+
+TMerkatoDialog::TMerkatoDialog() : TExtractDialog("Merkato-Database Extracter") {}
+
+void TMerkatoDialog::RunConverter(const std::string& path) {
+    ExtractMerkato(path);
+}
+
+const std::string& TMerkatoDialog::CreatedFile() const {
+    return MerkatoCreatedFile;
+}
+
+TOrvaloDialog::TOrvaloDialog() : TExtractDialog("Orvalo-Database Extracter") {}
+
+void TOrvaloDialog::RunConverter(const std::string& path) {
+    ExtractOrvalo(path);
+}
+
+const std::string& TOrvaloDialog::CreatedFile() const {
+    return OrvaloCreatedFile;
+}
+
+} // namespace merk

@@ -1,0 +1,63 @@
+// The extraction dialogs: confirm the chosen table, run its converter on OK, show the result.
+#pragma once
+
+#include "ui/dialog.h"
+
+#include <cstdint>
+#include <string>
+
+namespace merk {
+
+// State the application shell shares with the dialogs; it lives here, below the shell, because
+// the dialogs read the one and switch the other.
+// Full path of the table last chosen in the file dialog.
+extern std::string SelectedFile;
+// F1 may open the help window. Off while a dialog shows its final message, which is written
+// straight onto the screen and would be lost under a help window.
+extern bool HelpAllowed;
+
+// What an extraction dialog shows and does in each phase.
+enum : std::uint16_t {
+    phWaiting = 0,  // waiting for OK
+    phFinished = 1, // the converter has returned; drawing shows the final message
+    phDone = 2,     // drawing leaves the screen as the progress display wrote it
+};
+
+// The dialog of one source kind, at (5, 3)-(75, 15) of the desktop. OK runs the converter
+// inside the event handling, so no event is handled and nothing is drawn until it returns.
+// Before that, only cancel ends the dialog; afterwards OK, cancel and Esc all close it.
+class TExtractDialog : public ui::TDialog {
+  public:
+    ~TExtractDialog() override;
+
+    std::uint16_t Phase = phWaiting;
+
+    void Draw() override;
+    void HandleEvent(ui::TEvent& event) override;
+    bool Valid(std::uint16_t command) override;
+
+  protected:
+    explicit TExtractDialog(std::string_view title);
+    virtual void RunConverter(const std::string& path) = 0;
+    virtual const std::string& CreatedFile() const = 0;
+};
+
+class TMerkatoDialog : public TExtractDialog {
+  public:
+    TMerkatoDialog();
+
+  protected:
+    void RunConverter(const std::string& path) override;
+    const std::string& CreatedFile() const override;
+};
+
+class TOrvaloDialog : public TExtractDialog {
+  public:
+    TOrvaloDialog();
+
+  protected:
+    void RunConverter(const std::string& path) override;
+    const std::string& CreatedFile() const override;
+};
+
+} // namespace merk

@@ -1,0 +1,205 @@
+// The extraction dialogs on the test driver: their cells, the converter run by OK, the phases
+// and which commands may end them.
+#include "extract/converters.h"
+#include "extract/extract_dialog.h"
+#include "run_outcome.h"
+#include "tablegen/shop_tables.h"
+#include "ui/program.h"
+#include "ui/test_driver.h"
+#include "ui/text_screen.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace merk {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace merk::ui;
+
+// The dialog lies at (5, 3)-(75, 15) of the desktop, which starts on screen row 1.
+constexpr int kX = 5;
+constexpr int kY = 4;
+
+std::string Repeat(std::string_view s, int n) {
+    std::string out;
+    for (int i = 0; i < n; ++i)
+        out += s;
+    return out;
+}
+
+class ExtractDialog : public ::testing::Test {
+  protected:
+    ExtractDialog() {
+        // Short, so that the path of the created file fits on its row.
+        const std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        Dir = fs::temp_directory_path() /
+              ("med_" + std::to_string(std::hash<std::string>{}(test) % 1000000007));
+        fs::remove_all(Dir);
+        fs::create_directories(Dir);
+        Saved = fs::current_path();
+        fs::current_path(Dir);
+        SetTextScreen(&Text);
+        App.InitViews();
+        SelectedFile.clear();
+        HelpAllowed = true;
+    }
+    ~ExtractDialog() override {
+        SetTextScreen(nullptr);
+        fs::current_path(Saved);
+        fs::remove_all(Dir);
+    }
+
+    std::string MerkatoTable() {
+        EXPECT_TRUE(
+            tablegen::WriteMerkatoTable((Dir / "DBF001").string(), tablegen::Dbase3Style(), 3, 1));
+        return (Dir / "DBF001.DBF").string();
+    }
+    std::uint16_t Run(TDialog& d) { return DeskTop->ExecView(&d); }
+
+    fs::path Dir;
+    fs::path Saved;
+    TTestDriver Drv;
+    TTextScreen Text{Drv.Screen()};
+    TApplication App{Drv};
+};
+
+TEST_F(ExtractDialog, DrawnAtItsCoordinates) {
+    SelectedFile = "/shop/DBF001.DBF";
+    TMerkatoDialog d;
+    Drv.Then([&] {
+        const std::vector<std::string> rows = {
+            "╔═[■]" + Repeat("═", 16) + " Merkato-Database Extracter " + Repeat("═", 20) + "╗",
+            "║" + Repeat(" ", 68) + "║",
+            "║   Selected File: /shop/DBF001.DBF" + Repeat(" ", 34) + "║",
+            "║" + Repeat(" ", 68) + "║",
+            "║   Start Extraction to a Merkato Database-Text file ???" + Repeat(" ", 13) + "║",
+            "║   " + Repeat("=", 53) + Repeat(" ", 12) + "║",
+            "║" + Repeat(" ", 68) + "║",
+            "║" + Repeat(" ", 68) + "║",
+            "║" + Repeat(" ", 14) + "Cancel  ▄      OK    ▄" + Repeat(" ", 32) + "║",
+            "║" + Repeat(" ", 14) + "▀▀▀▀▀▀▀▀▀    ▀▀▀▀▀▀▀▀▀" + Repeat(" ", 32) + "║",
+            "║" + Repeat(" ", 68) + "║",
+            "╚" + Repeat("═", 68) + "╝",
+        };
+        for (int i = 0; i < static_cast<int>(rows.size()); ++i)
+            EXPECT_EQ(Drv.Text(kX, kY + i, 70), rows[static_cast<std::size_t>(i)]) << i;
+        // The question at text-screen position (10, 9), the rule on row 10.
+        EXPECT_EQ(Drv.Text(9, 8, 5), "Start");
+        EXPECT_EQ(Drv.Text(9, 9, 1), "=");
+        EXPECT_EQ(Drv.Attr(9, 8), 0x70);
+        // OK, inserted last, has the focus and so is the default; Cancel is drawn normal.
+        EXPECT_EQ(Drv.Attr(kX + 30, kY + 8), 0x2E);
+        EXPECT_EQ(Drv.Attr(kX + 31, kY + 8), 0x2F);
+        EXPECT_EQ(Drv.Attr(kX + 16, kY + 8), 0x20);
+    });
+    Drv.Key(kbEsc);
+    EXPECT_EQ(Run(d), cmCancel);
+    EXPECT_TRUE(Drv.ScriptDone());
+}
+
+TEST_F(ExtractDialog, OkRunsTheConverterOnceAndThenCloses) {
+    SelectedFile = MerkatoTable();
+    const fs::path cvt = Dir / "DBF001.CVT";
+    auto d = std::make_unique<TMerkatoDialog>();
+    Drv.Then([&] { EXPECT_EQ(d->Phase, phWaiting); });
+    Drv.Key(kbEnter);
+    Drv.Then([&] {
+        EXPECT_EQ(d->Phase, phDone);
+        EXPECT_FALSE(HelpAllowed);
+        EXPECT_EQ(MerkatoCreatedFile, cvt.string());
+        EXPECT_TRUE(fs::exists(cvt));
+        const std::string created = "Created File: " + cvt.string();
+        EXPECT_EQ(Drv.Text(9, 8, 53), created + std::string(53 - created.size(), ' '));
+        EXPECT_EQ(Drv.Text(9, 9, 53), std::string(53, ' '));
+        EXPECT_EQ(Drv.Text(9, 10, 53), "Ok, finished !!!  Press a key....." + Repeat(" ", 19));
+        for (int y = 8; y <= 10; ++y)
+            EXPECT_EQ(Drv.Attr(9, y), 0x70) << y;
+        // Drawing again leaves what the progress display wrote.
+        d->DrawView();
+        EXPECT_EQ(Drv.Text(9, 10, 34), "Ok, finished !!!  Press a key.....");
+        fs::remove(cvt);
+    });
+    Drv.Key(kbEnter);
+    EXPECT_EQ(Run(*d), cmOK);
+    EXPECT_FALSE(fs::exists(cvt)) << "a second extraction";
+    EXPECT_FALSE(HelpAllowed);
+    d.reset();
+    EXPECT_TRUE(HelpAllowed);
+}
+
+TEST_F(ExtractDialog, CancelBeforeOkExtractsNothing) {
+    struct TCase {
+        const char* Name;
+        std::function<void(TTestDriver&)> Script;
+    };
+    const TCase cases[] = {
+        {"Esc", [](TTestDriver& drv) { drv.Key(kbEsc); }},
+        {"click on Cancel", [](TTestDriver& drv) { drv.Click(kX + 17, kY + 8); }},
+        {"Tab to Cancel and Enter",
+         [](TTestDriver& drv) {
+             drv.Keys({kbTab, kbTab, kbEnter});
+         }},
+        {"close icon", [](TTestDriver& drv) { drv.Click(kX + 3, kY); }},
+    };
+    SelectedFile = MerkatoTable();
+    for (const TCase& c : cases) {
+        TMerkatoDialog d;
+        c.Script(Drv);
+        EXPECT_EQ(Run(d), cmCancel) << c.Name;
+        EXPECT_EQ(d.Phase, phWaiting) << c.Name;
+        EXPECT_FALSE(fs::exists(Dir / "DBF001.CVT")) << c.Name;
+        EXPECT_TRUE(Drv.ScriptDone()) << c.Name;
+    }
+}
+
+TEST_F(ExtractDialog, OnlyCancelEndsItBeforeTheExtraction) {
+    struct TCase {
+        std::uint16_t Phase;
+        std::uint16_t Command;
+        bool Valid;
+    };
+    const TCase cases[] = {
+        {phWaiting, cmValid, true}, {phWaiting, cmCancel, true}, {phWaiting, cmOK, false},
+        {phWaiting, cmYes, false},  {phWaiting, cmClose, false}, {phFinished, cmOK, false},
+        {phDone, cmOK, true},       {phDone, cmCancel, true},    {phDone, cmNo, true},
+    };
+    TOrvaloDialog d;
+    for (const TCase& c : cases) {
+        d.Phase = c.Phase;
+        EXPECT_EQ(d.Valid(c.Command), c.Valid) << "phase " << c.Phase << ", command " << c.Command;
+    }
+}
+
+TEST_F(ExtractDialog, OrvaloDialogRunsTheOrvaloConverter) {
+    ASSERT_TRUE(tablegen::WriteOrvaloTable((Dir / "ORVALO").string(), 4, 1));
+    SelectedFile = (Dir / "ORVALO.DBF").string();
+    TOrvaloDialog d;
+    EXPECT_EQ(d.Title, "Orvalo-Database Extracter");
+    Drv.Key(kbEnter);
+    Drv.Then([&] {
+        EXPECT_EQ(Drv.Text(9, 8, 14), "Created File: ");
+        EXPECT_EQ(Drv.Text(23, 8, static_cast<int>(OrvaloCreatedFile.size())),
+                  (Dir / "ORVALO.CVT").string());
+    });
+    Drv.Key(kbEsc);
+    EXPECT_EQ(Run(d), cmCancel);
+    EXPECT_TRUE(fs::exists(Dir / "ORVALO.CVT"));
+}
+
+TEST_F(ExtractDialog, FailedConversionEndsTheProgram) {
+    SelectedFile = (Dir / "DBF404.DBF").string();
+    auto d = std::make_unique<TMerkatoDialog>();
+    Drv.Key(kbEnter);
+    EXPECT_RUN_ERROR(Run(*d), 2);
+    d.reset();
+    EXPECT_TRUE(HelpAllowed);
+    EXPECT_FALSE(fs::exists(Dir / "DBF404.CVT"));
+}
+
+} // namespace
+} // namespace merk
