@@ -1,7 +1,7 @@
 # The README's commands. `make test` is what CI runs on a clean clone.
 JOBS ?= $(shell nproc)
 
-.PHONY: test bench run deps build release clean
+.PHONY: test bench run deps build release clean fuzz
 
 deps:
 	./scripts/install-deps
@@ -25,6 +25,12 @@ run: release
 	mkdir -p build/run
 	cd build/run && ../release/src/app/merkext --merkato ../../samples/DBF001.DBF ../../samples/DBF002.DBF
 	cd build/run && ../release/src/app/merkext --orvalo ../../samples/ORVALO.DBF
+
+# Fuzzes the table and memo readers with clang's libFuzzer for FUZZ_SECONDS per target
+# (docs/fuzzing.md); installs clang's fuzzer runtime if it is missing.
+FUZZ_SECONDS ?= 60
+fuzz:
+	JOBS=$(JOBS) FUZZ_SECONDS=$(FUZZ_SECONDS) ./fuzz/run
 
 clean:
 	rm -rf build

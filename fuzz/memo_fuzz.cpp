@@ -1,10 +1,12 @@
-// Fuzz target of the memo file alone: every block of a damaged .DBT read as a memo and
-// counted, then memos written into it and read back, each as a program run of its own.
+// Fuzz target of the memo file alone: every block of a damaged .DBT read as a memo, checked
+// against what its bytes say, and counted; then memos written into it and read back. Each
+// use is a program run of its own.
 //
 // Input: byte 0 options (bit 0: dBASE IV layout, else dBASE III; bits 1-3: the width; bit 4:
 // write memos), bytes 1-4 a block number read besides the blocks of the file and used as the
 // memo a write replaces (little-endian, signed), the rest the .DBT file.
 #include "fuzz_support.h"
+#include "memo_model.h"
 
 #include "dbase/memo_file.h"
 
@@ -12,8 +14,10 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -30,12 +34,17 @@ constexpr std::int64_t MaxBlocks = 64;
 const std::vector<std::string> WrittenLines = {"first line", "", std::string(200, 'x'),
                                                "last - line"};
 
-void CheckLines(TMemoFile& memo) {
+// The lines of the memo just read, each no wider than the width plus the blank a wrap may
+// keep.
+std::vector<TMemoLine> LinesOf(TMemoFile& memo) {
     const std::size_t width = ClampMemoWidth(memo.Width);
+    std::vector<TMemoLine> lines;
     for (std::int16_t n = 0; n < memo.LineCount(); ++n) {
-        // A wrapped line may keep the blank after its last word beyond the width.
-        if (memo.GetLine(n).size() > width + 1) fuzz::Fail("memo line wider than the width");
+        std::string text = memo.GetLine(n);
+        if (text.size() > width + 1) fuzz::Fail("memo line wider than the width");
+        lines.push_back({memo.LineTag, std::move(text)});
     }
+    return lines;
 }
 
 // Writes the fixed lines as the memo at `Block` (0: a new memo) and reads them back: a memo
@@ -59,9 +68,10 @@ void WriteAndReadBack(TMemoFile& memo, std::int32_t Block) {
 }
 
 // Opens the memo file as its table would and runs `Use` on it as a program of its own, so
-// that a run-time error (a damaged dBASE IV block header) ends only that use.
-void WithMemo(bool dBase4, std::uint16_t width, const std::function<void(TMemoFile&)>& Use) {
-    fuzz::RunInput([&] {
+// that a run-time error (a damaged dBASE IV block header) ends only that use; returns the
+// exit code it ended with.
+int WithMemo(bool dBase4, std::uint16_t width, const std::function<void(TMemoFile&)>& Use) {
+    return fuzz::RunInput([&] {
         const std::string name = fuzz::TFuzzDir::Get().Path("M");
         std::unique_ptr<TMemoFile> memo = dBase4 ? std::make_unique<TMemoFile4>(name, 0x8B)
                                                  : std::make_unique<TMemoFile>(name, 0x83);
@@ -72,21 +82,42 @@ void WithMemo(bool dBase4, std::uint16_t width, const std::function<void(TMemoFi
     });
 }
 
-void ReadAndCount(TMemoFile& memo, std::int32_t block) {
-    memo.ReadMemo(block);
-    CheckLines(memo);
-    memo.CountBlocks(block);
-}
-
-void Exercise(bool dBase4, std::uint16_t width, bool write, std::int32_t extra, std::size_t size) {
+void Exercise(std::span<const std::uint8_t> dbt, bool dBase4, std::uint16_t width, bool write,
+              std::int32_t extra) {
     const std::int64_t blocks = std::min<std::int64_t>(
-        (static_cast<std::int64_t>(size) + MemoBlockSize - 1) / MemoBlockSize, MaxBlocks);
-    // One block past the end of the file as well: that is no memo.
-    for (std::int64_t b = 0; b <= blocks; ++b) {
-        WithMemo(dBase4, width,
-                 [b](TMemoFile& memo) { ReadAndCount(memo, static_cast<std::int32_t>(b)); });
+        (static_cast<std::int64_t>(dbt.size()) + MemoBlockSize - 1) / MemoBlockSize, MaxBlocks);
+    // Every block of the file, one past its end (no memo) and the input's block number, each
+    // read by a memo file of its own.
+    std::vector<std::int32_t> reads;
+    for (std::int64_t b = 0; b <= blocks; ++b)
+        reads.push_back(static_cast<std::int32_t>(b));
+    reads.push_back(extra);
+    std::vector<fuzz::TExpectedMemo> expected;
+    for (const std::int32_t block : reads) {
+        expected.push_back(fuzz::ExpectedMemo(dbt, dBase4, block, width));
+        std::vector<TMemoLine> lines;
+        const int code = WithMemo(dBase4, width, [&](TMemoFile& memo) {
+            memo.ReadMemo(block);
+            lines = LinesOf(memo);
+            // Its callers count only the blocks of memos, never below block 1.
+            if (block > 0) memo.CountBlocks(block);
+        });
+        if (code != expected.back().Code) {
+            std::fprintf(stderr, "block %d: exit code %d, expected %d\n", block, code,
+                         expected.back().Code);
+            fuzz::Fail("memo read ended otherwise than expected");
+        }
+        if (code == 0) fuzz::CheckMemo(expected.back(), lines);
     }
-    WithMemo(dBase4, width, [extra](TMemoFile& memo) { ReadAndCount(memo, extra); });
+    // The same memos again by one memo file, last first: nothing of one memo may stay behind
+    // in the next.
+    WithMemo(dBase4, width, [&](TMemoFile& memo) {
+        for (std::size_t i = reads.size(); i-- > 0;) {
+            if (expected[i].Code != 0) continue;
+            memo.ReadMemo(reads[i]);
+            fuzz::CheckMemo(expected[i], LinesOf(memo));
+        }
+    });
     if (!write) return;
     WithMemo(dBase4, width,
              [extra](TMemoFile& memo) { WriteAndReadBack(memo, extra > 0 ? extra : 1); });
@@ -104,6 +135,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const bool dBase4 = options & 1;
     const std::uint16_t width = Widths[(options >> 1) & 7];
     const bool write = options & 0x10;
-    Exercise(dBase4, width, write, extra, dbt.size());
+    Exercise(dbt, dBase4, width, write, extra);
     return 0;
 }

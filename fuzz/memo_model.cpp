@@ -1,0 +1,71 @@
+// The expected result of reading a memo, from the bytes of the whole file.
+#include "memo_model.h"
+
+#include "dbase/memo_file.h"
+#include "dbase/ptr_list.h"
+#include "fuzz_support.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <string_view>
+
+namespace merk::fuzz {
+
+namespace {
+
+constexpr std::int64_t BlockHeader = 8;
+
+std::string_view Text(std::span<const std::uint8_t> Dbt, std::int64_t From, std::int64_t To) {
+    const auto size = static_cast<std::int64_t>(Dbt.size());
+    From = std::clamp<std::int64_t>(From, 0, size);
+    To = std::clamp<std::int64_t>(To, From, size);
+    return {reinterpret_cast<const char*>(Dbt.data()) + From, std::size_t(To - From)};
+}
+
+} // namespace
+
+TExpectedMemo ExpectedMemo(std::span<const std::uint8_t> Dbt, bool DBase4, std::int64_t Block,
+                           std::uint16_t Width) {
+    TExpectedMemo memo;
+    const auto size = static_cast<std::int64_t>(Dbt.size());
+    if (Block <= 0 || Block * MemoBlockSize >= size) return memo;
+    const std::int64_t start = Block * MemoBlockSize;
+    std::string_view text = Text(Dbt, start, size);
+    if (DBase4) {
+        if (size - start < BlockHeader) return memo;
+        const std::uint8_t* head = Dbt.data() + start;
+        const auto offset = static_cast<std::int16_t>(head[2] | head[3] << 8);
+        if (head[0] != 0xFF || head[1] != 0xFF || offset < 0 || offset >= MemoBlockSize) {
+            memo.Code = 1005;
+            return memo;
+        }
+        const std::int64_t length = std::int64_t(head[4]) | std::int64_t(head[5]) << 8 |
+                                    std::int64_t(head[6]) << 16 | std::int64_t(head[7]) << 24;
+        if (length <= offset) return memo;
+        text = Text(Dbt, start + offset, start + length);
+    }
+    memo.Lines = WrapMemoText(text, Width);
+    if (memo.Lines.size() > std::size_t(MaxListSize)) {
+        memo.Code = leListFull;
+        memo.Lines.clear();
+    }
+    return memo;
+}
+
+void CheckMemo(const TExpectedMemo& Expected, const std::vector<TMemoLine>& Read) {
+    if (Read == Expected.Lines) return;
+    std::fprintf(stderr, "memo read as %zu lines, expected %zu\n", Read.size(),
+                 Expected.Lines.size());
+    for (std::size_t i = 0; i < std::max(Read.size(), Expected.Lines.size()); ++i) {
+        const bool r = i < Read.size();
+        const bool e = i < Expected.Lines.size();
+        if (r && e && Read[i] == Expected.Lines[i]) continue;
+        std::fprintf(stderr, "line %zu: read [%d] \"%s\", expected [%d] \"%s\"\n", i + 1,
+                     r ? Read[i].Tag : -1, r ? Read[i].Text.c_str() : "",
+                     e ? Expected.Lines[i].Tag : -1, e ? Expected.Lines[i].Text.c_str() : "");
+        break;
+    }
+    Fail("memo read otherwise than its bytes say");
+}
+
+} // namespace merk::fuzz

@@ -1,0 +1,29 @@
+// What reading a memo must give, worked out from the bytes of the whole .DBT at once: the
+// targets compare the memo file's block-by-block reading against it.
+#pragma once
+
+#include "dbase/memo_wrap.h"
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+namespace merk::fuzz {
+
+struct TExpectedMemo {
+    // The run-time error reading it must end with (1005 for a damaged dBASE IV block header,
+    // 214 for more lines than a line list holds), or 0.
+    int Code = 0;
+    std::vector<TMemoLine> Lines;
+};
+
+// The memo at `Block` of the file `Dbt` wrapped to `Width` (clamped): dBASE III from the
+// block's start to the first end mark or the end of the file; dBASE IV after its block header
+// from the text offset to its length, cut by the end of the file.
+TExpectedMemo ExpectedMemo(std::span<const std::uint8_t> Dbt, bool DBase4, std::int64_t Block,
+                           std::uint16_t Width);
+
+// The lines and end tags of a memo as read, against those expected; aborts when they differ.
+void CheckMemo(const TExpectedMemo& Expected, const std::vector<TMemoLine>& Read);
+
+} // namespace merk::fuzz
