@@ -1,7 +1,7 @@
 # The README's commands. `make test` is what CI runs on a clean clone.
 JOBS ?= $(shell nproc)
 
-.PHONY: test bench run deps build release clean fuzz
+.PHONY: test bench run convert-samples deps build release clean fuzz
 
 deps:
 	./scripts/install-deps
@@ -20,8 +20,13 @@ release: deps
 bench: release
 	./bench/run-benchmarks build/release
 
-# Converts the sample tables into build/run/.
+# The full-screen program in samples/: the file dialog lists the sample tables, F1 finds
+# EXTRACT.HLP, and the .CVT files are written there.
 run: release
+	cd samples && ../build/release/src/app/merkext
+
+# Converts the sample tables from the command line into build/run/.
+convert-samples: release
 	mkdir -p build/run
 	cd build/run && ../release/src/app/merkext --merkato ../../samples/DBF001.DBF ../../samples/DBF002.DBF
 	cd build/run && ../release/src/app/merkext --orvalo ../../samples/ORVALO.DBF
