@@ -109,6 +109,30 @@ TEST_F(App, ExtractsAChosenTableAndEndsWithAltX) {
     EXPECT_FALSE(fs::exists(Dir / "ERROR.LOG"));
 }
 
+// The converter runs inside the dialog's event handling; what it writes onto the text screen
+// reaches the terminal while it runs (a flush at most every 16 ms), not only at its end.
+TEST_F(App, ProgressReachesTheTerminalDuringTheConversion) {
+    WriteTable(4000);
+    auto p = Start();
+    OpenMerkatoFileDialog(*p);
+    ASSERT_TRUE(p->WaitForText("DBF001.DBF")) << p->Screen();
+    p->Send(keys::Tab);
+    ASSERT_TRUE(p->WaitForSync());
+    p->Send(keys::Enter);
+    ASSERT_TRUE(p->WaitForText("Merkato-Database Extracter"));
+    ASSERT_TRUE(p->WaitForSync());
+    const std::size_t before = p->Output().size();
+    p->Send(keys::Enter);
+    ASSERT_TRUE(p->WaitForOutput("Extraction started:", before));
+    const std::size_t started = p->Output().find("Extraction started:", before);
+    ASSERT_TRUE(p->WaitForText("Ok, finished !!!  Press a key.....", 60000));
+    EXPECT_LT(started, p->Output().find("Ok, finished", before));
+    p->Send(keys::Enter);
+    ASSERT_TRUE(p->WaitForNoText("Merkato-Database Extracter"));
+    p->Send(keys::Alt('x'));
+    EXPECT_EQ(p->WaitForExit(), 0);
+}
+
 TEST_F(App, ContextHelpWithAndWithoutTheHelpFile) {
     fs::copy_file(fs::path(MERK_SOURCE_DIR) / "samples" / "EXTRACT.HLP", Dir / "EXTRACT.HLP");
     auto p = Start();
