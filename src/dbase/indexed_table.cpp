@@ -23,8 +23,7 @@ bool IsMoveCode(std::int32_t N) {
 
 } // namespace
 
-TIndexedTable::TIndexedTable(const std::string& Name, TErrorRoute Route)
-    : TDbfTable(Name, Route) {
+TIndexedTable::TIndexedTable(const std::string& Name, TErrorRoute Route) : TDbfTable(Name, Route) {
     if (!HasMemo) return;
     if (Version == VersionMemo3) {
         Memo = std::make_unique<TMemoFile>(Name, Version, Route);
@@ -240,6 +239,12 @@ std::string TIndexedTable::MemoLine(std::uint16_t N) {
     if (!HasMemoFile()) return {};
     if (N < 1 || N > MemoLineCount()) RunError(leIndexRange);
     return Memo->GetLine(static_cast<std::int16_t>(N - 1));
+}
+
+std::string_view TIndexedTable::MemoLineView(std::uint16_t N) {
+    if (!HasMemoFile()) return {};
+    if (N < 1 || N > MemoLineCount()) RunError(leIndexRange);
+    return Memo->LineView(static_cast<std::int16_t>(N - 1));
 }
 
 std::uint16_t TIndexedTable::MemoLineCount() {

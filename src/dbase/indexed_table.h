@@ -83,6 +83,8 @@ class TIndexedTable : public TDbfTable {
     // Line `N` (from 1) of the loaded memo; outside 1 to MemoLineCount run-time error 213.
     std::string MemoLine(std::uint16_t N);
     std::uint16_t MemoLineCount();
+    // Extension: MemoLine without a copy, valid until the next LoadMemo or Close.
+    std::string_view MemoLineView(std::uint16_t N);
     // Wrap width of memos read afterwards, kept within 1 to 254.
     void SetMemoWidth(std::uint16_t Width);
 

@@ -3,13 +3,22 @@
 
 #include "dbase/ptr_list.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string_view>
+#include <vector>
 
 namespace merk {
 
 // A line record takes exactly its text length + 2 bytes: byte 0 the end tag, byte 1 the text
 // length (0 to 255), then the characters. Texts longer than 255 characters are cut to 255.
+//
+// The records AddLine and InsertLineAt make are carved from storage the list keeps: once
+// every record made from it has been freed (FreeAll, FreeItem), it is reused for the next
+// lines, so a list that is filled and emptied over and over (one memo after another) does
+// not allocate per line. A record taken out with AtDelete stays valid, and keeps that
+// storage from being reused, until it is freed with FreeItem.
 class TLineList : public TPtrList {
   public:
     TLineList(int ALimit, int ADelta) : TPtrList(ALimit, ADelta) {}
@@ -20,6 +29,22 @@ class TLineList : public TPtrList {
     virtual std::int32_t TotalSize();
     virtual void AddLine(std::uint8_t Tag, std::string_view S);
     virtual void InsertLineAt(std::uint8_t Tag, std::string_view S, int Index);
+
+  private:
+    struct TChunk {
+        std::unique_ptr<std::uint8_t[]> Bytes;
+        std::size_t Size = 0;
+    };
+    std::uint8_t* NewRecord(std::uint8_t Tag, std::string_view S);
+    bool InStorage(const void* Item) const;
+    class TPending;
+
+    // Chunks of record storage, filled in order; Used bytes of chunk Current are taken.
+    std::vector<TChunk> Chunks;
+    std::size_t Current = 0;
+    std::size_t Used = 0;
+    // Records of the storage not freed yet; the storage is reused when it drops to 0.
+    std::size_t Live = 0;
 };
 
 // The end tag and the text of a line record.

@@ -78,13 +78,24 @@ TMemoFile::~TMemoFile() = default;
 void TMemoFile::OpenMemo() {
     if (MemoState > msClosed) return;
     Reset(MemoBlockSize);
+    WindowBytes = 0;
     MemoState = msOpen;
 }
 
 void TMemoFile::Close() {
     Lines->FreeAll();
+    Window.reset();
+    WindowBytes = 0;
     TDiskFile::Close();
     MemoState = msClosed;
+}
+
+void TMemoFile::SetReadAhead(bool On) {
+    if (On == (Window != nullptr)) return;
+    Window = On ? std::make_unique_for_overwrite<std::uint8_t[]>(std::size_t(ReadAheadBlocks) *
+                                                                 MemoBlockSize)
+                : nullptr;
+    WindowBytes = 0;
 }
 
 void TMemoFile::SetWidth(std::uint16_t W) {
@@ -106,6 +117,13 @@ std::string TMemoFile::GetLine(std::int16_t N) {
     return std::string(LineText(line));
 }
 
+std::string_view TMemoFile::LineView(std::int16_t N) {
+    const void* line = Lines->At(N);
+    if (line == nullptr) return {};
+    LineTag = merk::LineTag(line);
+    return LineText(line);
+}
+
 void TMemoFile::PutLine(std::int16_t N, std::string_view S) {
     if (N < 0) {
         Lines->AddLine(HardLineEnd, S);
@@ -120,27 +138,41 @@ std::int64_t TMemoFile::FileBlocks() {
     return BlocksFor(size);
 }
 
-void TMemoFile::ReadRun(std::int64_t Block, std::uint32_t Count) {
-    ReadStart = Block;
-    ReadBytes = 0;
-    Read(Block, ReadBuf.get(), Count);
-    if (LastError != 0) return;
+std::size_t TMemoFile::ReadBlocks(std::int64_t Block, std::uint32_t Count, std::uint8_t* Buf) {
+    Read(Block, Buf, Count);
+    if (LastError != 0) return 0;
     const std::size_t asked = std::size_t(Count) * MemoBlockSize;
-    if (Transferred >= Count) {
-        ReadBytes = asked;
-        return;
-    }
+    if (Transferred >= Count) return asked;
     // The run reaches past the end of the file: a partial last block counts with the bytes
     // it has, the rest of the buffer is not memo text.
     std::int64_t size = 0;
-    if (DosFileSize(Handle, size) != 0) {
-        ReadBytes = std::size_t(Transferred) * MemoBlockSize;
+    if (DosFileSize(Handle, size) != 0) return std::size_t(Transferred) * MemoBlockSize;
+    const std::int64_t there = size - Block * MemoBlockSize;
+    const auto bytes = static_cast<std::size_t>(
+        std::clamp<std::int64_t>(there, 0, std::int64_t(Transferred + 1) * MemoBlockSize));
+    return std::min(bytes, asked);
+}
+
+void TMemoFile::ReadRun(std::int64_t Block, std::uint32_t Count) {
+    ReadStart = Block;
+    ReadBytes = 0;
+    if (!Window) {
+        RunData = ReadBuf.get();
+        ReadBytes = ReadBlocks(Block, Count, ReadBuf.get());
         return;
     }
-    const std::int64_t there = size - Block * MemoBlockSize;
-    ReadBytes = static_cast<std::size_t>(
-        std::clamp<std::int64_t>(there, 0, std::int64_t(Transferred + 1) * MemoBlockSize));
-    ReadBytes = std::min(ReadBytes, asked);
+    // The window is refilled from the run's first block when it does not hold the whole
+    // run; a run cut short by the end of the file is refilled too, in case the file grew.
+    const std::size_t asked = std::size_t(Count) * MemoBlockSize;
+    if (WindowBytes == 0 || Block < WindowStart ||
+        std::size_t(Block - WindowStart) * MemoBlockSize + asked > WindowBytes) {
+        WindowStart = Block;
+        WindowBytes = 0;
+        WindowBytes = ReadBlocks(Block, std::max(Count, ReadAheadBlocks), Window.get());
+    }
+    const std::size_t offset = std::size_t(Block - WindowStart) * MemoBlockSize;
+    RunData = Window.get() + offset;
+    ReadBytes = WindowBytes > offset ? WindowBytes - offset : 0;
 }
 
 std::size_t TMemoFile::ReadBlock(std::int64_t Block) {
@@ -163,6 +195,7 @@ std::size_t TMemoFile::ReadBlock(std::int64_t Block) {
 }
 
 void TMemoFile::WriteBlock(std::int64_t Block) {
+    WindowBytes = 0;
     Write(Block, BlockBuf.data(), 1);
 }
 
@@ -196,8 +229,7 @@ void TMemoFile::ReadMemo(std::int32_t Block) {
         std::int64_t avail = std::int64_t(ReadBytes) - BufPos;
         if (MemoLength > 0) avail = std::min(avail, MemoLength - BytesDone);
         if (avail > 0) {
-            const std::size_t took =
-                Wrap.Feed(ReadBuf.get() + BufPos, static_cast<std::size_t>(avail));
+            const std::size_t took = Wrap.Feed(RunData + BufPos, static_cast<std::size_t>(avail));
             BufPos += std::int64_t(took);
             BytesDone += std::int64_t(took);
         }
@@ -221,15 +253,17 @@ std::uint16_t TMemoFile::CountBlocks(std::int32_t Block) {
     std::int64_t next = Block;
     while (counted < BlockCountLimit) {
         ReadRun(next, MaxRunBlocks);
-        for (std::size_t at = 0; at < ReadBytes; at += MemoBlockSize) {
-            const std::size_t n = std::min<std::size_t>(MemoBlockSize, ReadBytes - at);
+        // A run from the read-ahead window may hold more: only the blocks asked for count.
+        const std::size_t bytes = std::min<std::size_t>(ReadBytes, MaxRunBlocks * MemoBlockSize);
+        for (std::size_t at = 0; at < bytes; at += MemoBlockSize) {
+            const std::size_t n = std::min<std::size_t>(MemoBlockSize, bytes - at);
             ++counted;
-            if (std::memchr(ReadBuf.get() + at, MemoEndMark, n) != nullptr) {
+            if (std::memchr(RunData + at, MemoEndMark, n) != nullptr) {
                 return SaturatedCount(counted);
             }
         }
         // The end of the file ends the memo as well.
-        if (ReadBytes < std::size_t(MaxRunBlocks) * MemoBlockSize) break;
+        if (bytes < std::size_t(MaxRunBlocks) * MemoBlockSize) break;
         next += MaxRunBlocks;
     }
     return SaturatedCount(counted);
@@ -318,7 +352,7 @@ void TMemoFile4::BeginMemoText() {
         AtEnd = true;
         return;
     }
-    const std::uint8_t* head = ReadBuf.get();
+    const std::uint8_t* head = RunData;
     const std::int16_t offset = GetLE16Signed(head + MemoTextOffset);
     if (head[MemoSignature] != 0xFF || head[MemoSignature + 1] != 0xFF || offset < 0 ||
         offset >= MemoBlockSize) {

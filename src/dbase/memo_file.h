@@ -92,6 +92,17 @@ class TMemoFile : public TDiskFile {
     // Opens the file when it is not open yet.
     virtual void OpenMemo();
 
+    // Extensions for a caller that reads memo after memo, as the converters do.
+    //
+    // Read-ahead on: memos are read through a window of ReadAheadBlocks blocks, refilled
+    // only when a memo lies outside it, so that memos stored one after the other cost one
+    // disk read per window instead of one per memo. Writes of this object drop the window;
+    // changes made by other programs may not be seen while it holds their blocks.
+    void SetReadAhead(bool On);
+    // The text of line `N` (from 0) as GetLine, without a copy: valid until the lines next
+    // change (the next ReadMemo, PutLine, ClearLines or Close).
+    std::string_view LineView(std::int16_t N);
+
     std::uint8_t TableVersion = 0;
     std::uint8_t MemoState = msMissing;
     std::unique_ptr<TLineList> Lines;
@@ -117,15 +128,20 @@ class TMemoFile : public TDiskFile {
     bool AtEnd = false;
     std::int64_t CurBlock = 0;
 
-    // Memos are read in runs of blocks; ReadBuf holds ReadBytes bytes of the file from
-    // block ReadStart on.
+    // Memos are read in runs of blocks; RunData points at ReadBytes bytes of the file from
+    // block ReadStart on, in ReadBuf or, with read-ahead on, in the window.
     std::unique_ptr<std::uint8_t[]> ReadBuf;
+    const std::uint8_t* RunData = nullptr;
     std::size_t ReadBytes = 0;
     std::int64_t ReadStart = 0;
 
   private:
-    // Reads `Count` blocks from `Block` into ReadBuf.
+    // Makes RunData hold at least `Count` blocks from `Block` on, fewer only where the file
+    // ends; with read-ahead on it may hold more.
     void ReadRun(std::int64_t Block, std::uint32_t Count);
+    // Reads `Count` blocks from `Block` into `Buf`; returns the bytes the file holds there,
+    // a partial last block counted with the bytes it has.
+    std::size_t ReadBlocks(std::int64_t Block, std::uint32_t Count, std::uint8_t* Buf);
     // How many blocks to read next for the memo being read.
     std::uint32_t NextRunLength() const;
     void TakeWriteLock();
@@ -137,7 +153,15 @@ class TMemoFile : public TDiskFile {
     };
     TLineAdder Adder;
     TMemoWrap Wrap{Adder};
+
+    // The read-ahead window: WindowBytes bytes of the file from block WindowStart on.
+    std::unique_ptr<std::uint8_t[]> Window;
+    std::size_t WindowBytes = 0;
+    std::int64_t WindowStart = 0;
 };
+
+// Blocks of the read-ahead window of a memo file (1 MiB).
+constexpr std::uint32_t ReadAheadBlocks = 2048;
 
 // The memo file of a table in the dBASE IV layout: every memo starts with an 8-byte block
 // header (0xFF 0xFF, the text offset, the length with the header); block 0 holds the head of

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 
 namespace merk {
@@ -23,6 +24,45 @@ bool IsBreakChar(std::uint8_t c) {
     return c == ' ' || c == '-';
 }
 
+// The number of plain characters at the start of data[0 .. n). Each of the four control
+// bytes has bits 5 and 6 clear, as have few characters of text: eight bytes at a time are
+// tested for that, and only those candidates are looked up.
+std::size_t PlainRun(const std::uint8_t* data, std::size_t n) {
+    constexpr std::uint64_t Bits56 = 0x6060606060606060;
+    constexpr std::uint64_t High = 0x8080808080808080;
+    std::size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, data + i, 8);
+        // Per byte, bits 5 and 6 plus 0x60 carry into bit 7 exactly when one of them is set.
+        std::uint64_t candidates = ~((word & Bits56) + Bits56) & High;
+        while (candidates != 0) {
+            const int bit = std::endian::native == std::endian::little
+                                ? std::countr_zero(candidates)
+                                : std::countl_zero(candidates);
+            const std::size_t at = i + static_cast<std::size_t>(bit / 8);
+            if (IsControl[data[at]]) return at;
+            // Drop this candidate: its byte's bit 7 (the lowest set bit, or the highest).
+            candidates &= std::endian::native == std::endian::little
+                              ? candidates - 1
+                              : ~(std::uint64_t{1} << (63 - bit));
+        }
+    }
+    for (; i < n; ++i) {
+        if (IsControl[data[i]]) return i;
+    }
+    return n;
+}
+
+// Where a line of `length` characters, one more than the width, is broken: after its last
+// blank or hyphen (which may be the overflowing character itself), else after `width`.
+int BreakAt(const std::uint8_t* line, int length, int width) {
+    for (int k = length; k >= 1; --k) {
+        if (IsBreakChar(line[k - 1])) return k;
+    }
+    return width;
+}
+
 } // namespace
 
 std::uint16_t ClampMemoWidth(std::uint16_t width) {
@@ -40,32 +80,60 @@ void TMemoWrap::EmitLine(std::uint8_t tag, int length) {
                                        static_cast<std::size_t>(length)));
 }
 
-// Called when the line holds Width + 1 characters: it is broken after its last blank or
-// hyphen (which may be the overflowing character itself), else after Width characters.
+// Called when the line holds Width + 1 characters.
 void TMemoWrap::Wrap() {
-    int p = Width;
-    for (int k = LineLen; k >= 1; --k) {
-        if (IsBreakChar(LineBuf[k - 1])) {
-            p = k;
-            break;
-        }
-    }
+    const int p = BreakAt(LineBuf, LineLen, Width);
     EmitLine(SoftLineEnd, p);
     std::memmove(LineBuf, LineBuf + p, static_cast<std::size_t>(LineLen - p));
     LineLen -= p;
 }
 
+// A line that starts in `data` and ends there too is passed on from `data` itself; only a
+// line that spans two pieces, or holds a soft return or a lone line feed, is assembled in
+// LineBuf. Both ways give the lines of the rule taken byte by byte.
 std::size_t TMemoWrap::Feed(const std::uint8_t* data, std::size_t size) {
+    const auto text = [data](std::size_t at, std::size_t length) {
+        return std::string_view(reinterpret_cast<const char*>(data + at), length);
+    };
+    const std::size_t lineMax = static_cast<std::size_t>(Width) + 1;
     std::size_t i = 0;
     while (i < size && !Ended) {
+        if (LineLen == 0) {
+            const std::size_t look = std::min(size - i, lineMax);
+            const std::size_t n = PlainRun(data + i, look);
+            if (n == lineMax) {
+                const auto p =
+                    static_cast<std::size_t>(BreakAt(data + i, static_cast<int>(n), Width));
+                Sink.AddLine(SoftLineEnd, text(i, p));
+                i += p;
+                continue;
+            }
+            if (n < look) {
+                const std::uint8_t c = data[i + n];
+                if (c == MemoCarriageReturn || c == MemoEndMark) {
+                    if (c == MemoCarriageReturn || n > 0) Sink.AddLine(HardLineEnd, text(i, n));
+                    Ended = c == MemoEndMark;
+                    i += n + 1;
+                    continue;
+                }
+                if (c == MemoLineFeed && n == 0) {
+                    ++i;
+                    continue;
+                }
+            }
+            // The piece ends inside the line, or a soft return or line feed follows: the
+            // characters go into the line buffer, the control byte is taken below.
+            std::memcpy(LineBuf, data + i, n);
+            LineLen = static_cast<int>(n);
+            i += n;
+            if (i == size) break;
+        }
         const std::uint8_t c = data[i];
         if (!IsControl[c]) {
             // A run of plain characters goes in at once, up to the one that overflows the
             // width; the result is the same as taking them one at a time.
-            const std::size_t room = static_cast<std::size_t>(Width + 1 - LineLen);
-            std::size_t n = 1;
-            while (n < room && i + n < size && !IsControl[data[i + n]])
-                ++n;
+            const std::size_t room = lineMax - static_cast<std::size_t>(LineLen);
+            const std::size_t n = PlainRun(data + i, std::min(room, size - i));
             std::memcpy(LineBuf + LineLen, data + i, n);
             LineLen += static_cast<int>(n);
             i += n;

@@ -116,6 +116,16 @@ std::string AreaMemoLine(std::uint16_t N) {
     return Current().MemoLine(N);
 }
 
+void AreaSetReadAhead(bool On) {
+    TWorkAreaTable& table = Current();
+    table.SetReadAhead(On);
+    if (table.Memo) table.Memo->SetReadAhead(On);
+}
+
+std::string_view AreaMemoLineView(std::uint16_t N) {
+    return Current().MemoLineView(N);
+}
+
 void AreaCloseAll() {
     for (int area = 1; area <= MaxAreas; ++area)
         CloseArea(area);

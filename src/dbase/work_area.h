@@ -51,4 +51,15 @@ std::string AreaMemoLine(std::uint16_t N);
 // Closes the table of every area, 1 to MaxAreas, and empties the slots.
 void AreaCloseAll();
 
+// Extensions for callers that read a whole table in record order, as the converters do.
+
+// Switches read-ahead on or off for the table of the current area and for its memo file:
+// records read in sequence, and memos stored one after the other, are then served from
+// memory. Writes through the table still reach the file; changes made by other programs
+// meanwhile may not be seen. Needs a table, as AreaGoTop.
+void AreaSetReadAhead(bool On);
+// AreaMemoLine without a copy: the text stays valid until the next AreaLoadMemo, or until
+// the table is closed.
+std::string_view AreaMemoLineView(std::uint16_t N);
+
 } // namespace merk

@@ -44,12 +44,16 @@ int MemoWidthFor(const std::string& shopType) {
 
 void WriteHeader(TImportWriter& out, const TUniform& tax, const TUniform& warranty) {
     if (tax.Same) {
-        if (tax.First == -1) out.Line("@NO_TAX");
-        else out.InParts("@TAX=", NumText(tax.First, 5, 2));
+        if (tax.First == -1)
+            out.Line("@NO_TAX");
+        else
+            out.InParts("@TAX=", NumText(tax.First, 5, 2));
     }
     if (warranty.Same) {
-        if (warranty.First == -1) out.Line("@NO_WARRANTY");
-        else out.InParts("@WARRANTY=", NumText(warranty.First, 3, 0));
+        if (warranty.First == -1)
+            out.Line("@NO_WARRANTY");
+        else
+            out.InParts("@WARRANTY=", NumText(warranty.First, 3, 0));
     }
     out.Joined("@VALUTA=", FieldRaw("VALUTA"));
     std::string shopType = FieldRTrim("SHOPTYPE");
@@ -70,7 +74,8 @@ void WriteRecord(TImportWriter& out, const TUniform& tax, const TUniform& warran
     out.Line(FieldRaw("SELL_PRICE"));
     AreaLoadMemo("ARTICLE");
     std::uint16_t lines = AreaMemoLineCount();
-    for (std::uint16_t n = 1; n <= lines; ++n) out.Line(AreaMemoLine(n));
+    for (std::uint16_t n = 1; n <= lines; ++n)
+        out.Line(AreaMemoLineView(n));
     double storage = FieldNum("STORAGE");
     if (storage != 0) out.InParts("@STORAGE=", NumText(storage, 10, 0));
     static const char* const kTransfers[] = {"TRANSFER1", "TRANSFER2", "TRANSFER3", "TRANSFER4",
@@ -100,6 +105,7 @@ void ExtractMerkato(const std::string& path) {
     // The table is opened by its full path: the current directory stays where it is, so
     // there is nothing to restore and the error log stays in the program's directory.
     AreaUse(table.Dir + table.Name);
+    AreaSetReadAhead(true);
     TUniform tax = ScanUniform("TAX");
     TUniform warranty = ScanUniform("WARRANTY");
     AreaGoTop();

@@ -47,6 +47,7 @@ void ExtractOrvalo(const std::string& path) {
     TImportWriter out(OrvaloCreatedFile);
     AreaSelect(1);
     AreaUse(table.Dir + table.Name);
+    AreaSetReadAhead(true);
     AreaGoTop();
     while (!AreaEof()) {
         CheckBreak();
