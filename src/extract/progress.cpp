@@ -13,6 +13,14 @@ constexpr int kClearWidth = 53;
 constexpr int kCounterColumn = 38;
 constexpr int kCounterRow = 9;
 constexpr int kCounterWidth = 28;
+// From column 10 to the dialog's right frame at column 75, less "Created File: ".
+constexpr std::size_t kFinalPathWidth = 65 - 14;
+
+// A path shortened for the screen only: its end, where the file's name is, after "...".
+std::string FitPath(const std::string& path, std::size_t width) {
+    if (path.size() <= width) return path;
+    return "..." + path.substr(path.size() - (width - 3));
+}
 
 // The Part's own positions on the text screen.
 class TScreenProgress : public TProgressSink {
@@ -55,7 +63,7 @@ void ShowFinalMessage(const std::string& createdFile) {
     ClearLine(10, 10);
     ClearLine(10, 9);
     ui::TTextScreen& screen = ui::TextScreen();
-    screen.WriteLn("Created File: " + createdFile);
+    screen.WriteLn("Created File: " + FitPath(createdFile, kFinalPathWidth));
     ClearLine(10, 11);
     screen.WriteLn("Ok, finished !!!  Press a key.....");
 }

@@ -70,5 +70,13 @@ TEST_F(Progress, FinalMessage) {
     EXPECT_TRUE(AllAttr(11, 10, 62, kBlackOnGrey));
 }
 
+TEST_F(Progress, LongPathIsShortenedOnTheScreenOnly) {
+    std::string path = "/srv/shops/north/branch-office-7/exports/2026/december/DBF001.CVT";
+    ShowFinalMessage(path);
+    EXPECT_EQ(Text(9, 10, 74),
+              "Created File: ..." + path.substr(path.size() - 48));
+    EXPECT_EQ(Text(10, 1, 9), ".........");
+}
+
 } // namespace
 } // namespace merk
