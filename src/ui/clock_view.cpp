@@ -10,7 +10,7 @@ namespace {
 constexpr std::array<std::uint8_t, 1> kClockPalette = {2};
 }
 
-TClockView::TClockView(const TRect& bounds) : TView(bounds) {
+TClockView::TClockView(const TRect& bounds) : TRightTextView(bounds) {
     GrowMode = gfGrowLoX | gfGrowHiX;
 }
 
@@ -28,18 +28,7 @@ void TClockView::Update() {
     char s[16];
     std::snprintf(s, sizeof s, "%02d:%02d:%02d", tm.tm_hour % 100, tm.tm_min % 100,
                   tm.tm_sec % 100);
-    if (Text_ != s) {
-        Text_ = s;
-        DrawView();
-    }
-}
-
-void TClockView::Draw() {
-    TDrawBuffer b;
-    std::uint8_t color = static_cast<std::uint8_t>(GetColor(1));
-    b.MoveChar(0, ' ', color, Size.X);
-    b.MoveStr(Size.X - static_cast<int>(Text_.size()), Text_, color);
-    WriteLine(0, 0, Size.X, 1, b);
+    Show(s);
 }
 
 } // namespace merk::ui

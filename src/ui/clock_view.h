@@ -1,7 +1,7 @@
 // The clock: the local time as "hh:mm:ss", right-aligned, redrawn when it changes.
 #pragma once
 
-#include "ui/view.h"
+#include "ui/right_text_view.h"
 
 #include <ctime>
 #include <string>
@@ -9,21 +9,16 @@
 namespace merk::ui {
 
 // Colour 1: the menu bar's normal text. Keeps to the right edge when the screen grows.
-class TClockView : public TView {
+class TClockView : public TRightTextView {
   public:
     explicit TClockView(const TRect& bounds);
 
-    void Draw() override;
     TPalette GetPalette() const override;
     // Reads the time and redraws when the text changed (called at idle time).
     void Update();
-    const std::string& Shown() const { return Text_; }
 
   protected:
     virtual std::tm Now() const;
-
-  private:
-    std::string Text_;
 };
 
 } // namespace merk::ui

@@ -47,7 +47,7 @@ std::string FormatMemory(std::uint64_t bytes, int width) {
     return s;
 }
 
-THeapView::THeapView(const TRect& bounds) : TView(bounds) {
+THeapView::THeapView(const TRect& bounds) : TRightTextView(bounds) {
     GrowMode = gfGrowAll;
 }
 
@@ -74,19 +74,7 @@ void THeapView::Update() {
     if (LastRead_ && now - *LastRead_ < std::chrono::milliseconds(RefreshMs)) return;
     LastRead_ = now;
     std::optional<std::uint64_t> bytes = AvailableBytes();
-    std::string text = bytes ? FormatMemory(*bytes, Size.X) : std::string();
-    if (text != Text_) {
-        Text_ = text;
-        DrawView();
-    }
-}
-
-void THeapView::Draw() {
-    TDrawBuffer b;
-    std::uint8_t color = static_cast<std::uint8_t>(GetColor(1));
-    b.MoveChar(0, ' ', color, Size.X);
-    b.MoveStr(Size.X - static_cast<int>(Text_.size()), Text_, color);
-    WriteLine(0, 0, Size.X, 1, b);
+    Show(bytes ? FormatMemory(*bytes, Size.X) : std::string());
 }
 
 } // namespace merk::ui

@@ -14,18 +14,6 @@ constexpr int kDiskWriteError = 101;
 TTextScreen* gCurrent = nullptr;
 std::function<void()> gLeaveHook;
 
-void AppendUtf8(std::string& out, char32_t cp) {
-    if (cp < 0x80) {
-        out.push_back(static_cast<char>(cp));
-    } else if (cp < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else {
-        out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    }
-}
 } // namespace
 
 TTextScreen::TTextScreen(TScreenBuffer& screen) : Screen_(&screen) {}
