@@ -29,7 +29,7 @@ using namespace merk;
 constexpr std::array<std::uint16_t, 8> Widths = {70, 56, 72, 78, 1, 254, 0, 65535};
 
 // Blocks of the file read one by one at most; the rest is left to the block number.
-constexpr std::int64_t MaxBlocks = 64;
+constexpr std::int64_t MaxBlocks = 16;
 
 const std::vector<std::string> WrittenLines = {"first line", "", std::string(200, 'x'),
                                                "last - line"};

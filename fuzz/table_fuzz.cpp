@@ -1,5 +1,6 @@
 // Fuzz target of the table and memo readers: a table with its memo file walked through the
-// work areas as a converter walks it, every memo checked against what its bytes say.
+// work areas as a converter walks it; the records visited, every field and every memo are
+// checked against what the bytes of the files say.
 //
 // Input: byte 0 options (bit 0: no memo file at all; bits 1-3: the memo width; bit 4: the
 // read-ahead buffer on; bit 5: deleted records rejected by the accept test), bytes 1-2 the
@@ -7,6 +8,7 @@
 // then the rest as the .DBT part.
 #include "fuzz_support.h"
 #include "memo_model.h"
+#include "table_model.h"
 
 #include "dbase/text_utils.h"
 #include "dbase/work_area.h"
@@ -15,6 +17,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <span>
 #include <string>
 #include <string_view>
@@ -34,25 +37,34 @@ constexpr std::int64_t MaxFieldVisits = 200000;
 
 constexpr const char* TableName = "T";
 
-// The memo file's bytes, to work out what each memo must read as; empty without one.
-std::span<const std::uint8_t> gDbt;
-// The run-time error a memo about to be read must end the walk with.
-int gExpectedCode = 0;
+// One input: its files and what reading them must give.
+struct TInput {
+    std::span<const std::uint8_t> Dbf;
+    std::span<const std::uint8_t> Dbt; // empty without a memo file
+    std::uint16_t Width = 0;
+    bool ReadAhead = false;
+    fuzz::TExpectedTable Table;
+    // The run-time error the walk must end with, once a step that must fail has begun.
+    int ExpectedCode = 0;
+    bool Opened = false;
+    bool WalkedToEnd = false;
+    std::size_t Visited = 0;
+};
 
-void ReadMemo(TWorkAreaTable& table, const std::string& name, const TFieldDesc& field) {
+void ReadMemo(TInput& in, TWorkAreaTable& table, const std::string& name, const TFieldDesc& field) {
     if (!table.Memo) {
         // A table without a memo file object: the memo field is reported as no memo field.
-        gExpectedCode = dbeFieldType;
+        in.ExpectedCode = dbeFieldType;
         AreaLoadMemo(name);
         fuzz::Fail("memo of a table without memo file read without an error");
     }
     std::int32_t block = 0;
     ReadWholeLong(std::string_view(reinterpret_cast<const char*>(field.Data), field.Length), block);
     const fuzz::TExpectedMemo expected =
-        fuzz::ExpectedMemo(gDbt, table.Version == 0x8B, block, table.Memo->Width);
-    gExpectedCode = expected.Code;
+        fuzz::ExpectedMemo(in.Dbt, table.Version == 0x8B, block, table.Memo->Width);
+    in.ExpectedCode = expected.Code;
     AreaLoadMemo(name);
-    if (gExpectedCode != 0) fuzz::Fail("memo read without the run-time error expected");
+    if (in.ExpectedCode != 0) fuzz::Fail("memo read without the run-time error expected");
     const std::uint16_t width = table.Memo->Width;
     std::vector<TMemoLine> lines;
     const std::uint16_t count = AreaMemoLineCount();
@@ -65,33 +77,46 @@ void ReadMemo(TWorkAreaTable& table, const std::string& name, const TFieldDesc& 
     fuzz::CheckMemo(expected, lines);
 }
 
-void Walk(std::uint16_t width, bool readAhead) {
+void ReadRecord(TInput& in, TWorkAreaTable& table, std::int64_t& visits) {
+    const std::int32_t recNo = AreaRecNo();
+    if (in.Visited >= in.Table.Records.size() || in.Table.Records[in.Visited] != recNo)
+        fuzz::Fail("walk on another record than the file holds next");
+    ++in.Visited;
+    for (int i = 1; i <= table.FieldCount; ++i, ++visits) {
+        const std::string_view bytes =
+            fuzz::FieldBytes(in.Dbf, in.Table, recNo, std::size_t(i - 1));
+        if (table.GetStringNo(i) != bytes) fuzz::Fail("field read otherwise than the record holds");
+        table.GetTextNo(i);
+        const std::string name = table.FieldName(i);
+        const std::string raw = AreaFieldString(name);
+        // Only names stored in upper case are found; the others give the empty text.
+        const TFieldDesc* field = table.FieldByName(name);
+        if (field == nullptr) continue;
+        if (raw != fuzz::FieldBytes(in.Dbf, in.Table, recNo, field->Number - 1u))
+            fuzz::Fail("field by name read otherwise than the record holds");
+        if (field->FieldType == 'N') AreaFieldNumber(name);
+        if (field->FieldType == 'M') ReadMemo(in, table, name, *field);
+    }
+}
+
+void Walk(TInput& in) {
     AreaSelect(1);
+    in.ExpectedCode = in.Table.Code;
     AreaUse(fuzz::TFuzzDir::Get().Path(TableName));
+    if (in.ExpectedCode != 0) fuzz::Fail("a table opened that must be refused");
     if (AreaTable(1) == nullptr) fuzz::Fail("a table was refused without a run-time error");
+    in.Opened = true;
     TWorkAreaTable& table = *AreaTable(1);
-    if (table.Memo) AreaSetMemoWidth(width);
-    if (readAhead) table.SetReadAhead(true);
+    if (table.Memo) AreaSetMemoWidth(in.Width);
+    if (in.ReadAhead) table.SetReadAhead(true);
     AreaGoTop();
-    std::int32_t last = 0;
     std::int64_t visits = 0;
-    for (std::int32_t n = 0; !AreaEof() && n < MaxRecords && visits < MaxFieldVisits; ++n) {
-        const std::int32_t recNo = AreaRecNo();
-        if (recNo <= last || recNo > table.RecCount) fuzz::Fail("walk on a record out of order");
-        last = recNo;
-        for (int i = 1; i <= table.FieldCount; ++i, ++visits) {
-            const std::string name = table.FieldName(i);
-            table.GetTextNo(i);
-            const std::string raw = AreaFieldString(name);
-            // Only names stored in upper case are found; the others give the empty text.
-            const TFieldDesc* field = table.FieldByName(name);
-            if (field == nullptr) continue;
-            if (raw.size() != field->Length) fuzz::Fail("field text not of the field's length");
-            if (field->FieldType == 'N') AreaFieldNumber(name);
-            if (field->FieldType == 'M') ReadMemo(table, name, *field);
-        }
+    std::int32_t n = 0;
+    for (; !AreaEof() && n < MaxRecords && visits < MaxFieldVisits; ++n) {
+        ReadRecord(in, table, visits);
         AreaSkip(1);
     }
+    in.WalkedToEnd = AreaEof();
 }
 
 } // namespace
@@ -100,24 +125,30 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz::TInputReader input(data, size);
     const std::uint8_t options = input.Byte();
     const std::uint16_t dbfSize = input.Le16();
-    const auto dbf = input.Take(dbfSize);
-    const auto dbt = input.Rest();
+    TInput in;
+    in.Dbf = input.Take(dbfSize);
+    const bool hasDbt = !(options & 1);
+    if (hasDbt) in.Dbt = input.Rest();
+    in.Width = MemoWidths[(options >> 1) & 7];
+    in.ReadAhead = options & 0x10;
+    IncludeDeleted = !(options & 0x20);
+    in.Table = fuzz::ExpectedTable(in.Dbf, hasDbt, IncludeDeleted, MaxRecords);
 
     const fuzz::TFuzzDir& dir = fuzz::TFuzzDir::Get();
-    dir.Put("T.DBF", dbf);
-    if (options & 1) {
-        dir.Remove("T.DBT");
+    dir.Put("T.DBF", in.Dbf);
+    if (hasDbt) {
+        dir.Put("T.DBT", in.Dbt);
     } else {
-        dir.Put("T.DBT", dbt);
+        dir.Remove("T.DBT");
     }
-    const std::uint16_t width = MemoWidths[(options >> 1) & 7];
-    const bool readAhead = options & 0x10;
-    IncludeDeleted = !(options & 0x20);
-    gDbt = options & 1 ? std::span<const std::uint8_t>() : dbt;
-    gExpectedCode = 0;
-    const int code = fuzz::RunInput([width, readAhead] { Walk(width, readAhead); });
-    if (gExpectedCode != 0 && code != gExpectedCode)
-        fuzz::Fail("memo read ended otherwise than expected");
+    const int code = fuzz::RunInput([&in] { Walk(in); });
     IncludeDeleted = true;
+    if (code != in.ExpectedCode) {
+        std::fprintf(stderr, "exit code %d, expected %d\n", code, in.ExpectedCode);
+        fuzz::Fail(in.Opened ? "walk ended otherwise than expected"
+                             : "table opened otherwise than expected");
+    }
+    if (in.WalkedToEnd && in.Visited != in.Table.Records.size())
+        fuzz::Fail("walk ended before the last record of the file");
     return 0;
 }
