@@ -2,6 +2,8 @@
 // also when it fails, is interrupted or killed half-way.
 #include "tablegen/table_gen.h"
 
+#include "temp_dir.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -21,6 +23,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+namespace test = merk::test;
 using merk::tablegen::TGenRecord;
 using merk::tablegen::TGenTable;
 
@@ -114,10 +117,7 @@ TGenRecord OrvaloRow(std::uint32_t i) {
 class Cli : public ::testing::Test {
 protected:
     void SetUp() override {
-        root_ = fs::temp_directory_path() /
-                ("merk_cli_" +
-                 std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        fs::remove_all(root_);
+        root_ = test::FreshTempDir("merk_cli");
         fs::create_directories(root_ / "out");
         fs::create_directories(root_ / "shop");
     }

@@ -2,6 +2,8 @@
 #include "errors/error_report.h"
 #include "run_outcome.h"
 
+#include "temp_dir.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -38,11 +40,7 @@ std::string ReadFile(const fs::path& p) {
 class ErrorReport : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir_ = fs::temp_directory_path() /
-               ("merk_report_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-                "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
+        dir_ = test::FreshTempDir("merk_report");
         log_ = dir_ / "ERROR.LOG";
         SetReportConsole(&console_);
         SetReportClock(FixedClock);

@@ -7,6 +7,8 @@
 #include "run_outcome.h"
 #include "tablegen/table_gen.h"
 
+#include "temp_dir.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -94,10 +96,7 @@ protected:
         InitDiskFiles();
         InitWorkAreas();
         SetProgressSink(&quiet_);
-        root_ = fs::temp_directory_path() /
-                ("merk_conv_" +
-                 std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        fs::remove_all(root_);
+        root_ = test::FreshTempDir("merk_conv");
         fs::create_directories(root_ / "out");
         fs::create_directories(root_ / "shop");
         DosGetDir(savedDir_);

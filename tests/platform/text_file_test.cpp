@@ -2,6 +2,8 @@
 #include "platform/text_file.h"
 #include "run_outcome.h"
 
+#include "temp_dir.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -23,11 +25,7 @@ std::string ReadFile(const fs::path& p) {
 class TextFile : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir_ = fs::temp_directory_path() /
-               ("merk_text_" + std::string(
-                                   ::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
+        dir_ = test::FreshTempDir("merk_text");
     }
     void TearDown() override { fs::remove_all(dir_); }
     std::size_t EntryCount() const {
