@@ -3,8 +3,8 @@
 // use is a program run of its own.
 //
 // Input: byte 0 options (bit 0: dBASE IV layout, else dBASE III; bits 1-3: the width; bit 4:
-// write memos), bytes 1-4 a block number read besides the blocks of the file and used as the
-// memo a write replaces (little-endian, signed), the rest the .DBT file.
+// write memos; bit 5: read-ahead on), bytes 1-4 a block number read besides the blocks of the file
+// and used as the memo a write replaces (little-endian, signed), the rest the .DBT file.
 #include "fuzz_support.h"
 #include "memo_model.h"
 
@@ -31,6 +31,13 @@ constexpr std::array<std::uint16_t, 8> Widths = {70, 56, 72, 78, 1, 254, 0, 6553
 // Blocks of the file read one by one at most; the rest is left to the block number.
 constexpr std::int64_t MaxBlocks = 16;
 
+struct TOptions {
+    bool DBase4 = false;
+    std::uint16_t Width = DefaultMemoWidth;
+    bool Write = false;
+    bool ReadAhead = false;
+};
+
 const std::vector<std::string> WrittenLines = {"first line", "", std::string(200, 'x'),
                                                "last - line"};
 
@@ -42,6 +49,7 @@ std::vector<TMemoLine> LinesOf(TMemoFile& memo) {
     for (std::int16_t n = 0; n < memo.LineCount(); ++n) {
         std::string text = memo.GetLine(n);
         if (text.size() > width + 1) fuzz::Fail("memo line wider than the width");
+        if (memo.LineView(n) != text) fuzz::Fail("memo line viewed otherwise than copied");
         lines.push_back({memo.LineTag, std::move(text)});
     }
     return lines;
@@ -70,20 +78,20 @@ void WriteAndReadBack(TMemoFile& memo, std::int32_t Block) {
 // Opens the memo file as its table would and runs `Use` on it as a program of its own, so
 // that a run-time error (a damaged dBASE IV block header) ends only that use; returns the
 // exit code it ended with.
-int WithMemo(bool dBase4, std::uint16_t width, const std::function<void(TMemoFile&)>& Use) {
+int WithMemo(const TOptions& options, const std::function<void(TMemoFile&)>& Use) {
     return fuzz::RunInput([&] {
         const std::string name = fuzz::TFuzzDir::Get().Path("M");
-        std::unique_ptr<TMemoFile> memo = dBase4 ? std::make_unique<TMemoFile4>(name, 0x8B)
-                                                 : std::make_unique<TMemoFile>(name, 0x83);
+        std::unique_ptr<TMemoFile> memo = options.DBase4 ? std::make_unique<TMemoFile4>(name, 0x8B)
+                                                         : std::make_unique<TMemoFile>(name, 0x83);
         memo->OpenMemo();
-        memo->Width = width;
+        memo->Width = options.Width;
+        memo->SetReadAhead(options.ReadAhead);
         Use(*memo);
         memo->Close();
     });
 }
 
-void Exercise(std::span<const std::uint8_t> dbt, bool dBase4, std::uint16_t width, bool write,
-              std::int32_t extra) {
+void Exercise(std::span<const std::uint8_t> dbt, const TOptions& options, std::int32_t extra) {
     const std::int64_t blocks = std::min<std::int64_t>(
         (static_cast<std::int64_t>(dbt.size()) + MemoBlockSize - 1) / MemoBlockSize, MaxBlocks);
     // Every block of the file, one past its end (no memo) and the input's block number, each
@@ -94,9 +102,9 @@ void Exercise(std::span<const std::uint8_t> dbt, bool dBase4, std::uint16_t widt
     reads.push_back(extra);
     std::vector<fuzz::TExpectedMemo> expected;
     for (const std::int32_t block : reads) {
-        expected.push_back(fuzz::ExpectedMemo(dbt, dBase4, block, width));
+        expected.push_back(fuzz::ExpectedMemo(dbt, options.DBase4, block, options.Width));
         std::vector<TMemoLine> lines;
-        const int code = WithMemo(dBase4, width, [&](TMemoFile& memo) {
+        const int code = WithMemo(options, [&](TMemoFile& memo) {
             memo.ReadMemo(block);
             lines = LinesOf(memo);
             // Its callers count only the blocks of memos, never below block 1.
@@ -111,30 +119,31 @@ void Exercise(std::span<const std::uint8_t> dbt, bool dBase4, std::uint16_t widt
     }
     // The same memos again by one memo file, last first: nothing of one memo may stay behind
     // in the next.
-    WithMemo(dBase4, width, [&](TMemoFile& memo) {
+    WithMemo(options, [&](TMemoFile& memo) {
         for (std::size_t i = reads.size(); i-- > 0;) {
             if (expected[i].Code != 0) continue;
             memo.ReadMemo(reads[i]);
             fuzz::CheckMemo(expected[i], LinesOf(memo));
         }
     });
-    if (!write) return;
-    WithMemo(dBase4, width,
-             [extra](TMemoFile& memo) { WriteAndReadBack(memo, extra > 0 ? extra : 1); });
-    WithMemo(dBase4, width, [](TMemoFile& memo) { WriteAndReadBack(memo, 0); });
+    if (!options.Write) return;
+    WithMemo(options, [extra](TMemoFile& memo) { WriteAndReadBack(memo, extra > 0 ? extra : 1); });
+    WithMemo(options, [](TMemoFile& memo) { WriteAndReadBack(memo, 0); });
 }
 
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     fuzz::TInputReader input(data, size);
-    const std::uint8_t options = input.Byte();
+    const std::uint8_t flags = input.Byte();
     const auto extra = static_cast<std::int32_t>(input.Le32());
     const auto dbt = input.Rest();
     fuzz::TFuzzDir::Get().Put("M.DBT", dbt);
-    const bool dBase4 = options & 1;
-    const std::uint16_t width = Widths[(options >> 1) & 7];
-    const bool write = options & 0x10;
-    Exercise(dbt, dBase4, width, write, extra);
+    TOptions options;
+    options.DBase4 = flags & 1;
+    options.Width = Widths[(flags >> 1) & 7];
+    options.Write = flags & 0x10;
+    options.ReadAhead = flags & 0x20;
+    Exercise(dbt, options, extra);
     return 0;
 }

@@ -2,9 +2,9 @@
 // work areas as a converter walks it; the records visited, every field and every memo are
 // checked against what the bytes of the files say.
 //
-// Input: byte 0 options (bit 0: no memo file at all; bits 1-3: the memo width; bit 4: the
-// read-ahead buffer on; bit 5: deleted records rejected by the accept test), bytes 1-2 the
-// length of the .DBF part (little-endian, cut to what the input holds), then the .DBF part,
+// Input: byte 0 options (bit 0: no memo file at all; bits 1-3: the memo width; bit 4: no
+// read-ahead of records and memos; bit 5: deleted records rejected by the accept test), bytes 1-2
+// the length of the .DBF part (little-endian, cut to what the input holds), then the .DBF part,
 // then the rest as the .DBT part.
 #include "fuzz_support.h"
 #include "memo_model.h"
@@ -70,6 +70,7 @@ void ReadMemo(TInput& in, TWorkAreaTable& table, const std::string& name, const 
     const std::uint16_t count = AreaMemoLineCount();
     for (std::uint16_t n = 1; n <= count; ++n) {
         std::string text = AreaMemoLine(n);
+        if (AreaMemoLineView(n) != text) fuzz::Fail("memo line viewed otherwise than copied");
         // A wrapped line may keep the blank after its last word beyond the width.
         if (text.size() > std::size_t(width) + 1) fuzz::Fail("memo line wider than the width");
         lines.push_back({table.Memo->LineTag, std::move(text)});
@@ -108,7 +109,8 @@ void Walk(TInput& in) {
     in.Opened = true;
     TWorkAreaTable& table = *AreaTable(1);
     if (table.Memo) AreaSetMemoWidth(in.Width);
-    if (in.ReadAhead) table.SetReadAhead(true);
+    // The converters read ahead, records and memos alike.
+    if (in.ReadAhead) AreaSetReadAhead(true);
     AreaGoTop();
     std::int64_t visits = 0;
     std::int32_t n = 0;
@@ -130,7 +132,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const bool hasDbt = !(options & 1);
     if (hasDbt) in.Dbt = input.Rest();
     in.Width = MemoWidths[(options >> 1) & 7];
-    in.ReadAhead = options & 0x10;
+    in.ReadAhead = !(options & 0x10);
     IncludeDeleted = !(options & 0x20);
     in.Table = fuzz::ExpectedTable(in.Dbf, hasDbt, IncludeDeleted, MaxRecords);
 

@@ -236,8 +236,9 @@ void TMemoFile::ReadMemo(std::int32_t Block) {
         if (Wrap.AtEnd()) break;
         // dBASE IV: the end of the memo is found by its length.
         if (MemoLength > 0 && BytesDone >= MemoLength) break;
-        // The file ended before the memo did: what was read is the memo.
-        if (ReadBytes < std::size_t(asked) * MemoBlockSize) break;
+        // The file ended before the memo did: what was read is the memo. A run that ends
+        // inside a block ends with the file, however many blocks the window held before it.
+        if (ReadBytes < std::size_t(asked) * MemoBlockSize || ReadBytes % MemoBlockSize != 0) break;
         asked = NextRunLength();
         ReadRun(ReadStart + std::int64_t(ReadBytes / MemoBlockSize), asked);
         BufPos = 0;

@@ -240,6 +240,29 @@ TEST_F(MemoFileTest, Dbase4LengthBeyondTheFileStopsAtItsEnd) {
     EXPECT_EQ(LinesOf(*memo), (std::vector<TMemoLine>{{H, "Hello world"}, {H, "second"}}));
 }
 
+// With read-ahead the window may hold more than the run asked for; a memo cut off by the end
+// of the file inside a block, past the first run, still ends there: its partial last block
+// is not read a second time.
+TEST_F(MemoFileTest, ReadAheadEndsACutMemoWhereTheFileEnds) {
+    const std::string text = SampleText(9 * B + 100, 3);
+    for (const bool dBase4 : {false, true}) {
+        TImage image;
+        if (dBase4) {
+            image.Memo4(1, text).Le32(1, 4, 100000);
+        } else {
+            image.Put(1, 0, text);
+        }
+        Write(image);
+        std::unique_ptr<TMemoFile> memo = dBase4 ? std::make_unique<TMemoFile4>(Name, 0x8B)
+                                                 : std::make_unique<TMemoFile>(Name, 0x83);
+        memo->OpenMemo();
+        memo->SetReadAhead(true);
+        memo->ReadMemo(1);
+        EXPECT_EQ(LinesOf(*memo), WrapMemoText(text, DefaultMemoWidth))
+            << (dBase4 ? "dBASE IV" : "dBASE III");
+    }
+}
+
 // Memos past the first 16 MiB and past block 65535 of a (sparse) file.
 TEST_F(MemoFileTest, BlockNumbersKeepTheirWholeValue) {
     TImage image;
