@@ -222,7 +222,11 @@ bool TIndexedTable::HasMemoFile() {
 }
 
 void TIndexedTable::LoadMemo(std::string_view FieldName) {
-    CurField = FieldByName(FieldName);
+    LoadMemo(FieldByName(FieldName));
+}
+
+void TIndexedTable::LoadMemo(TFieldDesc* Field) {
+    CurField = Field;
     if (!CurField || CurField->FieldType != 'M' || !Memo) {
         Error(dbeFieldType, whLoadMemo);
         return;

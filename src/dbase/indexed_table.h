@@ -80,6 +80,8 @@ class TIndexedTable : public TDbfTable {
     // Reads the memo whose first block the memo field `FieldName` holds, wrapped to the memo
     // width. Error(1004, 2102) when the field is missing or no memo field.
     void LoadMemo(std::string_view FieldName);
+    // Extension: LoadMemo of a field already looked up (null: none), which becomes CurField.
+    void LoadMemo(TFieldDesc* Field);
     // Line `N` (from 1) of the loaded memo; outside 1 to MemoLineCount run-time error 213.
     std::string MemoLine(std::uint16_t N);
     std::uint16_t MemoLineCount();

@@ -14,6 +14,20 @@ namespace merk {
 
 namespace {
 
+// The powers of ten a double holds exactly.
+constexpr std::array<double, 23> ExactPow10 = [] {
+    std::array<double, 23> P{};
+    double V = 1;
+    for (double& E : P) {
+        E = V;
+        V *= 10;
+    }
+    return P;
+}();
+
+// Largest whole number below which every whole number is a double.
+constexpr std::uint64_t ExactWhole = std::uint64_t{1} << 53;
+
 constexpr std::array<std::uint64_t, 20> Pow10 = [] {
     std::array<std::uint64_t, 20> P{};
     std::uint64_t V = 1;
@@ -156,6 +170,38 @@ TLeadDigits LeadDigits(double X) {
     return Out;
 }
 
+// The digits of N with a point before the last D of them and at least one digit before
+// the point; a "-" in front when Negative.
+std::size_t FixedText(std::uint64_t N, int D, bool Negative, char* Out) {
+    std::array<char, 20> Digits;
+    const auto Res = std::to_chars(Digits.data(), Digits.data() + Digits.size(), N);
+    const int Len = static_cast<int>(Res.ptr - Digits.data());
+    const int LeadingZeros = Len <= D ? D + 1 - Len : 0;
+    char* P = Out;
+    if (Negative) *P++ = '-';
+    const int Total = LeadingZeros + Len;
+    const int PointAt = Total - D;
+    for (int I = 0; I < Total; ++I) {
+        if (I == PointAt && D > 0) *P++ = '.';
+        *P++ = I < LeadingZeros ? '0' : Digits[I - LeadingZeros];
+    }
+    return static_cast<std::size_t>(P - Out);
+}
+
+// NumToChars for a value whose D-place rounding is plain: X * 10^D lies within 1e-4 of a
+// whole number below 10^11 - 1. At most 11 significant digits then stand before the D-th
+// place, so the rounding at the 11th significant digit moves the value by at most half a
+// unit of the D-th place and only toward that whole number (or is the rounding at the D-th
+// place itself), and the rounding to D places gives it. False when the value is not such.
+bool NearWholeText(double R, double X, int D, char* Out, std::size_t& Len) {
+    const double T = X * ExactPow10[static_cast<std::size_t>(D)];
+    if (!(T < 99999999999.0)) return false;
+    const auto N = static_cast<std::uint64_t>(T + 0.5);
+    if (std::fabs(T - static_cast<double>(N)) > 1e-4) return false;
+    Len = FixedText(N, D, R < 0, Out);
+    return true;
+}
+
 std::string Aligned(const char* Text, std::size_t Len, std::int16_t W) {
     const std::size_t Width = W > 0 ? static_cast<std::size_t>(W) : 0;
     if (Len >= Width) return std::string(Text, Len);
@@ -222,10 +268,21 @@ std::string DateText(std::int32_t Day) {
 }
 
 std::string NumToStr(double R, std::int16_t W, std::int16_t D) {
-    if (std::isnan(R)) return Aligned("NAN", 3, W);
-    if (std::isinf(R)) return R < 0 ? Aligned("-INF", 4, W) : Aligned("INF", 3, W);
+    std::array<char, MaxNumChars> Buf;
+    return Aligned(Buf.data(), NumToChars(R, D, Buf.data()), W);
+}
+
+std::size_t NumToChars(double R, std::int16_t D, char* Out) {
+    const auto Copy = [Out](std::string_view S) {
+        std::memcpy(Out, S.data(), S.size());
+        return S.size();
+    };
+    if (std::isnan(R)) return Copy("NAN");
+    if (std::isinf(R)) return Copy(R < 0 ? "-INF" : "INF");
     const int Decimals = D < 0 ? 0 : (D > MaxDecimals ? MaxDecimals : D);
     const double X = std::fabs(R);
+    std::size_t Len = 0;
+    if (NearWholeText(R, X, Decimals, Out, Len)) return Len;
 
     // The value times 10^Decimals is Scaled followed by TrailingZeros zeros.
     std::uint64_t Scaled = 0;
@@ -257,9 +314,9 @@ std::string NumToStr(double R, std::int16_t W, std::int16_t D) {
     const int DigitCount = ScaledLen + TrailingZeros;
     const int LeadingZeros = DigitCount <= Decimals ? Decimals + 1 - DigitCount : 0;
 
-    // A double has at most 309 whole digits; with sign, point and 11 decimals this is enough.
-    std::array<char, 340> Buf;
-    char* P = Buf.data();
+    // A double has at most 309 whole digits; with sign, point and 11 decimals MaxNumChars is
+    // enough.
+    char* P = Out;
     if (R < 0) *P++ = '-';
     const int Total = LeadingZeros + DigitCount;
     const int PointAt = Total - Decimals; // digits before the point
@@ -268,7 +325,7 @@ std::string NumToStr(double R, std::int16_t W, std::int16_t D) {
         const int J = I - LeadingZeros;
         *P++ = J < 0 || J >= ScaledLen ? '0' : ScaledText[J];
     }
-    return Aligned(Buf.data(), static_cast<std::size_t>(P - Buf.data()), W);
+    return static_cast<std::size_t>(P - Out);
 }
 
 std::string LogicalToStr(bool B) {
@@ -310,7 +367,11 @@ double StrToReal(std::string_view S) {
     long Magnitude = 0;
     bool NonZero = false;
     std::size_t Digits = 0;
+    // The digits as one whole number (while they fit) and the number after the point.
+    std::uint64_t Whole = 0;
+    std::size_t Fraction = 0;
     for (; I < N && IsDigit(S[I]); ++I, ++Digits) {
+        Whole = Whole * 10 + static_cast<std::uint64_t>(S[I] - '0');
         if (NonZero)
             ++Magnitude;
         else if (S[I] != '0')
@@ -318,7 +379,8 @@ double StrToReal(std::string_view S) {
     }
     if (I < N && S[I] == '.') {
         ++I;
-        for (; I < N && IsDigit(S[I]); ++I, ++Digits) {
+        for (; I < N && IsDigit(S[I]); ++I, ++Digits, ++Fraction) {
+            Whole = Whole * 10 + static_cast<std::uint64_t>(S[I] - '0');
             if (!NonZero) {
                 --Magnitude;
                 if (S[I] != '0') NonZero = true;
@@ -326,6 +388,12 @@ double StrToReal(std::string_view S) {
         }
     }
     if (Digits == 0) return 0;
+    // The common field text: whole number and power of ten are both exact doubles, so their
+    // quotient is the correctly rounded value, as the standard parser gives it.
+    if (I == N && Digits <= 19 && Whole <= ExactWhole && Fraction < ExactPow10.size()) {
+        const double Value = static_cast<double>(Whole) / ExactPow10[Fraction];
+        return Negative ? -Value : Value;
+    }
     if (I < N && (S[I] == 'E' || S[I] == 'e')) {
         ++I;
         bool ExpNegative = false;

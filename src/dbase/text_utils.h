@@ -2,6 +2,7 @@
 // between field texts and numbers, logical values and dates. None reports an error.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -27,6 +28,11 @@ std::string DateText(std::int32_t Day);
 // Fixed-point text of R with D decimals (at most 11), rounded half up on 11 significant
 // digits, a "-" for any R below zero, blanks in front up to width W; never cut.
 std::string NumToStr(double R, std::int16_t W, std::int16_t D);
+
+// Extension: the text of NumToStr without blanks in front, written to Out, which has room for
+// MaxNumChars characters; returns its length. For callers that format a number per record.
+constexpr std::size_t MaxNumChars = 340;
+std::size_t NumToChars(double R, std::int16_t D, char* Out);
 
 // "T" or "F".
 std::string LogicalToStr(bool B);

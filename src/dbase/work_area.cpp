@@ -1,6 +1,7 @@
 // The work areas: slots, current area, the Area operations and the closing exit handler.
 #include "dbase/work_area.h"
 
+#include "dbase/text_utils.h"
 #include "platform/runtime.h"
 
 #include <array>
@@ -124,6 +125,36 @@ void AreaSetReadAhead(bool On) {
 
 std::string_view AreaMemoLineView(std::uint16_t N) {
     return Current().MemoLineView(N);
+}
+
+TFieldDesc* TAreaField::In(TWorkAreaTable& Table) {
+    if (Table_ != Table.Serial) {
+        Field_ = Table.FieldByName(Name_);
+        Table_ = Table.Serial;
+    }
+    return Field_;
+}
+
+std::string_view AreaFieldView(TAreaField& Field) {
+    TWorkAreaTable& table = Current();
+    TFieldDesc* f = Field.In(table);
+    table.CurField = f;
+    if (!f) return {};
+    return {reinterpret_cast<const char*>(f->Data), f->Length};
+}
+
+double AreaFieldNumber(TAreaField& Field) {
+    TWorkAreaTable& table = Current();
+    TFieldDesc* f = Field.In(table);
+    // A missing or other field is reported as by name.
+    if (!f || f->FieldType != 'N') return table.GetNumber(Field.Name());
+    table.CurField = f;
+    return StrToReal(std::string_view(reinterpret_cast<const char*>(f->Data), f->Length));
+}
+
+void AreaLoadMemo(TAreaField& Field) {
+    TWorkAreaTable& table = Current();
+    table.LoadMemo(Field.In(table));
 }
 
 void AreaCloseAll() {

@@ -62,4 +62,27 @@ void AreaSetReadAhead(bool On);
 // the table is closed.
 std::string_view AreaMemoLineView(std::uint16_t N);
 
+// A field named once and then read record by record without a look-up by name. It is looked
+// up in the table of the current area at its first use, and again whenever the current area
+// holds another table than at its last use. The operations on it behave as those by name,
+// errors included.
+class TAreaField {
+  public:
+    explicit TAreaField(std::string_view Name) : Name_(Name) {}
+
+    const std::string& Name() const { return Name_; }
+    // The field in `Table`, null when it has none of that name.
+    TFieldDesc* In(TWorkAreaTable& Table);
+
+  private:
+    std::string Name_;
+    std::uint64_t Table_ = 0; // the Serial of the table Field_ belongs to; 0 before the first use
+    TFieldDesc* Field_ = nullptr;
+};
+
+// AreaFieldString without a copy: valid until the table moves to another record or closes.
+std::string_view AreaFieldView(TAreaField& Field);
+double AreaFieldNumber(TAreaField& Field);
+void AreaLoadMemo(TAreaField& Field);
+
 } // namespace merk

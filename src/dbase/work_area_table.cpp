@@ -30,10 +30,15 @@ void ToAreaErrorHandler(TDiskFile&, std::uint16_t Code, std::uint16_t Where) {
     (AreaErrorHandler ? AreaErrorHandler : DefaultAreaErrorHandler)(Code, Where);
 }
 
+std::uint64_t NextSerial() {
+    static std::uint64_t last = 0;
+    return ++last;
+}
+
 } // namespace
 
 TWorkAreaTable::TWorkAreaTable(const std::string& Name)
-    : TIndexedTable(Name, ToAreaErrorHandler) {
+    : TIndexedTable(Name, ToAreaErrorHandler), Serial(NextSerial()) {
     AcceptHook = [] { return true; };
     CompileKeyHook = [](const std::string&, TKeyDesc&) { return false; };
     KeyValueHook = [](std::string&, const TKeyDesc&) { return false; };

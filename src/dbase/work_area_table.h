@@ -48,6 +48,10 @@ class TWorkAreaTable : public TIndexedTable {
     TCompileKeyHook CompileKeyHook;
     TKeyValueHook KeyValueHook;
 
+    // Told apart from every other table constructed in this run, also one at the same
+    // address later: field handles (TAreaField) know by it where they were looked up.
+    const std::uint64_t Serial;
+
   private:
     struct TNameHash {
         using is_transparent = void;

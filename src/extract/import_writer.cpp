@@ -34,39 +34,23 @@ std::string ImportFilePath(const TTablePath& table) {
     return dir + table.Name + ".CVT";
 }
 
-TImportWriter::TImportWriter(const std::string& path) { File_.RewriteAtomic(path); }
-
-void TImportWriter::Line(std::string_view text) { File_.WriteLn(text); }
+TImportWriter::TImportWriter(const std::string& path) {
+    File_.RewriteAtomic(path);
+}
 
 void TImportWriter::Joined(std::string_view literal, std::string_view value) {
-    Scratch_.assign(literal);
-    Scratch_.append(value);
-    if (Scratch_.size() > kMaxJoined) Scratch_.resize(kMaxJoined);
-    File_.WriteLn(Scratch_);
-}
-
-void TImportWriter::JoinedIfNotEmpty(std::string_view literal, std::string_view value) {
-    if (!value.empty()) Joined(literal, value);
-}
-
-void TImportWriter::InParts(std::string_view literal, std::string_view value) {
+    literal = literal.substr(0, std::min(literal.size(), kMaxJoined));
+    value = value.substr(0, std::min(value.size(), kMaxJoined - literal.size()));
     File_.Write(literal);
     File_.WriteLn(value);
 }
 
-std::string NumText(double value, int width, int decimals) {
-    return TrimLeft(NumToStr(value, static_cast<std::int16_t>(width),
-                             static_cast<std::int16_t>(decimals)));
+std::string_view FieldRTrim(TAreaField& field) {
+    std::string_view text = AreaFieldView(field);
+    std::size_t length = text.size();
+    while (length > 0 && text[length - 1] == ' ')
+        --length;
+    return text.substr(0, length);
 }
-
-double FieldNum(const char* field) { return AreaFieldNumber(field); }
-
-std::string FieldNumText(const char* field, int width, int decimals) {
-    return NumText(AreaFieldNumber(field), width, decimals);
-}
-
-std::string FieldRaw(const char* field) { return AreaFieldString(field); }
-
-std::string FieldRTrim(const char* field) { return TrimRight(AreaFieldString(field)); }
 
 } // namespace merk

@@ -1,8 +1,11 @@
 // The import text file: its name beside the current directory and its line forms.
 #pragma once
 
+#include "dbase/text_utils.h"
+#include "dbase/work_area.h"
 #include "platform/text_file.h"
 
+#include <array>
 #include <string>
 #include <string_view>
 
@@ -24,32 +27,54 @@ std::string ImportFilePath(const TTablePath& table);
 // Writes the import text file line by line, each ended by CR LF. The file appears under its
 // name only when Close has run (see TTextFile::RewriteAtomic).
 class TImportWriter {
-public:
+  public:
     explicit TImportWriter(const std::string& path);
 
     // A line as it stands (raw field text, a memo line, a flag line).
-    void Line(std::string_view text);
+    void Line(std::string_view text) { File_.WriteLn(text); }
     // A literal joined with a value as one text, cut after its 255th character.
     void Joined(std::string_view literal, std::string_view value);
     // As Joined, only when the value has at least one character.
-    void JoinedIfNotEmpty(std::string_view literal, std::string_view value);
+    void JoinedIfNotEmpty(std::string_view literal, std::string_view value) {
+        if (!value.empty()) Joined(literal, value);
+    }
     // A tag with a numeric value written in parts: never cut.
-    void InParts(std::string_view literal, std::string_view value);
+    void InParts(std::string_view literal, std::string_view value) {
+        File_.Write(literal);
+        File_.WriteLn(value);
+    }
+    // InParts with the literal "@" + name + "=".
+    void TagInParts(std::string_view name, std::string_view value) {
+        File_.Write("@");
+        File_.Write(name);
+        File_.Write("=");
+        File_.WriteLn(value);
+    }
 
     void Close() { File_.Close(); }
 
-private:
+  private:
     TTextFile File_;
-    std::string Scratch_;
 };
 
-// Num(F; w, d): the numeric field F of the current record as NumToStr with width w and d
-// decimals, without its leading blanks.
-std::string NumText(double value, int width, int decimals);
-double FieldNum(const char* field);
-std::string FieldNumText(const char* field, int width, int decimals);
-// Raw(F) and RTrim(F).
-std::string FieldRaw(const char* field);
-std::string FieldRTrim(const char* field);
+// Num(F; w, d): a number as NumToStr with width w and d decimals, without its leading
+// blanks. The width only adds those blanks, so it is not asked for.
+class TNumText {
+  public:
+    TNumText(double value, int decimals)
+        : Length_(NumToChars(value, static_cast<std::int16_t>(decimals), Text_.data())) {}
+    std::string_view View() const { return {Text_.data(), Length_}; }
+    operator std::string_view() const { return View(); }
+
+  private:
+    std::array<char, MaxNumChars> Text_;
+    std::size_t Length_;
+};
+
+// Raw(F) and RTrim(F) of the current record; valid until the table moves on.
+inline std::string_view FieldRaw(TAreaField& field) {
+    return AreaFieldView(field);
+}
+std::string_view FieldRTrim(TAreaField& field);
 
 } // namespace merk

@@ -7,11 +7,36 @@
 #include "extract/progress.h"
 #include "platform/runtime.h"
 
+#include <array>
+
 namespace merk {
 
 std::string MerkatoCreatedFile;
 
 namespace {
+
+// The fields the converter reads, each looked up once per table.
+struct TMerkatoFields {
+    TAreaField Tax{"TAX"};
+    TAreaField Warranty{"WARRANTY"};
+    TAreaField Valuta{"VALUTA"};
+    TAreaField ShopType{"SHOPTYPE"};
+    TAreaField MemoScreen{"MEMOSCREEN"};
+    std::array<TAreaField, 4> Colours{TAreaField("FGDCOLOR1"), TAreaField("BGDCOLOR1"),
+                                      TAreaField("FGDCOLOR2"), TAreaField("BGDCOLOR2")};
+    TAreaField RecType{"RECTYPE"};
+    TAreaField Item{"ITEM"};
+    TAreaField SellPrice{"SELL_PRICE"};
+    TAreaField Article{"ARTICLE"};
+    TAreaField Storage{"STORAGE"};
+    std::array<TAreaField, 5> Transfers{TAreaField("TRANSFER1"), TAreaField("TRANSFER2"),
+                                        TAreaField("TRANSFER3"), TAreaField("TRANSFER4"),
+                                        TAreaField("TRANSFER5")};
+    std::array<TAreaField, 3> BuyPrices{TAreaField("BUY_PRICE1"), TAreaField("BUY_PRICE2"),
+                                        TAreaField("BUY_PRICE3")};
+    TAreaField ArticleNo{"ARTICLENO"};
+    TAreaField GifName{"GIFNAME"};
+};
 
 struct TUniform {
     bool Same = true;
@@ -19,14 +44,14 @@ struct TUniform {
 };
 
 // Whether every record holds the first record's value of the numeric field.
-TUniform ScanUniform(const char* field) {
+TUniform ScanUniform(TAreaField& field) {
     TUniform u;
     AreaGoTop();
-    u.First = FieldNum(field);
+    u.First = AreaFieldNumber(field);
     AreaSkip(1);
     while (!AreaEof()) {
         CheckBreak();
-        if (FieldNum(field) != u.First) {
+        if (AreaFieldNumber(field) != u.First) {
             u.Same = false;
             break;
         }
@@ -35,62 +60,67 @@ TUniform ScanUniform(const char* field) {
     return u;
 }
 
-int MemoWidthFor(const std::string& shopType) {
+int MemoWidthFor(std::string_view shopType) {
     if (shopType == "MEMO") return 56;
     if (shopType == "MEMO2" || shopType == "PICKLIST") return 78;
     if (shopType == "MEMO3") return 72;
     return 0; // unchanged
 }
 
-void WriteHeader(TImportWriter& out, const TUniform& tax, const TUniform& warranty) {
+// "@" + the field's name + "=" with its value in parts.
+void TagLine(TImportWriter& out, const TAreaField& field, double value, int decimals) {
+    out.TagInParts(field.Name(), TNumText(value, decimals));
+}
+
+void WriteHeader(TImportWriter& out, TMerkatoFields& f, const TUniform& tax,
+                 const TUniform& warranty) {
     if (tax.Same) {
         if (tax.First == -1)
             out.Line("@NO_TAX");
         else
-            out.InParts("@TAX=", NumText(tax.First, 5, 2));
+            out.InParts("@TAX=", TNumText(tax.First, 2));
     }
     if (warranty.Same) {
         if (warranty.First == -1)
             out.Line("@NO_WARRANTY");
         else
-            out.InParts("@WARRANTY=", NumText(warranty.First, 3, 0));
+            out.InParts("@WARRANTY=", TNumText(warranty.First, 0));
     }
-    out.Joined("@VALUTA=", FieldRaw("VALUTA"));
-    std::string shopType = FieldRTrim("SHOPTYPE");
+    out.Joined("@VALUTA=", FieldRaw(f.Valuta));
+    const std::string_view shopType = FieldRTrim(f.ShopType);
     out.Joined("@SHOPTYPE=", shopType);
-    out.JoinedIfNotEmpty("@MEMOSCREEN=", FieldRTrim("MEMOSCREEN"));
-    if (int width = MemoWidthFor(shopType)) AreaSetMemoWidth(static_cast<std::uint16_t>(width));
-    for (const char* colour : {"FGDCOLOR1", "BGDCOLOR1", "FGDCOLOR2", "BGDCOLOR2"}) {
-        double value = FieldNum(colour);
-        if (value != -1) out.InParts(std::string("@") + colour + "=", NumText(value, 1, 0));
+    const int width = MemoWidthFor(shopType);
+    out.JoinedIfNotEmpty("@MEMOSCREEN=", FieldRTrim(f.MemoScreen));
+    if (width != 0) AreaSetMemoWidth(static_cast<std::uint16_t>(width));
+    for (TAreaField& colour : f.Colours) {
+        const double value = AreaFieldNumber(colour);
+        if (value != -1) TagLine(out, colour, value, 0);
     }
 }
 
-void WriteRecord(TImportWriter& out, const TUniform& tax, const TUniform& warranty) {
-    if (!tax.Same) out.Joined("@TAX=", FieldNumText("TAX", 5, 2));
-    if (!warranty.Same) out.Joined("@WARRANTY=", FieldNumText("WARRANTY", 3, 0));
-    out.Line(FieldRaw("RECTYPE"));
-    out.Line(FieldRaw("ITEM"));
-    out.Line(FieldRaw("SELL_PRICE"));
-    AreaLoadMemo("ARTICLE");
-    std::uint16_t lines = AreaMemoLineCount();
+void WriteRecord(TImportWriter& out, TMerkatoFields& f, const TUniform& tax,
+                 const TUniform& warranty) {
+    if (!tax.Same) out.Joined("@TAX=", TNumText(AreaFieldNumber(f.Tax), 2));
+    if (!warranty.Same) out.Joined("@WARRANTY=", TNumText(AreaFieldNumber(f.Warranty), 0));
+    out.Line(FieldRaw(f.RecType));
+    out.Line(FieldRaw(f.Item));
+    out.Line(FieldRaw(f.SellPrice));
+    AreaLoadMemo(f.Article);
+    const std::uint16_t lines = AreaMemoLineCount();
     for (std::uint16_t n = 1; n <= lines; ++n)
         out.Line(AreaMemoLineView(n));
-    double storage = FieldNum("STORAGE");
-    if (storage != 0) out.InParts("@STORAGE=", NumText(storage, 10, 0));
-    static const char* const kTransfers[] = {"TRANSFER1", "TRANSFER2", "TRANSFER3", "TRANSFER4",
-                                             "TRANSFER5"};
-    for (const char* field : kTransfers) {
-        double value = FieldNum(field);
-        if (value != -1) out.InParts(std::string("@") + field + "=", NumText(value, 12, 2));
+    const double storage = AreaFieldNumber(f.Storage);
+    if (storage != 0) out.InParts("@STORAGE=", TNumText(storage, 0));
+    for (TAreaField& field : f.Transfers) {
+        const double value = AreaFieldNumber(field);
+        if (value != -1) TagLine(out, field, value, 2);
     }
-    static const char* const kBuyPrices[] = {"BUY_PRICE1", "BUY_PRICE2", "BUY_PRICE3"};
-    for (const char* field : kBuyPrices) {
-        double value = FieldNum(field);
-        if (value != 0) out.InParts(std::string("@") + field + "=", NumText(value, 12, 2));
+    for (TAreaField& field : f.BuyPrices) {
+        const double value = AreaFieldNumber(field);
+        if (value != 0) TagLine(out, field, value, 2);
     }
-    out.JoinedIfNotEmpty("@ARTICLENO=", FieldRTrim("ARTICLENO"));
-    out.JoinedIfNotEmpty("@GIFNAME=", FieldRTrim("GIFNAME"));
+    out.JoinedIfNotEmpty("@ARTICLENO=", FieldRTrim(f.ArticleNo));
+    out.JoinedIfNotEmpty("@GIFNAME=", FieldRTrim(f.GifName));
     out.Line("@");
 }
 
@@ -105,15 +135,17 @@ void ExtractMerkato(const std::string& path) {
     // The table is opened by its full path: the current directory stays where it is, so
     // there is nothing to restore and the error log stays in the program's directory.
     AreaUse(table.Dir + table.Name);
+    // The converter only reads, record after record and memo after memo.
     AreaSetReadAhead(true);
-    TUniform tax = ScanUniform("TAX");
-    TUniform warranty = ScanUniform("WARRANTY");
+    TMerkatoFields fields;
+    TUniform tax = ScanUniform(fields.Tax);
+    TUniform warranty = ScanUniform(fields.Warranty);
     AreaGoTop();
     while (!AreaEof()) {
         CheckBreak();
         Progress().Counter(AreaRecNo());
-        if (AreaRecNo() == 1) WriteHeader(out, tax, warranty);
-        WriteRecord(out, tax, warranty);
+        if (AreaRecNo() == 1) WriteHeader(out, fields, tax, warranty);
+        WriteRecord(out, fields, tax, warranty);
         AreaSkip(1);
     }
     AreaCloseAll();

@@ -13,6 +13,19 @@ std::string OrvaloCreatedFile;
 
 namespace {
 
+// The fields the converter reads, each looked up once per table.
+struct TOrvaloFields {
+    TAreaField Category{"CATEGORY"};
+    TAreaField Markup{"MARKUP"};
+    TAreaField Cost{"COST"};
+    TAreaField Nomencla{"NOMENCLA"};
+    TAreaField Manufactu{"MANUFACTU"};
+    TAreaField Vender{"VENDER"};
+    TAreaField Weight{"WEIGHT"};
+    TAreaField StockNo{"STOCKNO"};
+    TAreaField GifName{"GIFNAME"};
+};
+
 void WriteHeader(TImportWriter& out) {
     out.Line("@NO_TAX");
     out.Line("@NO_WARRANTY");
@@ -20,21 +33,21 @@ void WriteHeader(TImportWriter& out) {
     out.Line("@SHOPTYPE=MEMO");
 }
 
-void WriteRecord(TImportWriter& out) {
-    std::string category = FieldRaw("CATEGORY");
+void WriteRecord(TImportWriter& out, TOrvaloFields& f) {
+    const std::string_view category = FieldRaw(f.Category);
     out.Line(category);
     out.Joined("Category: ", category);
-    double markup = FieldNum("MARKUP");
-    double cost = FieldNum("COST");
-    double product = cost * markup;
-    out.Line(NumText(product + cost, 12, 2));
-    out.Line(FieldRaw("NOMENCLA"));
-    out.Joined("Manufactury : ", FieldRaw("MANUFACTU"));
-    out.Joined("Vendor      : ", FieldRaw("VENDER"));
-    out.Joined("Weight      : ", FieldNumText("WEIGHT", 10, 3));
-    out.InParts("@BUY_PRICE1=", NumText(cost, 12, 2));
-    out.JoinedIfNotEmpty("@ARTICLENO=", FieldRTrim("STOCKNO"));
-    out.JoinedIfNotEmpty("@GIFNAME=", FieldRTrim("GIFNAME"));
+    const double markup = AreaFieldNumber(f.Markup);
+    const double cost = AreaFieldNumber(f.Cost);
+    const double product = cost * markup;
+    out.Line(TNumText(product + cost, 2));
+    out.Line(FieldRaw(f.Nomencla));
+    out.Joined("Manufactury : ", FieldRaw(f.Manufactu));
+    out.Joined("Vendor      : ", FieldRaw(f.Vender));
+    out.Joined("Weight      : ", TNumText(AreaFieldNumber(f.Weight), 3));
+    out.InParts("@BUY_PRICE1=", TNumText(cost, 2));
+    out.JoinedIfNotEmpty("@ARTICLENO=", FieldRTrim(f.StockNo));
+    out.JoinedIfNotEmpty("@GIFNAME=", FieldRTrim(f.GifName));
     out.Line("@");
 }
 
@@ -47,13 +60,15 @@ void ExtractOrvalo(const std::string& path) {
     TImportWriter out(OrvaloCreatedFile);
     AreaSelect(1);
     AreaUse(table.Dir + table.Name);
+    // The converter only reads, record after record.
     AreaSetReadAhead(true);
+    TOrvaloFields fields;
     AreaGoTop();
     while (!AreaEof()) {
         CheckBreak();
         Progress().Counter(AreaRecNo());
         if (AreaRecNo() == 1) WriteHeader(out);
-        WriteRecord(out);
+        WriteRecord(out, fields);
         AreaSkip(1);
     }
     AreaCloseAll();

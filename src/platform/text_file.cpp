@@ -5,6 +5,7 @@
 #include "platform/dos_names.h"
 #include "platform/runtime.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -40,7 +41,9 @@ void ClearEmergencyTemp() {
 
 } // namespace
 
-TTextFile::~TTextFile() { Discard(); }
+TTextFile::~TTextFile() {
+    Discard();
+}
 
 void TTextFile::Discard() {
     if (Fd_ >= 0) ::close(Fd_);
@@ -51,7 +54,9 @@ void TTextFile::Discard() {
         ClearEmergencyTemp();
         TempPath_.clear();
     }
-    Buf_.clear();
+    Buf_.reset();
+    Cap_ = 0;
+    Fill_ = 0;
 }
 
 void TTextFile::Open(const std::string& path, int flags) {
@@ -61,12 +66,16 @@ void TTextFile::Open(const std::string& path, int flags) {
     if (fd < 0) RunError(DosErrorFromErrno(errno));
     Fd_ = fd;
     Path_ = name;
-    Buf_.reserve(kBufferSize);
+    AllocateBuffer();
 }
 
-void TTextFile::Rewrite(const std::string& path) { Open(path, O_CREAT | O_TRUNC); }
+void TTextFile::Rewrite(const std::string& path) {
+    Open(path, O_CREAT | O_TRUNC);
+}
 
-void TTextFile::Append(const std::string& path) { Open(path, O_CREAT | O_APPEND); }
+void TTextFile::Append(const std::string& path) {
+    Open(path, O_CREAT | O_APPEND);
+}
 
 void TTextFile::RewriteAtomic(const std::string& path) {
     Discard();
@@ -94,7 +103,7 @@ void TTextFile::RewriteAtomic(const std::string& path) {
     }
     Fd_ = fd;
     Path_ = name;
-    Buf_.reserve(kBufferSize);
+    AllocateBuffer();
 }
 
 // Gives the unnamed file a temporary name beside its target, so that rename can put it in
@@ -102,8 +111,8 @@ void TTextFile::RewriteAtomic(const std::string& path) {
 void TTextFile::NameUnnamed() {
     std::string proc = "/proc/self/fd/" + std::to_string(Fd_);
     for (unsigned attempt = 0;; ++attempt) {
-        std::string temp = Path_ + ".tmp" + std::to_string(::getpid()) + "_" +
-                           std::to_string(attempt);
+        std::string temp =
+            Path_ + ".tmp" + std::to_string(::getpid()) + "_" + std::to_string(attempt);
         if (::linkat(AT_FDCWD, proc.c_str(), AT_FDCWD, temp.c_str(), AT_SYMLINK_FOLLOW) == 0) {
             TempPath_ = temp;
             SetEmergencyTemp(temp);
@@ -114,39 +123,43 @@ void TTextFile::NameUnnamed() {
     }
 }
 
-void TTextFile::FlushBuffer() {
+void TTextFile::AllocateBuffer() {
+    Buf_ = std::make_unique_for_overwrite<char[]>(kBufferSize);
+    Cap_ = kBufferSize;
+    Fill_ = 0;
+}
+
+void TTextFile::WriteAll(const char* data, std::size_t size) {
     std::size_t done = 0;
-    while (done < Buf_.size()) {
-        ssize_t n = ::write(Fd_, Buf_.data() + done, Buf_.size() - done);
+    while (done < size) {
+        ssize_t n = ::write(Fd_, data + done, size - done);
         if (n < 0 && errno == EINTR) {
             CheckBreak();
             continue;
         }
-        if (n <= 0) {
-            Buf_.clear();
-            RunError(kWriteError);
-        }
+        if (n <= 0) RunError(kWriteError);
         done += static_cast<std::size_t>(n);
     }
-    Buf_.clear();
 }
 
-void TTextFile::Write(std::string_view text) {
+void TTextFile::FlushBuffer() {
+    const std::size_t size = Fill_;
+    // Emptied first: after a failed write nothing of it is written again.
+    Fill_ = 0;
+    WriteAll(Buf_.get(), size);
+}
+
+void TTextFile::WriteThrough(std::string_view text) {
     if (Fd_ < 0) RunError(kNotOpen);
-    if (Buf_.size() + text.size() > kBufferSize) {
+    if (text.size() > Cap_ - Fill_) {
         FlushBuffer();
-        if (text.size() > kBufferSize) {
-            Buf_.assign(text.begin(), text.end());
-            FlushBuffer();
+        if (text.size() > Cap_) {
+            WriteAll(text.data(), text.size());
             return;
         }
     }
-    Buf_.insert(Buf_.end(), text.begin(), text.end());
-}
-
-void TTextFile::WriteLn(std::string_view text) {
-    Write(text);
-    Write("\r\n");
+    std::copy_n(text.data(), text.size(), Buf_.get() + Fill_);
+    Fill_ += text.size();
 }
 
 void TTextFile::Close() {
@@ -155,6 +168,8 @@ void TTextFile::Close() {
     if (Unnamed_) NameUnnamed();
     int fd = Fd_;
     Fd_ = -1;
+    Buf_.reset();
+    Cap_ = 0;
     if (::close(fd) != 0) RunError(kWriteError);
     if (!TempPath_.empty()) {
         if (::rename(TempPath_.c_str(), Path_.c_str()) != 0) RunError(DosErrorFromErrno(errno));

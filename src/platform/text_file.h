@@ -1,9 +1,11 @@
 // Checked output text files: every failure ends the program with the run-time I/O error.
 #pragma once
 
+#include <algorithm>
+#include <cstddef>
+#include <memory>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace merk {
 
@@ -20,7 +22,7 @@ namespace merk {
 // A name that does not exist as written but differs from an existing file only in case names
 // that file, as the DOS file services do.
 class TTextFile {
-public:
+  public:
     TTextFile() = default;
     ~TTextFile();
     TTextFile(const TTextFile&) = delete;
@@ -33,8 +35,25 @@ public:
     // As Rewrite, through a temporary file renamed over `path` by Close.
     void RewriteAtomic(const std::string& path);
 
-    void Write(std::string_view text);
-    void WriteLn(std::string_view text); // text followed by CR LF
+    // A text that fits into the buffer is only copied there: these run for every line.
+    void Write(std::string_view text) {
+        if (text.size() > Cap_ - Fill_ || Cap_ == 0) return WriteThrough(text);
+        std::copy_n(text.data(), text.size(), Buf_.get() + Fill_);
+        Fill_ += text.size();
+    }
+    // text followed by CR LF
+    void WriteLn(std::string_view text) {
+        if (text.size() + 2 > Cap_ - Fill_) {
+            WriteThrough(text);
+            WriteThrough("\r\n");
+            return;
+        }
+        char* at = Buf_.get() + Fill_;
+        std::copy_n(text.data(), text.size(), at);
+        at[text.size()] = '\r';
+        at[text.size() + 1] = '\n';
+        Fill_ += text.size() + 2;
+    }
     void WriteLn() { WriteLn({}); }
 
     // Writes what is buffered and closes; for an atomic file, syncs and renames it into place.
@@ -43,17 +62,24 @@ public:
     bool IsOpen() const { return Fd_ >= 0; }
     const std::string& Path() const { return Path_; }
 
-private:
+  private:
     void Open(const std::string& path, int flags);
+    void AllocateBuffer();
+    void WriteAll(const char* data, std::size_t size);
     void FlushBuffer();
+    // Write for a text that does not fit into the buffer, or a file that is not open.
+    void WriteThrough(std::string_view text);
     void Discard();
     void NameUnnamed();
 
     int Fd_ = -1;
     std::string Path_;
-    bool Unnamed_ = false;  // an atomic file that has no name yet
-    std::string TempPath_;  // the temporary name of an atomic file until it is renamed
-    std::vector<char> Buf_;
+    bool Unnamed_ = false; // an atomic file that has no name yet
+    std::string TempPath_; // the temporary name of an atomic file until it is renamed
+    // The buffer of an open file: Fill_ of its Cap_ bytes are taken; Cap_ is 0 while closed.
+    std::unique_ptr<char[]> Buf_;
+    std::size_t Cap_ = 0;
+    std::size_t Fill_ = 0;
 };
 
 } // namespace merk
