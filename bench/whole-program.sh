@@ -70,10 +70,10 @@ printf '%-34s %9s %9s %8s %10s %8s %9s %10s %7s  %s\n' table "input MB" "output 
 missed=0
 pgdbf_line=""
 # name, converter option, ratio target, description
-for spec in "DBF001 merkato 1.5 Merkato, dBASE III memos" \
+for entry in "DBF001 merkato 1.5 Merkato, dBASE III memos" \
     "DBF002 merkato 1.5 Merkato, dBASE IV memos" \
     "ORVALO orvalo 2.0 Orvalo, no memo"; do
-    read -r name option target label <<<"$spec"
+    read -r name option target label <<<"$entry"
     inputs=("$data/$name.DBF")
     [ -f "$data/$name.DBT" ] && inputs+=("$data/$name.DBT")
     out=$work/$name.CVT
