@@ -226,29 +226,31 @@ void TIndexedTable::LoadMemo(std::string_view FieldName) {
 }
 
 void TIndexedTable::LoadMemo(TFieldDesc* Field) {
+    if (const std::int32_t block = MemoBlockOf(Field); block >= 0) Memo->ReadMemo(block);
+}
+
+void TIndexedTable::LoadMemo(TFieldDesc* Field, TMemoLineSink& Sink) {
+    if (const std::int32_t block = MemoBlockOf(Field); block >= 0) Memo->ReadMemoLines(block, Sink);
+}
+
+std::int32_t TIndexedTable::MemoBlockOf(TFieldDesc* Field) {
     CurField = Field;
     if (!CurField || CurField->FieldType != 'M' || !Memo) {
         Error(dbeFieldType, whLoadMemo);
-        return;
+        return -1;
     }
     // The whole 32-bit number: a 16-bit block number would give every memo past the first
     // 16 MiB of the file another memo's text. A number that reads as negative is no memo.
     std::int32_t block = 0;
     ReadWholeLong(std::string_view(reinterpret_cast<const char*>(CurField->Data), CurField->Length),
                   block);
-    Memo->ReadMemo(block < 0 ? 0 : block);
+    return block < 0 ? 0 : block;
 }
 
 std::string TIndexedTable::MemoLine(std::uint16_t N) {
     if (!HasMemoFile()) return {};
     if (N < 1 || N > MemoLineCount()) RunError(leIndexRange);
     return Memo->GetLine(static_cast<std::int16_t>(N - 1));
-}
-
-std::string_view TIndexedTable::MemoLineView(std::uint16_t N) {
-    if (!HasMemoFile()) return {};
-    if (N < 1 || N > MemoLineCount()) RunError(leIndexRange);
-    return Memo->LineView(static_cast<std::int16_t>(N - 1));
 }
 
 std::uint16_t TIndexedTable::MemoLineCount() {

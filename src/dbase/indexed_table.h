@@ -80,13 +80,14 @@ class TIndexedTable : public TDbfTable {
     // Reads the memo whose first block the memo field `FieldName` holds, wrapped to the memo
     // width. Error(1004, 2102) when the field is missing or no memo field.
     void LoadMemo(std::string_view FieldName);
-    // Extension: LoadMemo of a field already looked up (null: none), which becomes CurField.
+    // Extensions: LoadMemo of a field already looked up (null: none), which becomes
+    // CurField; with `Sink`, each line goes to it as soon as it is wrapped and the memo file
+    // keeps none (TMemoFile::ReadMemoLines).
     void LoadMemo(TFieldDesc* Field);
+    void LoadMemo(TFieldDesc* Field, TMemoLineSink& Sink);
     // Line `N` (from 1) of the loaded memo; outside 1 to MemoLineCount run-time error 213.
     std::string MemoLine(std::uint16_t N);
     std::uint16_t MemoLineCount();
-    // Extension: MemoLine without a copy, valid until the next LoadMemo or Close.
-    std::string_view MemoLineView(std::uint16_t N);
     // Wrap width of memos read afterwards, kept within 1 to 254.
     void SetMemoWidth(std::uint16_t Width);
 
@@ -107,6 +108,9 @@ class TIndexedTable : public TDbfTable {
 
   private:
     bool HasMemoFile();
+    // The first block of the memo of `Field`, which becomes CurField; -1 when it is no memo
+    // field of a table with a memo file (reported with Error(1004, 2102)).
+    std::int32_t MemoBlockOf(TFieldDesc* Field);
     void RefreshKeys(std::int32_t N, bool IsNew);
     void ReleaseReadBuffer();
 };

@@ -117,11 +117,14 @@ std::string TMemoFile::GetLine(std::int16_t N) {
     return std::string(LineText(line));
 }
 
-std::string_view TMemoFile::LineView(std::int16_t N) {
-    const void* line = Lines->At(N);
-    if (line == nullptr) return {};
-    LineTag = merk::LineTag(line);
-    return LineText(line);
+void TMemoFile::ReadMemoLines(std::int32_t Block, TMemoLineSink& Sink) {
+    // The lines go back to the list also when reading ends the program.
+    struct TForwarding {
+        TLineAdder& Adder;
+        ~TForwarding() { Adder.Forward = nullptr; }
+    } forwarding{Adder};
+    Adder.Forward = &Sink;
+    ReadMemo(Block);
 }
 
 void TMemoFile::PutLine(std::int16_t N, std::string_view S) {

@@ -99,9 +99,9 @@ class TMemoFile : public TDiskFile {
     // disk read per window instead of one per memo. Writes of this object drop the window;
     // changes made by other programs may not be seen while it holds their blocks.
     void SetReadAhead(bool On);
-    // The text of line `N` (from 0) as GetLine, without a copy: valid until the lines next
-    // change (the next ReadMemo, PutLine, ClearLines or Close).
-    std::string_view LineView(std::int16_t N);
+    // ReadMemo that hands each line to `Sink` as soon as it is wrapped instead of keeping
+    // it: Lines is left empty.
+    void ReadMemoLines(std::int32_t Block, TMemoLineSink& Sink);
 
     std::uint8_t TableVersion = 0;
     std::uint8_t MemoState = msMissing;
@@ -146,10 +146,17 @@ class TMemoFile : public TDiskFile {
     std::uint32_t NextRunLength() const;
     void TakeWriteLock();
 
+    // Adds the wrapped lines to List, or hands them to Forward while one is set.
     class TLineAdder final : public TMemoLineSink {
       public:
-        void AddLine(std::uint8_t Tag, std::string_view Text) override { List->AddLine(Tag, Text); }
+        void AddLine(std::uint8_t Tag, std::string_view Text) override {
+            if (Forward)
+                Forward->AddLine(Tag, Text);
+            else
+                List->AddLine(Tag, Text);
+        }
         TLineList* List = nullptr;
+        TMemoLineSink* Forward = nullptr;
     };
     TLineAdder Adder;
     TMemoWrap Wrap{Adder};
@@ -160,8 +167,8 @@ class TMemoFile : public TDiskFile {
     std::int64_t WindowStart = 0;
 };
 
-// Blocks of the read-ahead window of a memo file (1 MiB).
-constexpr std::uint32_t ReadAheadBlocks = 2048;
+// Blocks of the read-ahead window of a memo file (256 KiB).
+constexpr std::uint32_t ReadAheadBlocks = 512;
 
 // The memo file of a table in the dBASE IV layout: every memo starts with an 8-byte block
 // header (0xFF 0xFF, the text offset, the length with the header); block 0 holds the head of

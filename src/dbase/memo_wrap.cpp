@@ -3,11 +3,13 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <cstring>
+#include <experimental/simd>
 
 namespace merk {
 namespace {
+
+namespace stdx = std::experimental;
 
 // Bytes that Feed looks at one by one; every other byte is a plain character.
 constexpr std::array<bool, 256> MakeControlTable() {
@@ -24,29 +26,23 @@ bool IsBreakChar(std::uint8_t c) {
     return c == ' ' || c == '-';
 }
 
-// The number of plain characters at the start of data[0 .. n). Each of the four control
-// bytes has bits 5 and 6 clear, as have few characters of text: eight bytes at a time are
-// tested for that, and only those candidates are looked up.
+// Text is searched 16 bytes at a time; the few bytes at the end of a piece one by one.
+constexpr std::size_t BlockSize = 16;
+using TBlock = stdx::fixed_size_simd<std::uint8_t, BlockSize>;
+
+TBlock LoadBlock(const std::uint8_t* data) {
+    return TBlock(data, stdx::element_aligned);
+}
+
+// The number of plain characters at the start of data[0 .. n).
 std::size_t PlainRun(const std::uint8_t* data, std::size_t n) {
-    constexpr std::uint64_t Bits56 = 0x6060606060606060;
-    constexpr std::uint64_t High = 0x8080808080808080;
     std::size_t i = 0;
-    for (; i + 8 <= n; i += 8) {
-        std::uint64_t word;
-        std::memcpy(&word, data + i, 8);
-        // Per byte, bits 5 and 6 plus 0x60 carry into bit 7 exactly when one of them is set.
-        std::uint64_t candidates = ~((word & Bits56) + Bits56) & High;
-        while (candidates != 0) {
-            const int bit = std::endian::native == std::endian::little
-                                ? std::countr_zero(candidates)
-                                : std::countl_zero(candidates);
-            const std::size_t at = i + static_cast<std::size_t>(bit / 8);
-            if (IsControl[data[at]]) return at;
-            // Drop this candidate: its byte's bit 7 (the lowest set bit, or the highest).
-            candidates &= std::endian::native == std::endian::little
-                              ? candidates - 1
-                              : ~(std::uint64_t{1} << (63 - bit));
-        }
+    for (; i + BlockSize <= n; i += BlockSize) {
+        const TBlock b = LoadBlock(data + i);
+        const auto control = b == TBlock(MemoLineFeed) || b == TBlock(MemoCarriageReturn) ||
+                             b == TBlock(MemoEndMark) || b == TBlock(MemoSoftReturn);
+        if (stdx::any_of(control))
+            return i + static_cast<std::size_t>(stdx::find_first_set(control));
     }
     for (; i < n; ++i) {
         if (IsControl[data[i]]) return i;
@@ -57,7 +53,14 @@ std::size_t PlainRun(const std::uint8_t* data, std::size_t n) {
 // Where a line of `length` characters, one more than the width, is broken: after its last
 // blank or hyphen (which may be the overflowing character itself), else after `width`.
 int BreakAt(const std::uint8_t* line, int length, int width) {
-    for (int k = length; k >= 1; --k) {
+    int end = length;
+    for (; end >= static_cast<int>(BlockSize); end -= static_cast<int>(BlockSize)) {
+        const TBlock b = LoadBlock(line + end - static_cast<int>(BlockSize));
+        const auto found = b == TBlock(std::uint8_t{' '}) || b == TBlock(std::uint8_t{'-'});
+        if (stdx::any_of(found))
+            return end - static_cast<int>(BlockSize) + stdx::find_last_set(found) + 1;
+    }
+    for (int k = end; k >= 1; --k) {
         if (IsBreakChar(line[k - 1])) return k;
     }
     return width;
@@ -97,27 +100,27 @@ std::size_t TMemoWrap::Feed(const std::uint8_t* data, std::size_t size) {
     };
     const std::size_t lineMax = static_cast<std::size_t>(Width) + 1;
     std::size_t i = 0;
+    // The first control byte at or after i (size when there is none): found once for each
+    // run of plain characters.
+    std::size_t runEnd = PlainRun(data, size);
     while (i < size && !Ended) {
+        if (runEnd < i) runEnd = i + PlainRun(data + i, size - i);
         if (LineLen == 0) {
-            const std::size_t look = std::min(size - i, lineMax);
-            const std::size_t n = PlainRun(data + i, look);
-            if (n == lineMax) {
+            while (runEnd - i >= lineMax) {
                 const auto p =
-                    static_cast<std::size_t>(BreakAt(data + i, static_cast<int>(n), Width));
+                    static_cast<std::size_t>(BreakAt(data + i, static_cast<int>(lineMax), Width));
                 Sink.AddLine(SoftLineEnd, text(i, p));
                 i += p;
-                continue;
             }
-            if (n < look) {
-                const std::uint8_t c = data[i + n];
+            const std::size_t n = runEnd - i;
+            if (runEnd < size) {
+                const std::uint8_t c = data[runEnd];
                 if (c == MemoCarriageReturn || c == MemoEndMark) {
                     if (c == MemoCarriageReturn || n > 0) Sink.AddLine(HardLineEnd, text(i, n));
                     Ended = c == MemoEndMark;
-                    i += n + 1;
-                    continue;
-                }
-                if (c == MemoLineFeed && n == 0) {
-                    ++i;
+                    i = runEnd + 1;
+                    // A line feed is ignored wherever it stands.
+                    if (!Ended && i < size && data[i] == MemoLineFeed) ++i;
                     continue;
                 }
             }
@@ -125,22 +128,28 @@ std::size_t TMemoWrap::Feed(const std::uint8_t* data, std::size_t size) {
             // characters go into the line buffer, the control byte is taken below.
             std::memcpy(LineBuf, data + i, n);
             LineLen = static_cast<int>(n);
-            i += n;
+            i = runEnd;
             if (i == size) break;
         }
-        const std::uint8_t c = data[i];
-        if (!IsControl[c]) {
-            // A run of plain characters goes in at once, up to the one that overflows the
-            // width; the result is the same as taking them one at a time.
-            const std::size_t room = lineMax - static_cast<std::size_t>(LineLen);
-            const std::size_t n = PlainRun(data + i, std::min(room, size - i));
+        if (i < runEnd) {
+            // Plain characters go in at once, up to the one that overflows the width; the
+            // result is the same as taking them one at a time.
+            const std::size_t n = std::min(lineMax - static_cast<std::size_t>(LineLen), runEnd - i);
             std::memcpy(LineBuf + LineLen, data + i, n);
             LineLen += static_cast<int>(n);
             i += n;
-            if (LineLen > Width) Wrap();
+            if (LineLen > Width) {
+                Wrap();
+                // What is left of the line is the end of the characters just taken: the
+                // line goes on from `data` itself.
+                if (static_cast<std::size_t>(LineLen) <= n) {
+                    i -= static_cast<std::size_t>(LineLen);
+                    LineLen = 0;
+                }
+            }
             continue;
         }
-        ++i;
+        const std::uint8_t c = data[i++];
         switch (c) {
         case MemoEndMark:
             Ended = true;
@@ -149,10 +158,12 @@ std::size_t TMemoWrap::Feed(const std::uint8_t* data, std::size_t size) {
             break;
         case MemoSoftReturn:
             if (LineLen > 0 && !IsBreakChar(LineBuf[LineLen - 1])) Append(' ');
+            if (i < size && data[i] == MemoLineFeed) ++i;
             break;
         case MemoCarriageReturn:
             EmitLine(HardLineEnd, LineLen);
             LineLen = 0;
+            if (i < size && data[i] == MemoLineFeed) ++i;
             break;
         default: // line feed
             break;

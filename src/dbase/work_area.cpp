@@ -123,10 +123,6 @@ void AreaSetReadAhead(bool On) {
     if (table.Memo) table.Memo->SetReadAhead(On);
 }
 
-std::string_view AreaMemoLineView(std::uint16_t N) {
-    return Current().MemoLineView(N);
-}
-
 TFieldDesc* TAreaField::In(TWorkAreaTable& Table) {
     if (Table_ != Table.Serial) {
         Field_ = Table.FieldByName(Name_);
@@ -155,6 +151,11 @@ double AreaFieldNumber(TAreaField& Field) {
 void AreaLoadMemo(TAreaField& Field) {
     TWorkAreaTable& table = Current();
     table.LoadMemo(Field.In(table));
+}
+
+void AreaMemoLines(TAreaField& Field, TMemoLineSink& Sink) {
+    TWorkAreaTable& table = Current();
+    table.LoadMemo(Field.In(table), Sink);
 }
 
 void AreaCloseAll() {

@@ -58,10 +58,6 @@ void AreaCloseAll();
 // memory. Writes through the table still reach the file; changes made by other programs
 // meanwhile may not be seen. Needs a table, as AreaGoTop.
 void AreaSetReadAhead(bool On);
-// AreaMemoLine without a copy: the text stays valid until the next AreaLoadMemo, or until
-// the table is closed.
-std::string_view AreaMemoLineView(std::uint16_t N);
-
 // A field named once and then read record by record without a look-up by name. It is looked
 // up in the table of the current area at its first use, and again whenever the current area
 // holds another table than at its last use. The operations on it behave as those by name,
@@ -84,5 +80,9 @@ class TAreaField {
 std::string_view AreaFieldView(TAreaField& Field);
 double AreaFieldNumber(TAreaField& Field);
 void AreaLoadMemo(TAreaField& Field);
+// AreaLoadMemo that hands each line to `Sink` as soon as it is wrapped, with its end tag,
+// instead of keeping the lines: AreaMemoLineCount is 0 afterwards. For a caller that takes
+// the lines in order once, as the Merkato converter does.
+void AreaMemoLines(TAreaField& Field, TMemoLineSink& Sink);
 
 } // namespace merk

@@ -38,6 +38,16 @@ struct TMerkatoFields {
     TAreaField GifName{"GIFNAME"};
 };
 
+// Writes each memo line as it comes.
+class TMemoLinesOut final : public TMemoLineSink {
+  public:
+    explicit TMemoLinesOut(TImportWriter& out) : Out_(out) {}
+    void AddLine(std::uint8_t, std::string_view text) override { Out_.Line(text); }
+
+  private:
+    TImportWriter& Out_;
+};
+
 struct TUniform {
     bool Same = true;
     double First = 0;
@@ -105,10 +115,9 @@ void WriteRecord(TImportWriter& out, TMerkatoFields& f, const TUniform& tax,
     out.Line(FieldRaw(f.RecType));
     out.Line(FieldRaw(f.Item));
     out.Line(FieldRaw(f.SellPrice));
-    AreaLoadMemo(f.Article);
-    const std::uint16_t lines = AreaMemoLineCount();
-    for (std::uint16_t n = 1; n <= lines; ++n)
-        out.Line(AreaMemoLineView(n));
+    // The description lines: the memo's lines, one output line each, in order.
+    TMemoLinesOut lines(out);
+    AreaMemoLines(f.Article, lines);
     const double storage = AreaFieldNumber(f.Storage);
     if (storage != 0) out.InParts("@STORAGE=", TNumText(storage, 0));
     for (TAreaField& field : f.Transfers) {
