@@ -41,18 +41,14 @@ struct TOptions {
 const std::vector<std::string> WrittenLines = {"first line", "", std::string(200, 'x'),
                                                "last - line"};
 
-// The lines of the memo just read, each no wider than the width plus the blank a wrap may
-// keep.
+// The lines of the memo just read into the memo file's own list.
 std::vector<TMemoLine> LinesOf(TMemoFile& memo) {
-    const std::size_t width = ClampMemoWidth(memo.Width);
-    std::vector<TMemoLine> lines;
+    fuzz::TLineCollector lines(memo.Width);
     for (std::int16_t n = 0; n < memo.LineCount(); ++n) {
         std::string text = memo.GetLine(n);
-        if (text.size() > width + 1) fuzz::Fail("memo line wider than the width");
-        if (memo.LineView(n) != text) fuzz::Fail("memo line viewed otherwise than copied");
-        lines.push_back({memo.LineTag, std::move(text)});
+        lines.AddLine(memo.LineTag, text);
     }
-    return lines;
+    return std::move(lines.Lines);
 }
 
 // Writes the fixed lines as the memo at `Block` (0: a new memo) and reads them back: a memo
@@ -103,25 +99,29 @@ void Exercise(std::span<const std::uint8_t> dbt, const TOptions& options, std::i
     std::vector<fuzz::TExpectedMemo> expected;
     for (const std::int32_t block : reads) {
         expected.push_back(fuzz::ExpectedMemo(dbt, options.DBase4, block, options.Width));
-        std::vector<TMemoLine> lines;
-        const int code = WithMemo(options, [&](TMemoFile& memo) {
-            memo.ReadMemo(block);
-            lines = LinesOf(memo);
+        const fuzz::TExpectedMemo& memo = expected.back();
+        const int code = WithMemo(options, [&](TMemoFile& file) {
+            // Handed on as wrapped, as the converters take them; then kept in the list.
+            fuzz::TLineCollector handed(file.Width);
+            file.ReadMemoLines(block, handed);
+            if (file.LineCount() != 0) fuzz::Fail("lines handed on were also kept");
+            fuzz::CheckMemo(memo, handed.Lines);
+            file.ReadMemo(block);
+            fuzz::CheckMemo(memo, LinesOf(file));
             // Its callers count only the blocks of memos, never below block 1.
-            if (block > 0) memo.CountBlocks(block);
+            if (block > 0) file.CountBlocks(block);
         });
-        if (code != expected.back().Code) {
+        if (code != fuzz::KeptCode(memo)) {
             std::fprintf(stderr, "block %d: exit code %d, expected %d\n", block, code,
-                         expected.back().Code);
+                         fuzz::KeptCode(memo));
             fuzz::Fail("memo read ended otherwise than expected");
         }
-        if (code == 0) fuzz::CheckMemo(expected.back(), lines);
     }
     // The same memos again by one memo file, last first: nothing of one memo may stay behind
     // in the next.
     WithMemo(options, [&](TMemoFile& memo) {
         for (std::size_t i = reads.size(); i-- > 0;) {
-            if (expected[i].Code != 0) continue;
+            if (fuzz::KeptCode(expected[i]) != 0) continue;
             memo.ReadMemo(reads[i]);
             fuzz::CheckMemo(expected[i], LinesOf(memo));
         }

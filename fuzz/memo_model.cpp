@@ -45,11 +45,17 @@ TExpectedMemo ExpectedMemo(std::span<const std::uint8_t> Dbt, bool DBase4, std::
         text = Text(Dbt, start + offset, start + length);
     }
     memo.Lines = WrapMemoText(text, Width);
-    if (memo.Lines.size() > std::size_t(MaxListSize)) {
-        memo.Code = leListFull;
-        memo.Lines.clear();
-    }
     return memo;
+}
+
+int KeptCode(const TExpectedMemo& Memo) {
+    if (Memo.Code != 0) return Memo.Code;
+    return Memo.Lines.size() > std::size_t(MaxListSize) ? leListFull : 0;
+}
+
+void TLineCollector::AddLine(std::uint8_t Tag, std::string_view Text) {
+    if (Text.size() > Width + 1) Fail("memo line wider than the width");
+    Lines.push_back({Tag, std::string(Text)});
 }
 
 void CheckMemo(const TExpectedMemo& Expected, const std::vector<TMemoLine>& Read) {

@@ -6,22 +6,39 @@
 
 #include <cstdint>
 #include <span>
+#include <string_view>
 #include <vector>
 
 namespace merk::fuzz {
 
 struct TExpectedMemo {
-    // The run-time error reading it must end with (1005 for a damaged dBASE IV block header,
-    // 214 for more lines than a line list holds), or 0.
+    // The run-time error reading it must end with (1005 for a damaged dBASE IV block
+    // header), or 0.
     int Code = 0;
     std::vector<TMemoLine> Lines;
 };
+
+// The run-time error of reading the memo into the memo file's own line list: that of the
+// memo, or 214 for more lines than a line list holds.
+int KeptCode(const TExpectedMemo& Memo);
 
 // The memo at `Block` of the file `Dbt` wrapped to `Width` (clamped): dBASE III from the
 // block's start to the first end mark or the end of the file; dBASE IV after its block header
 // from the text offset to its length, cut by the end of the file.
 TExpectedMemo ExpectedMemo(std::span<const std::uint8_t> Dbt, bool DBase4, std::int64_t Block,
                            std::uint16_t Width);
+
+// Keeps the lines a memo file hands on as it wraps them, checking that none is longer than
+// `Width` (clamped) plus the blank a wrap may keep after its last word.
+class TLineCollector final : public TMemoLineSink {
+  public:
+    explicit TLineCollector(std::uint16_t Width) : Width(ClampMemoWidth(Width)) {}
+    void AddLine(std::uint8_t Tag, std::string_view Text) override;
+    std::vector<TMemoLine> Lines;
+
+  private:
+    std::size_t Width;
+};
 
 // The lines and end tags of a memo as read, against those expected; aborts when they differ.
 void CheckMemo(const TExpectedMemo& Expected, const std::vector<TMemoLine>& Read);

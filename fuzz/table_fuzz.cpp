@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -51,34 +52,42 @@ struct TInput {
     std::size_t Visited = 0;
 };
 
-void ReadMemo(TInput& in, TWorkAreaTable& table, const std::string& name, const TFieldDesc& field) {
+// A memo field read both ways: its lines handed on as they are wrapped (as the converters
+// take them), then loaded into the memo file's line list and fetched by number.
+void ReadMemo(TInput& in, TWorkAreaTable& table, TAreaField& area, const TFieldDesc& field) {
     if (!table.Memo) {
         // A table without a memo file object: the memo field is reported as no memo field.
         in.ExpectedCode = dbeFieldType;
-        AreaLoadMemo(name);
+        fuzz::TLineCollector handed(in.Width);
+        AreaMemoLines(area, handed);
         fuzz::Fail("memo of a table without memo file read without an error");
     }
     std::int32_t block = 0;
     ReadWholeLong(std::string_view(reinterpret_cast<const char*>(field.Data), field.Length), block);
     const fuzz::TExpectedMemo expected =
         fuzz::ExpectedMemo(in.Dbt, table.Version == 0x8B, block, table.Memo->Width);
+
     in.ExpectedCode = expected.Code;
-    AreaLoadMemo(name);
+    fuzz::TLineCollector handed(table.Memo->Width);
+    AreaMemoLines(area, handed);
     if (in.ExpectedCode != 0) fuzz::Fail("memo read without the run-time error expected");
-    const std::uint16_t width = table.Memo->Width;
-    std::vector<TMemoLine> lines;
+    if (AreaMemoLineCount() != 0) fuzz::Fail("lines handed on were also kept");
+    fuzz::CheckMemo(expected, handed.Lines);
+
+    in.ExpectedCode = fuzz::KeptCode(expected);
+    AreaLoadMemo(area.Name());
+    if (in.ExpectedCode != 0) fuzz::Fail("memo loaded without the run-time error expected");
+    fuzz::TLineCollector kept(table.Memo->Width);
     const std::uint16_t count = AreaMemoLineCount();
     for (std::uint16_t n = 1; n <= count; ++n) {
         std::string text = AreaMemoLine(n);
-        if (AreaMemoLineView(n) != text) fuzz::Fail("memo line viewed otherwise than copied");
-        // A wrapped line may keep the blank after its last word beyond the width.
-        if (text.size() > std::size_t(width) + 1) fuzz::Fail("memo line wider than the width");
-        lines.push_back({table.Memo->LineTag, std::move(text)});
+        kept.AddLine(table.Memo->LineTag, text);
     }
-    fuzz::CheckMemo(expected, lines);
+    fuzz::CheckMemo(expected, kept.Lines);
 }
 
-void ReadRecord(TInput& in, TWorkAreaTable& table, std::int64_t& visits) {
+void ReadRecord(TInput& in, TWorkAreaTable& table, std::vector<TAreaField>& fields,
+                std::int64_t& visits) {
     const std::int32_t recNo = AreaRecNo();
     if (in.Visited >= in.Table.Records.size() || in.Table.Records[in.Visited] != recNo)
         fuzz::Fail("walk on another record than the file holds next");
@@ -88,15 +97,20 @@ void ReadRecord(TInput& in, TWorkAreaTable& table, std::int64_t& visits) {
             fuzz::FieldBytes(in.Dbf, in.Table, recNo, std::size_t(i - 1));
         if (table.GetStringNo(i) != bytes) fuzz::Fail("field read otherwise than the record holds");
         table.GetTextNo(i);
-        const std::string name = table.FieldName(i);
-        const std::string raw = AreaFieldString(name);
-        // Only names stored in upper case are found; the others give the empty text.
-        const TFieldDesc* field = table.FieldByName(name);
+        TAreaField& area = fields[std::size_t(i - 1)];
+        const std::string raw = AreaFieldString(area.Name());
+        if (AreaFieldView(area) != raw) fuzz::Fail("field viewed otherwise than copied");
+        // Only names stored in upper case are found; the others give the empty text. Of two
+        // fields of the same name the first is found.
+        const TFieldDesc* field = table.FieldByName(area.Name());
         if (field == nullptr) continue;
         if (raw != fuzz::FieldBytes(in.Dbf, in.Table, recNo, field->Number - 1u))
             fuzz::Fail("field by name read otherwise than the record holds");
-        if (field->FieldType == 'N') AreaFieldNumber(name);
-        if (field->FieldType == 'M') ReadMemo(in, table, name, *field);
+        if (field->FieldType == 'N' &&
+            std::bit_cast<std::uint64_t>(AreaFieldNumber(area)) !=
+                std::bit_cast<std::uint64_t>(AreaFieldNumber(area.Name())))
+            fuzz::Fail("number of a field named once read otherwise than by name");
+        if (field->FieldType == 'M') ReadMemo(in, table, area, *field);
     }
 }
 
@@ -108,6 +122,9 @@ void Walk(TInput& in) {
     if (AreaTable(1) == nullptr) fuzz::Fail("a table was refused without a run-time error");
     in.Opened = true;
     TWorkAreaTable& table = *AreaTable(1);
+    std::vector<TAreaField> fields;
+    for (int i = 1; i <= table.FieldCount; ++i)
+        fields.emplace_back(table.FieldName(i));
     if (table.Memo) AreaSetMemoWidth(in.Width);
     // The converters read ahead, records and memos alike.
     if (in.ReadAhead) AreaSetReadAhead(true);
@@ -115,7 +132,7 @@ void Walk(TInput& in) {
     std::int64_t visits = 0;
     std::int32_t n = 0;
     for (; !AreaEof() && n < MaxRecords && visits < MaxFieldVisits; ++n) {
-        ReadRecord(in, table, visits);
+        ReadRecord(in, table, fields, visits);
         AreaSkip(1);
     }
     in.WalkedToEnd = AreaEof();
