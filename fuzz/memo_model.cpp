@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <string>
 #include <string_view>
 
 namespace merk::fuzz {
@@ -20,6 +21,51 @@ std::string_view Text(std::span<const std::uint8_t> Dbt, std::int64_t From, std:
     From = std::clamp<std::int64_t>(From, 0, size);
     To = std::clamp<std::int64_t>(To, From, size);
     return {reinterpret_cast<const char*>(Dbt.data()) + From, std::size_t(To - From)};
+}
+
+bool IsBreak(std::uint8_t c) {
+    return c == ' ' || c == '-';
+}
+
+// The wrap rule taken one byte at a time, kept apart from the memo file's own wrapping so
+// that the two check each other: a carriage return ends a line, an end mark the memo, a soft
+// return joins two lines with one blank (none after a blank or hyphen, none at the start of a
+// line), a line feed is nothing; a line that grows past the width is broken after its last
+// blank or hyphen, or after `Width` characters.
+std::vector<TMemoLine> Wrapped(std::string_view Text, std::uint16_t Width) {
+    const std::size_t width = ClampMemoWidth(Width);
+    std::vector<TMemoLine> lines;
+    std::string line;
+    const auto add = [&](std::uint8_t c) {
+        line.push_back(static_cast<char>(c));
+        if (line.size() <= width) return;
+        std::size_t at = width;
+        for (std::size_t k = line.size(); k >= 1; --k) {
+            if (IsBreak(static_cast<std::uint8_t>(line[k - 1]))) {
+                at = k;
+                break;
+            }
+        }
+        lines.push_back({SoftLineEnd, line.substr(0, at)});
+        line.erase(0, at);
+    };
+    for (const char ch : Text) {
+        const auto c = static_cast<std::uint8_t>(ch);
+        if (c == MemoEndMark) {
+            if (!line.empty()) lines.push_back({HardLineEnd, line});
+            return lines;
+        }
+        if (c == MemoCarriageReturn) {
+            lines.push_back({HardLineEnd, line});
+            line.clear();
+        } else if (c == MemoSoftReturn) {
+            if (!line.empty() && !IsBreak(static_cast<std::uint8_t>(line.back()))) add(' ');
+        } else if (c != MemoLineFeed) {
+            add(c);
+        }
+    }
+    if (!line.empty()) lines.push_back({HardLineEnd, line});
+    return lines;
 }
 
 } // namespace
@@ -44,7 +90,7 @@ TExpectedMemo ExpectedMemo(std::span<const std::uint8_t> Dbt, bool DBase4, std::
         if (length <= offset) return memo;
         text = Text(Dbt, start + offset, start + length);
     }
-    memo.Lines = WrapMemoText(text, Width);
+    memo.Lines = Wrapped(text, Width);
     return memo;
 }
 
