@@ -173,32 +173,32 @@ TLeadDigits LeadDigits(double X) {
 // The digits of N with a point before the last D of them and at least one digit before
 // the point; a "-" in front when Negative.
 std::size_t FixedText(std::uint64_t N, int D, bool Negative, char* Out) {
-    std::array<char, 20> Digits;
-    const auto Res = std::to_chars(Digits.data(), Digits.data() + Digits.size(), N);
-    const int Len = static_cast<int>(Res.ptr - Digits.data());
-    const int LeadingZeros = Len <= D ? D + 1 - Len : 0;
-    char* P = Out;
-    if (Negative) *P++ = '-';
-    const int Total = LeadingZeros + Len;
-    const int PointAt = Total - D;
-    for (int I = 0; I < Total; ++I) {
-        if (I == PointAt && D > 0) *P++ = '.';
-        *P++ = I < LeadingZeros ? '0' : Digits[I - LeadingZeros];
+    std::array<char, 24> Text;
+    char* const End = Text.data() + Text.size();
+    char* P = End;
+    for (int Place = 0; N != 0 || Place <= D; ++Place) {
+        if (Place == D && D > 0) *--P = '.';
+        *--P = static_cast<char>('0' + N % 10);
+        N /= 10;
     }
-    return static_cast<std::size_t>(P - Out);
+    if (Negative) *--P = '-';
+    const auto Len = static_cast<std::size_t>(End - P);
+    std::memcpy(Out, P, Len);
+    return Len;
 }
 
-// NumToChars for a value whose D-place rounding is plain: X * 10^D lies within 1e-4 of a
-// whole number below 10^11 - 1. At most 11 significant digits then stand before the D-th
-// place, so the rounding at the 11th significant digit moves the value by at most half a
-// unit of the D-th place and only toward that whole number (or is the rounding at the D-th
-// place itself), and the rounding to D places gives it. False when the value is not such.
-bool NearWholeText(double R, double X, int D, char* Out, std::size_t& Len) {
+// NumToChars for a value whose two roundings are plain to see, with T = X * 10^D below
+// 10^11 - 1: at most 11 significant digits then stand before the D-th place, so the
+// rounding at the 11th significant digit is the rounding at that place itself, or moves T
+// by at most 0.05 (0.005 for T below 10^9). When T lies farther than that, and the error
+// of its product, from a half, both roundings give the whole number nearest to T. False
+// when the value is not such.
+bool PlainRoundingText(double R, double X, int D, char* Out, std::size_t& Len) {
     const double T = X * ExactPow10[static_cast<std::size_t>(D)];
     if (!(T < 99999999999.0)) return false;
-    const auto N = static_cast<std::uint64_t>(T + 0.5);
-    if (std::fabs(T - static_cast<double>(N)) > 1e-4) return false;
-    Len = FixedText(N, D, R < 0, Out);
+    const double Margin = T < 1e9 ? 0.006 : 0.06;
+    if (std::fabs(T - std::floor(T) - 0.5) <= Margin) return false;
+    Len = FixedText(static_cast<std::uint64_t>(T + 0.5), D, R < 0, Out);
     return true;
 }
 
@@ -219,6 +219,42 @@ int HexValue(char C) {
     if (C >= 'a' && C <= 'f') return C - 'a' + 10;
     if (C >= 'A' && C <= 'F') return C - 'A' + 10;
     return -1;
+}
+
+// StrToReal of the common field text: blanks, a sign, digits with a point among them and
+// nothing after, at most 19 digits in all. When the digits make a whole number below 2^53,
+// it and the power of ten of the decimals are both exact doubles, so their quotient is the
+// correctly rounded value, as the standard parser gives it. False for any other text.
+bool PlainDecimal(std::string_view S, double& Value) {
+    const char* P = S.data();
+    const char* const End = P + S.size();
+    while (P < End && *P == ' ')
+        ++P;
+    bool Negative = false;
+    if (P < End && (*P == '+' || *P == '-')) {
+        Negative = *P == '-';
+        ++P;
+    }
+    const auto Digit = [](char C) { return static_cast<unsigned>(C - '0'); };
+    std::uint64_t Whole = 0;
+    const char* const First = P;
+    for (; P < End && Digit(*P) < 10; ++P)
+        Whole = Whole * 10 + Digit(*P);
+    std::size_t Fraction = 0;
+    std::size_t Digits = static_cast<std::size_t>(P - First);
+    if (P < End && *P == '.') {
+        const char* const Point = ++P;
+        for (; P < End && Digit(*P) < 10; ++P)
+            Whole = Whole * 10 + Digit(*P);
+        Fraction = static_cast<std::size_t>(P - Point);
+        Digits += Fraction;
+    }
+    if (P != End || Digits == 0 || Digits > 19 || Whole > ExactWhole ||
+        Fraction >= ExactPow10.size())
+        return false;
+    Value = static_cast<double>(Whole) / ExactPow10[Fraction];
+    if (Negative) Value = -Value;
+    return true;
 }
 
 std::size_t SkipBlanks(std::string_view S) {
@@ -282,7 +318,7 @@ std::size_t NumToChars(double R, std::int16_t D, char* Out) {
     const int Decimals = D < 0 ? 0 : (D > MaxDecimals ? MaxDecimals : D);
     const double X = std::fabs(R);
     std::size_t Len = 0;
-    if (NearWholeText(R, X, Decimals, Out, Len)) return Len;
+    if (PlainRoundingText(R, X, Decimals, Out, Len)) return Len;
 
     // The value times 10^Decimals is Scaled followed by TrailingZeros zeros.
     std::uint64_t Scaled = 0;
@@ -355,6 +391,7 @@ std::int32_t StrToDay(std::string_view S) {
 }
 
 double StrToReal(std::string_view S) {
+    if (double Value = 0; PlainDecimal(S, Value)) return Value;
     std::size_t I = SkipBlanks(S);
     const std::size_t N = S.size();
     bool Negative = false;
@@ -367,11 +404,7 @@ double StrToReal(std::string_view S) {
     long Magnitude = 0;
     bool NonZero = false;
     std::size_t Digits = 0;
-    // The digits as one whole number (while they fit) and the number after the point.
-    std::uint64_t Whole = 0;
-    std::size_t Fraction = 0;
     for (; I < N && IsDigit(S[I]); ++I, ++Digits) {
-        Whole = Whole * 10 + static_cast<std::uint64_t>(S[I] - '0');
         if (NonZero)
             ++Magnitude;
         else if (S[I] != '0')
@@ -379,8 +412,7 @@ double StrToReal(std::string_view S) {
     }
     if (I < N && S[I] == '.') {
         ++I;
-        for (; I < N && IsDigit(S[I]); ++I, ++Digits, ++Fraction) {
-            Whole = Whole * 10 + static_cast<std::uint64_t>(S[I] - '0');
+        for (; I < N && IsDigit(S[I]); ++I, ++Digits) {
             if (!NonZero) {
                 --Magnitude;
                 if (S[I] != '0') NonZero = true;
@@ -388,12 +420,6 @@ double StrToReal(std::string_view S) {
         }
     }
     if (Digits == 0) return 0;
-    // The common field text: whole number and power of ten are both exact doubles, so their
-    // quotient is the correctly rounded value, as the standard parser gives it.
-    if (I == N && Digits <= 19 && Whole <= ExactWhole && Fraction < ExactPow10.size()) {
-        const double Value = static_cast<double>(Whole) / ExactPow10[Fraction];
-        return Negative ? -Value : Value;
-    }
     if (I < N && (S[I] == 'E' || S[I] == 'e')) {
         ++I;
         bool ExpNegative = false;

@@ -48,26 +48,30 @@ class TMemoLinesOut final : public TMemoLineSink {
     TImportWriter& Out_;
 };
 
+// Whether every record holds the first record's value of a numeric field.
 struct TUniform {
     bool Same = true;
     double First = 0;
 };
 
-// Whether every record holds the first record's value of the numeric field.
-TUniform ScanUniform(TAreaField& field) {
-    TUniform u;
+// The TAX scan and the WARRANTY scan, taken in one walk from the top: each stops at the
+// first record whose value differs from the first record's, and the walk goes on while one
+// of them goes on. Each scan compares the records it would compare in a walk of its own,
+// so the results are the same; a missing or other field fails at the first record, TAX
+// before WARRANTY, as in two walks.
+void ScanUniform(TAreaField& taxField, TUniform& tax, TAreaField& warrantyField,
+                 TUniform& warranty) {
     AreaGoTop();
-    u.First = AreaFieldNumber(field);
+    tax.First = AreaFieldNumber(taxField);
+    warranty.First = AreaFieldNumber(warrantyField);
     AreaSkip(1);
-    while (!AreaEof()) {
+    while (!AreaEof() && (tax.Same || warranty.Same)) {
         CheckBreak();
-        if (AreaFieldNumber(field) != u.First) {
-            u.Same = false;
-            break;
-        }
+        if (tax.Same && AreaFieldNumber(taxField) != tax.First) tax.Same = false;
+        if (warranty.Same && AreaFieldNumber(warrantyField) != warranty.First)
+            warranty.Same = false;
         AreaSkip(1);
     }
-    return u;
 }
 
 int MemoWidthFor(std::string_view shopType) {
@@ -147,8 +151,9 @@ void ExtractMerkato(const std::string& path) {
     // The converter only reads, record after record and memo after memo.
     AreaSetReadAhead(true);
     TMerkatoFields fields;
-    TUniform tax = ScanUniform(fields.Tax);
-    TUniform warranty = ScanUniform(fields.Warranty);
+    TUniform tax;
+    TUniform warranty;
+    ScanUniform(fields.Tax, tax, fields.Warranty, warranty);
     AreaGoTop();
     while (!AreaEof()) {
         CheckBreak();

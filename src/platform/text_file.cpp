@@ -7,16 +7,21 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <condition_variable>
+#include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <mutex>
+#include <pthread.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace merk {
 
 namespace {
 
-constexpr std::size_t kBufferSize = 256 * 1024;
+constexpr std::size_t kBufferSize = 2 * 1024 * 1024;
 constexpr int kWriteError = 101;
 constexpr int kNotOpen = 103;
 
@@ -39,13 +44,107 @@ void ClearEmergencyTemp() {
     gTempPath[0] = '\0';
 }
 
+// Writes all of data[0 .. size) to `fd`; false when the system refused it.
+bool WriteAll(int fd, const char* data, std::size_t size) {
+    std::size_t done = 0;
+    while (done < size) {
+        ssize_t n = ::write(fd, data + done, size - done);
+        if (n < 0 && errno == EINTR) {
+            CheckBreak();
+            continue;
+        }
+        if (n <= 0) return false;
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
 } // namespace
+
+// A thread that writes one buffer at a time while the caller fills the next. The signals
+// of a user break stay with the caller's thread, which sees them between lines.
+class TTextFile::TWriteBehind {
+  public:
+    explicit TWriteBehind(int fd) : Fd_(fd) {
+        sigset_t all;
+        sigset_t before;
+        sigfillset(&all);
+        pthread_sigmask(SIG_BLOCK, &all, &before);
+        Thread_ = std::thread([this] { Run(); });
+        pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    }
+    // Lets a write in progress end, then ends the thread.
+    ~TWriteBehind() {
+        {
+            std::lock_guard lock(Mutex_);
+            Stop_ = true;
+        }
+        Changed_.notify_all();
+        Thread_.join();
+    }
+    TWriteBehind(const TWriteBehind&) = delete;
+    TWriteBehind& operator=(const TWriteBehind&) = delete;
+
+    // Waits for the write in progress; false once any write has failed.
+    bool Wait() {
+        std::unique_lock lock(Mutex_);
+        Changed_.wait(lock, [this] { return Data_ == nullptr; });
+        return !Failed_;
+    }
+    // Starts writing data[0 .. size), which stays untouched until Wait has returned.
+    void Start(const char* data, std::size_t size) {
+        {
+            std::lock_guard lock(Mutex_);
+            Data_ = data;
+            Size_ = size;
+        }
+        Changed_.notify_all();
+    }
+
+  private:
+    void Run() {
+        std::unique_lock lock(Mutex_);
+        for (;;) {
+            Changed_.wait(lock, [this] { return Stop_ || Data_ != nullptr; });
+            if (Data_ == nullptr) return;
+            const char* data = Data_;
+            const std::size_t size = Size_;
+            lock.unlock();
+            // No break check here: the signals are the caller's.
+            std::size_t done = 0;
+            bool ok = true;
+            while (ok && done < size) {
+                ssize_t n = ::write(Fd_, data + done, size - done);
+                if (n < 0 && errno == EINTR) continue;
+                ok = n > 0;
+                if (ok) done += static_cast<std::size_t>(n);
+            }
+            lock.lock();
+            if (!ok) Failed_ = true;
+            Data_ = nullptr;
+            Changed_.notify_all();
+        }
+    }
+
+    const int Fd_;
+    std::mutex Mutex_;
+    std::condition_variable Changed_;
+    const char* Data_ = nullptr;
+    std::size_t Size_ = 0;
+    bool Failed_ = false;
+    bool Stop_ = false;
+    std::thread Thread_;
+};
+
+TTextFile::TTextFile() = default;
 
 TTextFile::~TTextFile() {
     Discard();
 }
 
 void TTextFile::Discard() {
+    Behind_.reset();
+    Spare_.reset();
     if (Fd_ >= 0) ::close(Fd_);
     Fd_ = -1;
     Unnamed_ = false;
@@ -129,24 +228,20 @@ void TTextFile::AllocateBuffer() {
     Fill_ = 0;
 }
 
-void TTextFile::WriteAll(const char* data, std::size_t size) {
-    std::size_t done = 0;
-    while (done < size) {
-        ssize_t n = ::write(Fd_, data + done, size - done);
-        if (n < 0 && errno == EINTR) {
-            CheckBreak();
-            continue;
-        }
-        if (n <= 0) RunError(kWriteError);
-        done += static_cast<std::size_t>(n);
-    }
+void TTextFile::Drain() {
+    if (Behind_ && !Behind_->Wait()) RunError(kWriteError);
 }
 
+// The full buffer goes to the writing thread and the spare one is filled next.
 void TTextFile::FlushBuffer() {
-    const std::size_t size = Fill_;
-    // Emptied first: after a failed write nothing of it is written again.
+    if (!Behind_) {
+        Behind_ = std::make_unique<TWriteBehind>(Fd_);
+        Spare_ = std::make_unique_for_overwrite<char[]>(kBufferSize);
+    }
+    Drain();
+    Behind_->Start(Buf_.get(), Fill_);
+    std::swap(Buf_, Spare_);
     Fill_ = 0;
-    WriteAll(Buf_.get(), size);
 }
 
 void TTextFile::WriteThrough(std::string_view text) {
@@ -154,7 +249,8 @@ void TTextFile::WriteThrough(std::string_view text) {
     if (text.size() > Cap_ - Fill_) {
         FlushBuffer();
         if (text.size() > Cap_) {
-            WriteAll(text.data(), text.size());
+            Drain();
+            if (!WriteAll(Fd_, text.data(), text.size())) RunError(kWriteError);
             return;
         }
     }
@@ -164,7 +260,13 @@ void TTextFile::WriteThrough(std::string_view text) {
 
 void TTextFile::Close() {
     if (Fd_ < 0) RunError(kNotOpen);
-    FlushBuffer();
+    Drain();
+    const std::size_t rest = Fill_;
+    // Emptied first: after a failed write nothing of it is written again.
+    Fill_ = 0;
+    if (!WriteAll(Fd_, Buf_.get(), rest)) RunError(kWriteError);
+    Behind_.reset();
+    Spare_.reset();
     if (Unnamed_) NameUnnamed();
     int fd = Fd_;
     Fd_ = -1;

@@ -21,9 +21,13 @@ namespace merk {
 //
 // A name that does not exist as written but differs from an existing file only in case names
 // that file, as the DOS file services do.
+//
+// Once a file has filled its buffer, each full buffer is written by a thread of the file
+// while the caller fills the next one; a failed write is reported by the next write that
+// needs a buffer, or by Close.
 class TTextFile {
   public:
-    TTextFile() = default;
+    TTextFile();
     ~TTextFile();
     TTextFile(const TTextFile&) = delete;
     TTextFile& operator=(const TTextFile&) = delete;
@@ -65,8 +69,9 @@ class TTextFile {
   private:
     void Open(const std::string& path, int flags);
     void AllocateBuffer();
-    void WriteAll(const char* data, std::size_t size);
     void FlushBuffer();
+    // Waits until no buffer is being written; a failed write is run-time error 101.
+    void Drain();
     // Write for a text that does not fit into the buffer, or a file that is not open.
     void WriteThrough(std::string_view text);
     void Discard();
@@ -80,6 +85,10 @@ class TTextFile {
     std::unique_ptr<char[]> Buf_;
     std::size_t Cap_ = 0;
     std::size_t Fill_ = 0;
+    // The writing thread with the buffer it writes, from the first full buffer on.
+    class TWriteBehind;
+    std::unique_ptr<TWriteBehind> Behind_;
+    std::unique_ptr<char[]> Spare_;
 };
 
 } // namespace merk

@@ -224,6 +224,29 @@ TEST(NumToStrTest, AgreesWithTheExactDecimalExpansion) {
     }
 }
 
+// Values whose last decimal place lies near a half of a unit, below 10^11 units: where the
+// two roundings are closest to giving another last digit.
+TEST(NumToStrTest, AgreesWithTheExactDecimalExpansionNearHalves) {
+    std::mt19937_64 Rng(7);
+    std::uniform_int_distribution<int> Decimals(0, 11);
+    std::uniform_int_distribution<int> Offset(-2000, 2000);
+    for (int I = 0; I < 20000; ++I) {
+        const int D = Decimals(Rng);
+        const int Whole = std::uniform_int_distribution<int>(0, 11)(Rng);
+        const double Units = std::floor(std::ldexp(static_cast<double>(Rng() >> 11), -53) *
+                                        std::pow(10.0, Whole));
+        const double T = Units + 0.5 + Offset(Rng) * 1e-5;
+        const double R = (I % 2 ? 1 : -1) * T / std::pow(10.0, D);
+        // Also as a converter computes a price: cost times markup plus cost.
+        const double Cost = static_cast<double>(Rng() % 1000000) / 100.0;
+        const double Markup = static_cast<double>(Rng() % 1000) / 100.0;
+        for (double V : {R, Cost * Markup + Cost}) {
+            ASSERT_EQ(NumToStr(V, 0, static_cast<std::int16_t>(D)), ReferenceNumToStr(V, D))
+                << std::hexfloat << V << " with " << D << " decimals";
+        }
+    }
+}
+
 TEST(StrToRealTest, ReadsOneWholeNumber) {
     struct Case {
         const char* Text;

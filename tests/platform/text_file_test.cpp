@@ -79,6 +79,28 @@ TEST_F(TextFile, AtomicFileEndedByAnErrorLeavesTheEarlierFileAndNoTemporary) {
     EXPECT_EQ(EntryCount(), 1u);
 }
 
+// Many buffers' worth: each full buffer is written while the next one fills, and a text
+// longer than a buffer goes out at once, all in order.
+TEST_F(TextFile, LargeFileKeepsEveryByteInOrder) {
+    std::string expected;
+    TTextFile f;
+    f.RewriteAtomic((dir_ / "BIG.CVT").string());
+    for (int i = 0; i < 200000; ++i) {
+        const std::string line =
+            std::to_string(i) + std::string(static_cast<std::size_t>(i % 97), 'a' + i % 26);
+        f.WriteLn(line);
+        expected += line + "\r\n";
+        if (i == 100000) {
+            const std::string huge(5 << 20, 'h');
+            f.Write(huge);
+            expected += huge;
+        }
+    }
+    f.Close();
+    EXPECT_EQ(ReadFile(dir_ / "BIG.CVT"), expected);
+    EXPECT_EQ(EntryCount(), 1u);
+}
+
 TEST_F(TextFile, FailuresAreRunTimeErrors) {
     EXPECT_RUN_ERROR(TTextFile().Rewrite((dir_ / "missing" / "x").string()), 2);
     EXPECT_RUN_ERROR(TTextFile().Rewrite(dir_.string()), 5);
@@ -89,6 +111,16 @@ TEST_F(TextFile, FailuresAreRunTimeErrors) {
             TTextFile f;
             f.Rewrite("/dev/full");
             f.WriteLn("x");
+            f.Close();
+        },
+        101);
+    // Also when the failed write was one of a full buffer, written while the next filled.
+    EXPECT_RUN_ERROR(
+        {
+            TTextFile f;
+            f.Rewrite("/dev/full");
+            for (int i = 0; i < 100000; ++i)
+                f.WriteLn(std::string(100, 'x'));
             f.Close();
         },
         101);
