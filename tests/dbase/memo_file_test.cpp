@@ -263,6 +263,69 @@ TEST_F(MemoFileTest, ReadAheadEndsACutMemoWhereTheFileEnds) {
     }
 }
 
+// With read-ahead every memo reads as without it, memo after memo, out of order, one longer
+// than the window and across the window's end; handed to a sink the lines come in the same
+// order and the memo file keeps none.
+TEST_F(MemoFileTest, ReadAheadAndLinesToASinkGiveTheSameMemos) {
+    using tablegen::TDbtLayout;
+    struct TCollect final : TMemoLineSink {
+        void AddLine(std::uint8_t tag, std::string_view text) override {
+            Lines.push_back({tag, std::string(text)});
+        }
+        std::vector<TMemoLine> Lines;
+    };
+    for (const TDbtLayout layout : {TDbtLayout::Dbase3, TDbtLayout::Dbase4}) {
+        SCOPED_TRACE(layout == TDbtLayout::Dbase4 ? "dBASE IV" : "dBASE III");
+        std::vector<std::string> texts;
+        for (unsigned i = 0; i < 400; ++i)
+            texts.push_back(SampleText(i == 150 ? ReadAheadBlocks * B + 700 : 37 * i % 4000, i));
+        std::vector<std::uint32_t> blocks;
+        const TBytes bytes = tablegen::BuildDbt(layout, texts, &blocks);
+        Write(TImage{bytes});
+        const std::uint8_t version = layout == TDbtLayout::Dbase4 ? 0x8B : 0x83;
+        const auto open = [&] {
+            std::unique_ptr<TMemoFile> memo = layout == TDbtLayout::Dbase4
+                                                  ? std::make_unique<TMemoFile4>(Name, version)
+                                                  : std::make_unique<TMemoFile>(Name, version);
+            memo->OpenMemo();
+            return memo;
+        };
+        auto plain = open();
+        auto ahead = open();
+        ahead->SetReadAhead(true);
+        std::vector<std::size_t> order(texts.size());
+        for (std::size_t i = 0; i < order.size(); ++i)
+            order[i] = i < 300 ? i : (i * 7919) % order.size();
+        for (const std::size_t i : order) {
+            plain->ReadMemo(std::int32_t(blocks[i]));
+            ahead->ReadMemo(std::int32_t(blocks[i]));
+            const std::vector<TMemoLine> expected = LinesOf(*plain);
+            ASSERT_EQ(LinesOf(*ahead), expected) << "memo " << i;
+            EXPECT_EQ(ahead->BlockCount, plain->BlockCount) << "memo " << i;
+            TCollect sink;
+            ahead->ReadMemoLines(std::int32_t(blocks[i]), sink);
+            ASSERT_EQ(sink.Lines, expected) << "memo " << i;
+            EXPECT_EQ(ahead->LineCount(), 0);
+        }
+    }
+}
+
+// A memo written through the object is read back as written while the window held its
+// blocks before.
+TEST_F(MemoFileTest, ReadAheadSeesWhatTheFileWrote) {
+    TImage image;
+    image.Le32(0, 0, 40).Put(1, 0, "old text\x1A").Put(2, 0, "next\x1A").Blocks(40);
+    auto memo = Open<TMemoFile>(image);
+    memo->SetReadAhead(true);
+    memo->ReadMemo(1);
+    memo->ClearLines();
+    memo->PutLine(-1, "new text");
+    EXPECT_EQ(memo->WriteMemo(1), 1);
+    memo->ReadMemo(2);
+    memo->ReadMemo(1);
+    EXPECT_EQ(LinesOf(*memo), (std::vector<TMemoLine>{{H, "new text"}}));
+}
+
 // Memos past the first 16 MiB and past block 65535 of a (sparse) file.
 TEST_F(MemoFileTest, BlockNumbersKeepTheirWholeValue) {
     TImage image;

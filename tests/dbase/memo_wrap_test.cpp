@@ -166,5 +166,48 @@ TEST(MemoWrap, AgreesWithTheRuleTakenByteByByte) {
     }
 }
 
+// Long texts of real-looking words, other control-like bytes and accented letters, fed in
+// pieces of any size: lines assembled from the text itself and in the line buffer alike.
+TEST(MemoWrap, AgreesWithTheRuleTakenByteByByteOnLongTextsInPieces) {
+    const std::vector<std::string> words = {"a",
+                                            "the",
+                                            "memory",
+                                            "brand-name",
+                                            "x",
+                                            std::string(70, 'w'),
+                                            "  ",
+                                            "-",
+                                            "\x81" "ber",
+                                            "Gr\x94\xE1" "e",
+                                            "\x8E\x9A\x09",
+                                            std::string("\0\x1F\x0B", 3)};
+    const std::vector<std::string> ends = {" ",  " ",  " ",    "\r\n", "\x8D\n",
+                                           "\n", "\r", "\x8D", "-"};
+    std::mt19937 random(11);
+    for (int round = 0; round < 2000; ++round) {
+        const std::uint16_t width = std::uint16_t(1 + random() % 90);
+        std::string text;
+        while (text.size() < random() % 700)
+            text += words[random() % words.size()] + ends[random() % ends.size()];
+        if (random() % 3 == 0) text += '\x1A';
+        struct : TMemoLineSink {
+            void AddLine(std::uint8_t tag, std::string_view line) override {
+                Lines.push_back({tag, std::string(line)});
+            }
+            std::vector<TMemoLine> Lines;
+        } sink;
+        TMemoWrap wrap(sink);
+        wrap.Begin(width);
+        const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
+        for (std::size_t at = 0; at < text.size() && !wrap.AtEnd();) {
+            const std::size_t piece = std::min<std::size_t>(text.size() - at, 1 + random() % 200);
+            at += wrap.Feed(bytes + at, piece);
+        }
+        wrap.Finish();
+        ASSERT_EQ(sink.Lines, WrapByteByByte(text, width))
+            << "width " << width << ", text '" << text << "'";
+    }
+}
+
 } // namespace
 } // namespace merk

@@ -154,6 +154,35 @@ TEST(LineList, LongTextIsCutTo255) {
     EXPECT_EQ(LineText(lines.At(0)), std::string(255, 'x'));
 }
 
+// Lines come from storage the list keeps: emptied, it gives the same storage to the next
+// lines; a record taken out with AtDelete keeps its text until it is freed.
+TEST(LineList, StorageIsReusedOnceEveryRecordIsFreed) {
+    TLineList lines(50, 10);
+    lines.AddLine(13, "first");
+    const void* first = lines.At(0);
+    lines.FreeAll();
+    lines.AddLine(141, "again");
+    EXPECT_EQ(lines.At(0), first);
+    void* kept = lines.At(0);
+    lines.AtDelete(0);
+    lines.FreeAll();
+    for (int i = 0; i < 3000; ++i)
+        lines.AddLine(13, std::string(200, 'x'));
+    EXPECT_EQ(LineTag(kept), 141);
+    EXPECT_EQ(LineText(kept), "again");
+    lines.FreeItem(kept);
+    lines.FreeAll();
+    lines.AddLine(13, "b");
+    EXPECT_EQ(lines.At(0), first);
+    // A record made elsewhere and handed over is freed as such.
+    auto record = std::make_unique<std::uint8_t[]>(3);
+    record[0] = 13;
+    record[1] = 1;
+    record[2] = 'z';
+    lines.Insert(record.release());
+    EXPECT_EQ(LineText(lines.At(1)), "z");
+}
+
 TEST(LineList, RefusedLineIsFreed) {
     TLineList lines(1, 1);
     EXPECT_RUN_ERROR(lines.InsertLineAt(13, "lost", 2), 213);

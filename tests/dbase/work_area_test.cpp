@@ -118,6 +118,68 @@ TEST_F(WorkAreaTest, FieldsAndMemoLines) {
     EXPECT_EQ(AreaMemoLineCount(), 0);
 }
 
+// A field named once reads as by name, errors included, and finds its field again in the
+// table the current area holds at each use: after another table in the same area, and in
+// another area.
+TEST_F(WorkAreaTest, FieldNamedOnceFollowsTheCurrentTable) {
+    TGenTable other;
+    other.Fields = {{"PRICE", 'N', 6, 1}, {"CODE", 'C', 3, 0}};
+    const std::string prices = WriteTable(Dir, "PRICES", other, {{"  99.5", "QQQ"}});
+    TAreaField code("code");
+    TAreaField price("PRICE");
+    TAreaField article("ARTICLE");
+    TAreaField none("NOSUCH");
+    AreaUse(Products());
+    AreaGoTop();
+    EXPECT_EQ(AreaFieldView(code), "ABC       ");
+    EXPECT_DOUBLE_EQ(AreaFieldNumber(price), 12.5);
+    EXPECT_EQ(AreaFieldView(none), "");
+    EXPECT_RUN_ERROR(AreaFieldNumber(none), 1003);
+    EXPECT_RUN_ERROR(AreaFieldNumber(code), 1004);
+    EXPECT_RUN_ERROR(AreaLoadMemo(code), 1004);
+    AreaSetMemoWidth(6);
+    AreaLoadMemo(article);
+    EXPECT_EQ(AreaMemoLineCount(), 4);
+    AreaSkip(1);
+    EXPECT_EQ(AreaFieldView(code), "XYZ       ");
+    EXPECT_DOUBLE_EQ(AreaFieldNumber(price), 7);
+
+    AreaSelect(2);
+    AreaUse(prices);
+    AreaGoTop();
+    EXPECT_EQ(AreaFieldView(code), "QQQ");
+    EXPECT_DOUBLE_EQ(AreaFieldNumber(price), 99.5);
+    EXPECT_RUN_ERROR(AreaLoadMemo(article), 1004);
+    AreaSelect(1);
+    EXPECT_EQ(AreaFieldView(code), "XYZ       ");
+    AreaUse(prices);
+    AreaGoTop();
+    EXPECT_DOUBLE_EQ(AreaFieldNumber(price), 99.5);
+    AreaCloseAll();
+    EXPECT_RUN_ERROR(AreaFieldView(code), 1008);
+}
+
+// Memo lines handed to a sink as they are wrapped: those AreaMemoLine gives, none kept.
+TEST_F(WorkAreaTest, MemoLinesToASink) {
+    struct TCollect final : TMemoLineSink {
+        void AddLine(std::uint8_t tag, std::string_view text) override {
+            Lines.emplace_back(tag, std::string(text));
+        }
+        std::vector<std::pair<int, std::string>> Lines;
+    } sink;
+    AreaUse(Products());
+    AreaSetReadAhead(true);
+    AreaGoTop();
+    AreaSetMemoWidth(6);
+    TAreaField article("ARTICLE");
+    AreaMemoLines(article, sink);
+    EXPECT_EQ(sink.Lines, (std::vector<std::pair<int, std::string>>{
+                              {141, "first "}, {13, "line"}, {141, "second "}, {13, "line"}}));
+    EXPECT_EQ(AreaMemoLineCount(), 0);
+    TAreaField code("CODE");
+    EXPECT_RUN_ERROR(AreaMemoLines(code, sink), 1004);
+}
+
 TEST_F(WorkAreaTest, ErrorsGoToTheAreaErrorHandler) {
     AreaUse(Products());
     AreaGoTop();
