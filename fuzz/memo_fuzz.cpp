@@ -38,8 +38,11 @@ struct TOptions {
     bool ReadAhead = false;
 };
 
-const std::vector<std::string> WrittenLines = {"first line", "", std::string(200, 'x'),
-                                               "last - line"};
+// Over two blocks, so that writing it takes a run of blocks in either layout.
+const std::vector<std::string> WrittenLines = {"first line",          "",
+                                               std::string(250, 'x'), "a - line",
+                                               std::string(250, 'y'), std::string(250, 'z'),
+                                               std::string(250, 'w'), "last line"};
 
 // The lines of the memo just read into the memo file's own list.
 std::vector<TMemoLine> LinesOf(TMemoFile& memo) {
