@@ -119,11 +119,11 @@ std::string TMemoFile::GetLine(std::int16_t N) {
 
 void TMemoFile::ReadMemoLines(std::int32_t Block, TMemoLineSink& Sink) {
     // The lines go back to the list also when reading ends the program.
-    struct TForwarding {
-        TLineAdder& Adder;
-        ~TForwarding() { Adder.Forward = nullptr; }
-    } forwarding{Adder};
-    Adder.Forward = &Sink;
+    struct TSinkKept {
+        TMemoFile& File;
+        ~TSinkKept() { File.Wrap.SetSink(File.Adder); }
+    } kept{*this};
+    Wrap.SetSink(Sink);
     ReadMemo(Block);
 }
 

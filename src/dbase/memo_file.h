@@ -146,17 +146,11 @@ class TMemoFile : public TDiskFile {
     std::uint32_t NextRunLength() const;
     void TakeWriteLock();
 
-    // Adds the wrapped lines to List, or hands them to Forward while one is set.
+    // Adds the wrapped lines to List.
     class TLineAdder final : public TMemoLineSink {
       public:
-        void AddLine(std::uint8_t Tag, std::string_view Text) override {
-            if (Forward)
-                Forward->AddLine(Tag, Text);
-            else
-                List->AddLine(Tag, Text);
-        }
+        void AddLine(std::uint8_t Tag, std::string_view Text) override { List->AddLine(Tag, Text); }
         TLineList* List = nullptr;
-        TMemoLineSink* Forward = nullptr;
     };
     TLineAdder Adder;
     TMemoWrap Wrap{Adder};

@@ -34,15 +34,40 @@ TBlock LoadBlock(const std::uint8_t* data) {
     return TBlock(data, stdx::element_aligned);
 }
 
-// The number of plain characters at the start of data[0 .. n).
+// Copies the few characters of a line piece, at most 255, in steps of 16 bytes, the last one
+// overlapping: the library's copy costs more to call than such a copy takes.
+void CopyShort(std::uint8_t* to, const std::uint8_t* from, std::size_t n) {
+    if (n >= BlockSize) {
+        for (std::size_t k = 0; k + BlockSize < n; k += BlockSize)
+            std::memcpy(to + k, from + k, BlockSize);
+        std::memcpy(to + n - BlockSize, from + n - BlockSize, BlockSize);
+    } else if (n >= 8) {
+        std::memcpy(to, from, 8);
+        std::memcpy(to + n - 8, from + n - 8, 8);
+    } else if (n >= 4) {
+        std::memcpy(to, from, 4);
+        std::memcpy(to + n - 4, from + n - 4, 4);
+    } else {
+        for (std::size_t k = 0; k < n; ++k)
+            to[k] = from[k];
+    }
+}
+
+// The number of plain characters at the start of data[0 .. n). The four control bytes have
+// bit 3 set and bits 5 and 6 clear, as have few characters of text: blocks are searched for
+// such bytes, and each one found is looked up.
 std::size_t PlainRun(const std::uint8_t* data, std::size_t n) {
     std::size_t i = 0;
-    for (; i + BlockSize <= n; i += BlockSize) {
+    while (i + BlockSize <= n) {
         const TBlock b = LoadBlock(data + i);
-        const auto control = b == TBlock(MemoLineFeed) || b == TBlock(MemoCarriageReturn) ||
-                             b == TBlock(MemoEndMark) || b == TBlock(MemoSoftReturn);
-        if (stdx::any_of(control))
-            return i + static_cast<std::size_t>(stdx::find_first_set(control));
+        const auto candidate = (b & TBlock(0x68)) == TBlock(0x08);
+        if (!stdx::any_of(candidate)) {
+            i += BlockSize;
+            continue;
+        }
+        const std::size_t at = i + static_cast<std::size_t>(stdx::find_first_set(candidate));
+        if (IsControl[data[at]]) return at;
+        i = at + 1;
     }
     for (; i < n; ++i) {
         if (IsControl[data[i]]) return i;
@@ -79,8 +104,8 @@ void TMemoWrap::Begin(std::uint16_t width) {
 }
 
 void TMemoWrap::EmitLine(std::uint8_t tag, int length) {
-    Sink.AddLine(tag, std::string_view(reinterpret_cast<const char*>(LineBuf),
-                                       static_cast<std::size_t>(length)));
+    Sink->AddLine(tag, std::string_view(reinterpret_cast<const char*>(LineBuf),
+                                        static_cast<std::size_t>(length)));
 }
 
 // Called when the line holds Width + 1 characters.
@@ -109,14 +134,14 @@ std::size_t TMemoWrap::Feed(const std::uint8_t* data, std::size_t size) {
             while (runEnd - i >= lineMax) {
                 const auto p =
                     static_cast<std::size_t>(BreakAt(data + i, static_cast<int>(lineMax), Width));
-                Sink.AddLine(SoftLineEnd, text(i, p));
+                Sink->AddLine(SoftLineEnd, text(i, p));
                 i += p;
             }
             const std::size_t n = runEnd - i;
             if (runEnd < size) {
                 const std::uint8_t c = data[runEnd];
                 if (c == MemoCarriageReturn || c == MemoEndMark) {
-                    if (c == MemoCarriageReturn || n > 0) Sink.AddLine(HardLineEnd, text(i, n));
+                    if (c == MemoCarriageReturn || n > 0) Sink->AddLine(HardLineEnd, text(i, n));
                     Ended = c == MemoEndMark;
                     i = runEnd + 1;
                     // A line feed is ignored wherever it stands.
@@ -126,7 +151,7 @@ std::size_t TMemoWrap::Feed(const std::uint8_t* data, std::size_t size) {
             }
             // The piece ends inside the line, or a soft return or line feed follows: the
             // characters go into the line buffer, the control byte is taken below.
-            std::memcpy(LineBuf, data + i, n);
+            CopyShort(LineBuf, data + i, n);
             LineLen = static_cast<int>(n);
             i = runEnd;
             if (i == size) break;
@@ -135,16 +160,21 @@ std::size_t TMemoWrap::Feed(const std::uint8_t* data, std::size_t size) {
             // Plain characters go in at once, up to the one that overflows the width; the
             // result is the same as taking them one at a time.
             const std::size_t n = std::min(lineMax - static_cast<std::size_t>(LineLen), runEnd - i);
-            std::memcpy(LineBuf + LineLen, data + i, n);
+            CopyShort(LineBuf + LineLen, data + i, n);
             LineLen += static_cast<int>(n);
             i += n;
             if (LineLen > Width) {
-                Wrap();
+                const int p = BreakAt(LineBuf, LineLen, Width);
+                EmitLine(SoftLineEnd, p);
+                const auto rest = static_cast<std::size_t>(LineLen - p);
+                LineLen = 0;
                 // What is left of the line is the end of the characters just taken: the
                 // line goes on from `data` itself.
-                if (static_cast<std::size_t>(LineLen) <= n) {
-                    i -= static_cast<std::size_t>(LineLen);
-                    LineLen = 0;
+                if (rest <= n) {
+                    i -= rest;
+                } else {
+                    std::memmove(LineBuf, LineBuf + p, rest);
+                    LineLen = static_cast<int>(rest);
                 }
             }
             continue;

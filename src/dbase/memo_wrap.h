@@ -42,7 +42,10 @@ class TMemoLineSink {
 // has none; such a line ends with the tag 141, every other line with 13.
 class TMemoWrap {
   public:
-    explicit TMemoWrap(TMemoLineSink& sink) : Sink(sink) {}
+    explicit TMemoWrap(TMemoLineSink& sink) : Sink(&sink) {}
+
+    // The sink of the lines from now on.
+    void SetSink(TMemoLineSink& sink) { Sink = &sink; }
 
     // Starts a new memo; the width is clamped into MinMemoWidth .. MaxMemoWidth.
     void Begin(std::uint16_t width);
@@ -63,7 +66,7 @@ class TMemoWrap {
     void EmitLine(std::uint8_t tag, int length);
     void Wrap();
 
-    TMemoLineSink& Sink;
+    TMemoLineSink* Sink;
     std::uint8_t LineBuf[MaxMemoWidth + 1] = {};
     int LineLen = 0;
     int Width = 70;
