@@ -228,6 +228,17 @@ int HexValue(char C) {
 bool PlainDecimal(std::string_view S, double& Value) {
     const char* P = S.data();
     const char* const End = P + S.size();
+    // Numeric fields are right-aligned: the blanks in front are skipped eight at a time.
+    for (; End - P >= 8; P += 8) {
+        std::uint64_t Word;
+        std::memcpy(&Word, P, 8);
+        if (const std::uint64_t Other = Word ^ 0x2020202020202020; Other != 0) {
+            P += (std::endian::native == std::endian::little ? std::countr_zero(Other)
+                                                             : std::countl_zero(Other)) /
+                 8;
+            break;
+        }
+    }
     while (P < End && *P == ' ')
         ++P;
     bool Negative = false;

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -42,7 +43,7 @@ class TTextFile {
     // A text that fits into the buffer is only copied there: these run for every line.
     void Write(std::string_view text) {
         if (text.size() > Cap_ - Fill_ || Cap_ == 0) return WriteThrough(text);
-        std::copy_n(text.data(), text.size(), Buf_.get() + Fill_);
+        Copy(Buf_.get() + Fill_, text);
         Fill_ += text.size();
     }
     // text followed by CR LF
@@ -53,7 +54,7 @@ class TTextFile {
             return;
         }
         char* at = Buf_.get() + Fill_;
-        std::copy_n(text.data(), text.size(), at);
+        Copy(at, text);
         at[text.size()] = '\r';
         at[text.size() + 1] = '\n';
         Fill_ += text.size() + 2;
@@ -67,6 +68,22 @@ class TTextFile {
     const std::string& Path() const { return Path_; }
 
   private:
+    // Copies a text into the buffer. Most are a line's few dozen characters, copied in
+    // steps of 16 bytes, the last one overlapping: the library's copy costs more to call.
+    static void Copy(char* to, std::string_view text) {
+        const std::size_t n = text.size();
+        const char* from = text.data();
+        if (n > 64 || n < 8) {
+            std::copy_n(from, n, to);
+        } else if (n >= 16) {
+            for (std::size_t k = 0; k + 16 < n; k += 16)
+                std::memcpy(to + k, from + k, 16);
+            std::memcpy(to + n - 16, from + n - 16, 16);
+        } else {
+            std::memcpy(to, from, 8);
+            std::memcpy(to + n - 8, from + n - 8, 8);
+        }
+    }
     void Open(const std::string& path, int flags);
     void AllocateBuffer();
     void FlushBuffer();
