@@ -197,8 +197,10 @@ bool PlainRoundingText(double R, double X, int D, char* Out, std::size_t& Len) {
     const double T = X * ExactPow10[static_cast<std::size_t>(D)];
     if (!(T < 99999999999.0)) return false;
     const double Margin = T < 1e9 ? 0.006 : 0.06;
-    if (std::fabs(T - std::floor(T) - 0.5) <= Margin) return false;
-    Len = FixedText(static_cast<std::uint64_t>(T + 0.5), D, R < 0, Out);
+    const auto Whole = static_cast<std::uint64_t>(T);
+    const double Fraction = T - static_cast<double>(Whole);
+    if (std::fabs(Fraction - 0.5) <= Margin) return false;
+    Len = FixedText(Whole + (Fraction > 0.5 ? 1 : 0), D, R < 0, Out);
     return true;
 }
 

@@ -10,10 +10,6 @@
 
 namespace merk {
 
-namespace {
-constexpr std::size_t kMaxJoined = 255;
-}
-
 TTablePath SplitTablePath(std::string_view path) {
     TTablePath parts;
     std::size_t slash = path.rfind('/');
@@ -38,11 +34,10 @@ TImportWriter::TImportWriter(const std::string& path) {
     File_.RewriteAtomic(path);
 }
 
-void TImportWriter::Joined(std::string_view literal, std::string_view value) {
-    literal = literal.substr(0, std::min(literal.size(), kMaxJoined));
-    value = value.substr(0, std::min(value.size(), kMaxJoined - literal.size()));
-    File_.Write(literal);
-    File_.WriteLn(value);
+void TImportWriter::JoinedCut(std::string_view literal, std::string_view value) {
+    literal = literal.substr(0, std::min(literal.size(), MaxJoined));
+    value = value.substr(0, std::min(value.size(), MaxJoined - literal.size()));
+    File_.WriteLn(literal, value);
 }
 
 std::string_view FieldRTrim(TAreaField& field) {

@@ -33,15 +33,17 @@ class TImportWriter {
     // A line as it stands (raw field text, a memo line, a flag line).
     void Line(std::string_view text) { File_.WriteLn(text); }
     // A literal joined with a value as one text, cut after its 255th character.
-    void Joined(std::string_view literal, std::string_view value);
+    void Joined(std::string_view literal, std::string_view value) {
+        if (literal.size() + value.size() > MaxJoined) return JoinedCut(literal, value);
+        File_.WriteLn(literal, value);
+    }
     // As Joined, only when the value has at least one character.
     void JoinedIfNotEmpty(std::string_view literal, std::string_view value) {
         if (!value.empty()) Joined(literal, value);
     }
     // A tag with a numeric value written in parts: never cut.
     void InParts(std::string_view literal, std::string_view value) {
-        File_.Write(literal);
-        File_.WriteLn(value);
+        File_.WriteLn(literal, value);
     }
     // InParts with the literal "@" + name + "=".
     void TagInParts(std::string_view name, std::string_view value) {
@@ -54,6 +56,9 @@ class TImportWriter {
     void Close() { File_.Close(); }
 
   private:
+    static constexpr std::size_t MaxJoined = 255;
+    void JoinedCut(std::string_view literal, std::string_view value);
+
     TTextFile File_;
 };
 

@@ -60,6 +60,21 @@ class TTextFile {
         Fill_ += text.size() + 2;
     }
     void WriteLn() { WriteLn({}); }
+    // Two texts followed by CR LF.
+    void WriteLn(std::string_view first, std::string_view second) {
+        if (first.size() + second.size() + 2 > Cap_ - Fill_) {
+            Write(first);
+            WriteLn(second);
+            return;
+        }
+        char* at = Buf_.get() + Fill_;
+        Copy(at, first);
+        at += first.size();
+        Copy(at, second);
+        at[second.size()] = '\r';
+        at[second.size() + 1] = '\n';
+        Fill_ += first.size() + second.size() + 2;
+    }
 
     // Writes what is buffered and closes; for an atomic file, syncs and renames it into place.
     void Close();
