@@ -14,6 +14,7 @@
 #include <mutex>
 #include <pthread.h>
 #include <sys/stat.h>
+#include <system_error>
 #include <thread>
 #include <unistd.h>
 
@@ -65,13 +66,20 @@ bool WriteAll(int fd, const char* data, std::size_t size) {
 // of a user break stay with the caller's thread, which sees them between lines.
 class TTextFile::TWriteBehind {
   public:
+    // Throws std::system_error when the system has no thread to give.
     explicit TWriteBehind(int fd) : Fd_(fd) {
-        sigset_t all;
-        sigset_t before;
-        sigfillset(&all);
-        pthread_sigmask(SIG_BLOCK, &all, &before);
+        // The thread starts with every signal blocked; the caller's mask is back afterwards,
+        // also when no thread could be made.
+        struct TMaskAll {
+            sigset_t Before;
+            TMaskAll() {
+                sigset_t all;
+                sigfillset(&all);
+                pthread_sigmask(SIG_BLOCK, &all, &Before);
+            }
+            ~TMaskAll() { pthread_sigmask(SIG_SETMASK, &Before, nullptr); }
+        } masked;
         Thread_ = std::thread([this] { Run(); });
-        pthread_sigmask(SIG_SETMASK, &before, nullptr);
     }
     // Lets a write in progress end, then ends the thread.
     ~TWriteBehind() {
@@ -145,6 +153,7 @@ TTextFile::~TTextFile() {
 void TTextFile::Discard() {
     Behind_.reset();
     Spare_.reset();
+    NoThread_ = false;
     if (Fd_ >= 0) ::close(Fd_);
     Fd_ = -1;
     Unnamed_ = false;
@@ -234,9 +243,20 @@ void TTextFile::Drain() {
 
 // The full buffer goes to the writing thread and the spare one is filled next.
 void TTextFile::FlushBuffer() {
+    if (!Behind_ && !NoThread_) {
+        try {
+            Behind_ = std::make_unique<TWriteBehind>(Fd_);
+            Spare_ = std::make_unique_for_overwrite<char[]>(kBufferSize);
+        } catch (const std::system_error&) {
+            NoThread_ = true;
+        }
+    }
     if (!Behind_) {
-        Behind_ = std::make_unique<TWriteBehind>(Fd_);
-        Spare_ = std::make_unique_for_overwrite<char[]>(kBufferSize);
+        // Without a thread of its own the file writes each full buffer itself.
+        const std::size_t size = Fill_;
+        Fill_ = 0;
+        if (!WriteAll(Fd_, Buf_.get(), size)) RunError(kWriteError);
+        return;
     }
     Drain();
     Behind_->Start(Buf_.get(), Fill_);

@@ -121,6 +121,7 @@ class TTextFile {
     class TWriteBehind;
     std::unique_ptr<TWriteBehind> Behind_;
     std::unique_ptr<char[]> Spare_;
+    bool NoThread_ = false; // the system had no thread to give: full buffers written here
 };
 
 } // namespace merk
