@@ -3,6 +3,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <array>
 #include <cstdint>
 #include <random>
 #include <string>
@@ -59,6 +60,21 @@ void BM_NumToStr(benchmark::State& State) {
     State.SetItemsProcessed(State.iterations());
 }
 BENCHMARK(BM_NumToStr);
+
+// The same values without blanks in front into a buffer of the caller, as the converters
+// write them.
+void BM_NumToChars(benchmark::State& State) {
+    const std::vector<TFieldValue> Values = FieldValues();
+    std::array<char, merk::MaxNumChars> Out;
+    std::size_t I = 0;
+    for (auto _ : State) {
+        const TFieldValue& V = Values[I++ & 4095];
+        benchmark::DoNotOptimize(merk::NumToChars(V.Value, V.Decimals, Out.data()));
+        benchmark::ClobberMemory();
+    }
+    State.SetItemsProcessed(State.iterations());
+}
+BENCHMARK(BM_NumToChars);
 
 // Two-decimal prices only: the commonest field.
 void BM_NumToStrPrice(benchmark::State& State) {

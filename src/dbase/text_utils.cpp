@@ -223,8 +223,8 @@ int HexValue(char C) {
     return -1;
 }
 
-// StrToReal of the common field text: blanks, a sign, digits with a point among them and
-// nothing after, at most 19 digits in all. When the digits make a whole number below 2^53,
+// StrToReal of the common field texts: blanks, a sign, digits with a point among them and
+// nothing after, at most 19 digits in all; or no digits at all. When the digits make a whole number below 2^53,
 // it and the power of ten of the decimals are both exact doubles, so their quotient is the
 // correctly rounded value, as the standard parser gives it. False for any other text.
 bool PlainDecimal(std::string_view S, double& Value) {
@@ -262,8 +262,12 @@ bool PlainDecimal(std::string_view S, double& Value) {
         Fraction = static_cast<std::size_t>(P - Point);
         Digits += Fraction;
     }
-    if (P != End || Digits == 0 || Digits > 19 || Whole > ExactWhole ||
-        Fraction >= ExactPow10.size())
+    // No digits at all (a blank field) is 0, whatever follows, as for StrToReal.
+    if (Digits == 0) {
+        Value = 0;
+        return true;
+    }
+    if (P != End || Digits > 19 || Whole > ExactWhole || Fraction >= ExactPow10.size())
         return false;
     Value = static_cast<double>(Whole) / ExactPow10[Fraction];
     if (Negative) Value = -Value;

@@ -233,8 +233,8 @@ TEST(NumToStrTest, AgreesWithTheExactDecimalExpansionNearHalves) {
     for (int I = 0; I < 20000; ++I) {
         const int D = Decimals(Rng);
         const int Whole = std::uniform_int_distribution<int>(0, 11)(Rng);
-        const double Units = std::floor(std::ldexp(static_cast<double>(Rng() >> 11), -53) *
-                                        std::pow(10.0, Whole));
+        const double Units =
+            std::floor(std::ldexp(static_cast<double>(Rng() >> 11), -53) * std::pow(10.0, Whole));
         const double T = Units + 0.5 + Offset(Rng) * 1e-5;
         const double R = (I % 2 ? 1 : -1) * T / std::pow(10.0, D);
         // Also as a converter computes a price: cost times markup plus cost.
@@ -285,6 +285,27 @@ TEST(StrToRealTest, ReadsOneWholeNumber) {
     };
     for (const Case& C : Cases)
         EXPECT_EQ(StrToReal(C.Text), C.Value) << '"' << C.Text << '"';
+}
+
+// Field texts of every digit count up to 20, with and without a point, blanks and a sign:
+// the nearest double, as the standard parser reads them.
+TEST(StrToRealTest, DecimalTextsReadAsTheStandardParserReadsThem) {
+    std::mt19937_64 Rng(5);
+    for (int I = 0; I < 200000; ++I) {
+        const int Digits = 1 + static_cast<int>(Rng() % 20);
+        std::string Number;
+        for (int D = 0; D < Digits; ++D)
+            Number += static_cast<char>('0' + Rng() % 10);
+        if (Rng() % 4 != 0) Number.insert(Rng() % (Number.size() + 1), ".");
+        const bool Negative = Rng() % 3 == 0;
+        const std::string Text = std::string(Rng() % 6, ' ') + (Negative ? "-" : "") + Number;
+        double Expected = 0;
+        std::from_chars(Number.data(), Number.data() + Number.size(), Expected);
+        if (Negative) Expected = -Expected;
+        ASSERT_EQ(std::bit_cast<std::uint64_t>(StrToReal(Text)),
+                  std::bit_cast<std::uint64_t>(Expected))
+            << '"' << Text << '"';
+    }
 }
 
 TEST(StrToRealTest, TooLargeIsZeroAndTooSmallKeepsItsNearestDouble) {
