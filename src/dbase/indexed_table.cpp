@@ -222,11 +222,8 @@ bool TIndexedTable::HasMemoFile() {
 }
 
 void TIndexedTable::LoadMemo(std::string_view FieldName) {
-    LoadMemo(FieldByName(FieldName));
-}
-
-void TIndexedTable::LoadMemo(TFieldDesc* Field) {
-    if (const std::int32_t block = MemoBlockOf(Field); block >= 0) Memo->ReadMemo(block);
+    if (const std::int32_t block = MemoBlockOf(FieldByName(FieldName)); block >= 0)
+        Memo->ReadMemo(block);
 }
 
 void TIndexedTable::LoadMemo(TFieldDesc* Field, TMemoLineSink& Sink) {

@@ -80,10 +80,9 @@ class TIndexedTable : public TDbfTable {
     // Reads the memo whose first block the memo field `FieldName` holds, wrapped to the memo
     // width. Error(1004, 2102) when the field is missing or no memo field.
     void LoadMemo(std::string_view FieldName);
-    // Extensions: LoadMemo of a field already looked up (null: none), which becomes
-    // CurField; with `Sink`, each line goes to it as soon as it is wrapped and the memo file
-    // keeps none (TMemoFile::ReadMemoLines).
-    void LoadMemo(TFieldDesc* Field);
+    // Extension: LoadMemo of a field already looked up (null: none), which becomes CurField,
+    // handing each line to `Sink` as soon as it is wrapped; the memo file keeps none
+    // (TMemoFile::ReadMemoLines).
     void LoadMemo(TFieldDesc* Field, TMemoLineSink& Sink);
     // Line `N` (from 1) of the loaded memo; outside 1 to MemoLineCount run-time error 213.
     std::string MemoLine(std::uint16_t N);

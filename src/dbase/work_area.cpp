@@ -148,11 +148,6 @@ double AreaFieldNumber(TAreaField& Field) {
     return StrToReal(std::string_view(reinterpret_cast<const char*>(f->Data), f->Length));
 }
 
-void AreaLoadMemo(TAreaField& Field) {
-    TWorkAreaTable& table = Current();
-    table.LoadMemo(Field.In(table));
-}
-
 void AreaMemoLines(TAreaField& Field, TMemoLineSink& Sink) {
     TWorkAreaTable& table = Current();
     table.LoadMemo(Field.In(table), Sink);

@@ -79,7 +79,6 @@ class TAreaField {
 // AreaFieldString without a copy: valid until the table moves to another record or closes.
 std::string_view AreaFieldView(TAreaField& Field);
 double AreaFieldNumber(TAreaField& Field);
-void AreaLoadMemo(TAreaField& Field);
 // AreaLoadMemo that hands each line to `Sink` as soon as it is wrapped, with its end tag,
 // instead of keeping the lines: AreaMemoLineCount is 0 afterwards. For a caller that takes
 // the lines in order once, as the Merkato converter does.

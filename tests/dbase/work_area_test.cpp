@@ -136,10 +136,14 @@ TEST_F(WorkAreaTest, FieldNamedOnceFollowsTheCurrentTable) {
     EXPECT_EQ(AreaFieldView(none), "");
     EXPECT_RUN_ERROR(AreaFieldNumber(none), 1003);
     EXPECT_RUN_ERROR(AreaFieldNumber(code), 1004);
-    EXPECT_RUN_ERROR(AreaLoadMemo(code), 1004);
+    struct TCount final : TMemoLineSink {
+        void AddLine(std::uint8_t, std::string_view) override { ++Lines; }
+        int Lines = 0;
+    } count;
+    EXPECT_RUN_ERROR(AreaMemoLines(code, count), 1004);
     AreaSetMemoWidth(6);
-    AreaLoadMemo(article);
-    EXPECT_EQ(AreaMemoLineCount(), 4);
+    AreaMemoLines(article, count);
+    EXPECT_EQ(count.Lines, 4);
     AreaSkip(1);
     EXPECT_EQ(AreaFieldView(code), "XYZ       ");
     EXPECT_DOUBLE_EQ(AreaFieldNumber(price), 7);
@@ -149,7 +153,7 @@ TEST_F(WorkAreaTest, FieldNamedOnceFollowsTheCurrentTable) {
     AreaGoTop();
     EXPECT_EQ(AreaFieldView(code), "QQQ");
     EXPECT_DOUBLE_EQ(AreaFieldNumber(price), 99.5);
-    EXPECT_RUN_ERROR(AreaLoadMemo(article), 1004);
+    EXPECT_RUN_ERROR(AreaMemoLines(article, count), 1004);
     AreaSelect(1);
     EXPECT_EQ(AreaFieldView(code), "XYZ       ");
     AreaUse(prices);
