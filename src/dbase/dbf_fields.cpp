@@ -10,7 +10,6 @@ namespace merk {
 
 namespace {
 
-constexpr std::uint16_t NameBytes = 11;
 constexpr std::uint16_t ShownNameBytes = 10;
 
 std::string_view Raw(const TFieldDesc& F) {
