@@ -20,10 +20,8 @@ THelpWindow::THelpWindow(const THelpFile& file, std::uint16_t context)
     : TWindow(TRect(0, 0, kWidth, kHeight), "Help", wnNoNumber) {
     Options |= ofCentered;
     const TRect ext = GetExtent();
-    auto* v =
-        Insert(std::make_unique<TScrollBar>(TRect(ext.B.X - 1, ext.A.Y + 1, ext.B.X, ext.B.Y - 1)));
-    auto* h =
-        Insert(std::make_unique<TScrollBar>(TRect(ext.A.X + 2, ext.B.Y - 1, ext.B.X - 2, ext.B.Y)));
+    auto* v = InsertFrameScrollBar(*this, true);
+    auto* h = InsertFrameScrollBar(*this, false);
     TRect r = ext;
     r.Grow(-1, -1);
     Viewer_ = Insert(std::make_unique<THelpViewer>(r, h, v, file, context));

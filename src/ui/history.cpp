@@ -68,10 +68,8 @@ THistoryWindow::THistoryWindow(const TRect& bounds, std::uint16_t historyId)
     : TWindow(bounds, "", wnNoNumber) {
     Flags = wfClose;
     const TRect ext = GetExtent();
-    auto* v =
-        Insert(std::make_unique<TScrollBar>(TRect(ext.B.X - 1, ext.A.Y + 1, ext.B.X, ext.B.Y - 1)));
-    auto* h =
-        Insert(std::make_unique<TScrollBar>(TRect(ext.A.X + 2, ext.B.Y - 1, ext.B.X - 2, ext.B.Y)));
+    auto* v = InsertFrameScrollBar(*this, true);
+    auto* h = InsertFrameScrollBar(*this, false);
     TRect r = ext;
     r.Grow(-1, -1);
     Viewer = Insert(std::make_unique<THistoryViewer>(r, h, v, historyId));

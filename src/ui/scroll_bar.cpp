@@ -192,4 +192,11 @@ void TScrollBar::HandleEvent(TEvent& event) {
     }
 }
 
+TScrollBar* InsertFrameScrollBar(TGroup& window, bool vertical) {
+    const TRect ext = window.GetExtent();
+    const TRect r = vertical ? TRect(ext.B.X - 1, ext.A.Y + 1, ext.B.X, ext.B.Y - 1)
+                             : TRect(ext.A.X + 2, ext.B.Y - 1, ext.B.X - 2, ext.B.Y);
+    return window.Insert(std::make_unique<TScrollBar>(r));
+}
+
 } // namespace merk::ui

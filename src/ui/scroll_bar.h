@@ -71,4 +71,10 @@ class TScrollBar : public TView {
     std::array<std::uint8_t, 5> Chars_;
 };
 
+class TGroup;
+
+// Inserts into `window` the scroll bar of its frame: vertical in the right frame column, or
+// horizontal in the bottom frame row, and returns it.
+TScrollBar* InsertFrameScrollBar(TGroup& window, bool vertical);
+
 } // namespace merk::ui
