@@ -1,10 +1,8 @@
-// Whether the standard streams are terminals.
+// Whether standard error is a terminal (the command line's progress line needs one).
 #pragma once
 
 namespace merk {
 
-bool StdinIsTerminal();
-bool StdoutIsTerminal();
 bool StderrIsTerminal();
 
 } // namespace merk
