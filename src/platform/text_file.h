@@ -76,7 +76,7 @@ class TTextFile {
         Fill_ += first.size() + second.size() + 2;
     }
 
-    // Writes what is buffered and closes; for an atomic file, syncs and renames it into place.
+    // Writes what is buffered and closes; an atomic file is then put in place over its name.
     void Close();
 
     bool IsOpen() const { return Fd_ >= 0; }
