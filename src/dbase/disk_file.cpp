@@ -212,36 +212,34 @@ void TDiskFile::Close() {
     Report(whClose);
 }
 
-void TDiskFile::Read(std::int64_t Pos, void* Buf, std::uint32_t Count) {
-    const std::int64_t p = Resolve(Pos);
-    if (!FileVar.IsOpen()) {
-        LastError = deFileNotOpen;
-    } else if (p < 0 || p > std::numeric_limits<std::int64_t>::max() / RecSize) {
-        LastError = SeekError();
-    } else {
-        std::size_t done = 0;
-        LastError = DosReadAt(FileVar.Handle, p * RecSize, Buf,
-                              static_cast<std::size_t>(Count) * RecSize, done);
-        Transferred = static_cast<std::uint32_t>(done / RecSize);
-        Position = p + Count;
-    }
-    Report(whRead);
-}
-
-void TDiskFile::WriteRecords(std::int64_t Pos, const void* Buf, std::uint32_t Count,
-                             std::uint16_t Where) {
+// Moves Count records at record position Pos with `io` (a positioned read or write of the
+// DOS services), then keeps the result as Read and Write both do.
+template <typename TIo>
+void TDiskFile::Transfer(std::int64_t Pos, std::uint32_t Count, std::uint16_t Where, TIo io) {
     if (!FileVar.IsOpen()) {
         LastError = deFileNotOpen;
     } else if (Pos < 0 || Pos > std::numeric_limits<std::int64_t>::max() / RecSize) {
         LastError = SeekError();
     } else {
         std::size_t done = 0;
-        LastError = DosWriteAt(FileVar.Handle, Pos * RecSize, Buf,
-                               static_cast<std::size_t>(Count) * RecSize, done);
+        LastError = io(Pos * RecSize, static_cast<std::size_t>(Count) * RecSize, done);
         Transferred = static_cast<std::uint32_t>(done / RecSize);
         Position = Pos + Count;
     }
     Report(Where);
+}
+
+void TDiskFile::Read(std::int64_t Pos, void* Buf, std::uint32_t Count) {
+    Transfer(Resolve(Pos), Count, whRead, [&](std::int64_t at, std::size_t n, std::size_t& done) {
+        return DosReadAt(FileVar.Handle, at, Buf, n, done);
+    });
+}
+
+void TDiskFile::WriteRecords(std::int64_t Pos, const void* Buf, std::uint32_t Count,
+                             std::uint16_t Where) {
+    Transfer(Pos, Count, Where, [&](std::int64_t at, std::size_t n, std::size_t& done) {
+        return DosWriteAt(FileVar.Handle, at, Buf, n, done);
+    });
 }
 
 void TDiskFile::Write(std::int64_t Pos, const void* Buf, std::uint32_t Count) {

@@ -110,6 +110,8 @@ class TDiskFile : public TObject {
     void Report(std::uint16_t Where);
     std::int64_t Resolve(std::int64_t Pos) const { return Pos == -1 ? Position : Pos; }
     void WriteRecords(std::int64_t Pos, const void* Buf, std::uint32_t Count, std::uint16_t Where);
+    template <typename TIo>
+    void Transfer(std::int64_t Pos, std::uint32_t Count, std::uint16_t Where, TIo io);
     void OpenFileVar(bool Create, std::uint16_t Size, std::uint16_t Where);
 };
 
