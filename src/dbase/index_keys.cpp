@@ -63,41 +63,33 @@ void UpdateIndexKey(std::int32_t RecNo, const TKeyDesc& Desc, bool IsNew, TIndex
     Index.UpdateKey(RecNo, Index.Owner.KeyValue(Desc), IsNew);
 }
 
-bool TIndexedTable::Seek(const std::string& Key) {
-    if (!CurrentIndex) {
-        Found = false;
-        return Found;
+namespace {
+
+// Seek and SeekNearest: the record of `Key` through the current index; when it is missing,
+// the entry where the search stopped (`nearest`, unless the index ran off its end), else the
+// last record with Eof set.
+bool SeekKey(TIndexedTable& T, const std::string& Key, bool nearest) {
+    if (!T.CurrentIndex) {
+        T.Found = false;
+        return T.Found;
     }
-    const std::int32_t r = CurrentIndex->Find(Key);
-    Found = r > 0;
-    if (Found) {
-        GoTo(r);
+    const std::int32_t r = T.CurrentIndex->Find(Key);
+    T.Found = r > 0;
+    const std::int32_t target =
+        T.Found ? r : nearest && !T.CurrentIndex->Eof ? T.CurrentIndex->Move(mvFound) : 0;
+    if (target > 0) {
+        T.GoTo(target);
     } else {
-        GoTo(mvLast);
-        Eof = true;
+        T.GoTo(mvLast);
+        T.Eof = true;
     }
-    return Found;
+    return T.Found;
 }
 
-bool TIndexedTable::SeekNearest(const std::string& Key) {
-    if (!CurrentIndex) {
-        Found = false;
-        return Found;
-    }
-    const std::int32_t r = CurrentIndex->Find(Key);
-    Found = r > 0;
-    if (Found) {
-        GoTo(r);
-        return Found;
-    }
-    const std::int32_t nearest = CurrentIndex->Eof ? 0 : CurrentIndex->Move(mvFound);
-    if (nearest > 0) {
-        GoTo(nearest);
-    } else {
-        GoTo(mvLast);
-        Eof = true;
-    }
-    return Found;
-}
+} // namespace
+
+bool TIndexedTable::Seek(const std::string& Key) { return SeekKey(*this, Key, false); }
+
+bool TIndexedTable::SeekNearest(const std::string& Key) { return SeekKey(*this, Key, true); }
 
 } // namespace merk
