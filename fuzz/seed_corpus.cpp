@@ -2,6 +2,7 @@
 // DIR/table and DIR/memo, REAL being the directory of the real tables): small tables of every
 // version byte with memo files of both layouts, the real tables cut to a few records, and damaged
 // variants of them.
+#include "platform/little_endian.h"
 #include "tablegen/memo_gen.h"
 #include "tablegen/table_gen.h"
 
@@ -16,6 +17,7 @@
 namespace {
 
 using namespace merk::tablegen;
+using merk::PutLE32;
 using TBytes = std::vector<std::uint8_t>;
 
 constexpr std::size_t Block = 512;
@@ -25,11 +27,6 @@ constexpr std::uint8_t WriteMemos = 0x10;
 // Option bits of the memo width: index into the targets' width tables.
 constexpr std::uint8_t Width(int index) {
     return static_cast<std::uint8_t>(index << 1);
-}
-
-void PutLE32(TBytes& out, std::size_t at, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i)
-        out[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
 }
 
 TBytes TableInput(std::uint8_t options, const TBytes& dbf, const TBytes& dbt = {}) {
@@ -43,7 +40,7 @@ TBytes TableInput(std::uint8_t options, const TBytes& dbf, const TBytes& dbt = {
 TBytes MemoInput(std::uint8_t options, std::int32_t block, const TBytes& dbt) {
     TBytes out(5, 0);
     out[0] = options;
-    PutLE32(out, 1, static_cast<std::uint32_t>(block));
+    PutLE32(&out[1], static_cast<std::uint32_t>(block));
     out.insert(out.end(), dbt.begin(), dbt.end());
     return out;
 }
@@ -121,9 +118,9 @@ void TableSeeds(TSeeds& seeds, const std::filesystem::path& real) {
     // A dBASE IV memo whose length runs past the file, and one whose header is damaged.
     {
         TBytes dbt(Block, 0);
-        PutLE32(dbt, 0, 3);
+        PutLE32(&dbt[0], 3);
         AppendMemoBlocks(dbt, TDbtLayout::Dbase4, "A memo longer than its file.");
-        PutLE32(dbt, Block + 4, 100000);
+        PutLE32(&dbt[Block + 4], 100000);
         AppendMemoBlocks(dbt, TDbtLayout::Dbase4, "No signature.");
         dbt[2 * Block] = 0;
         const TBytes dbf = BuildDbf(MixedTable(0x8B), MixedRecords({1, 2}));
@@ -186,7 +183,7 @@ void MemoSeeds(TSeeds& seeds) {
     seeds.Add("memo", "dbase3-write", MemoInput(Width(1) | WriteMemos, 1, dbt3));
     // Without the end marks of its last memo, and with a next free block past the file.
     TBytes open3(dbt3.begin(), dbt3.begin() + std::ptrdiff_t(blocks[3] * Block + 1200));
-    PutLE32(open3, 0, 1000);
+    PutLE32(&open3[0], 1000);
     seeds.Add("memo", "dbase3-open-end", MemoInput(Width(4) | WriteMemos, 0, open3));
 
     const TBytes dbt4 = BuildDbt(TDbtLayout::Dbase4, MemoTexts(), &blocks);
@@ -195,15 +192,15 @@ void MemoSeeds(TSeeds& seeds) {
     {
         // Block 0 heads a free list: a run of two blocks at 3, then the end of the file.
         TBytes dbt(Block, 0);
-        PutLE32(dbt, 0, 3);
+        PutLE32(&dbt[0], 3);
         AppendMemoBlocks(dbt, TDbtLayout::Dbase4, "first");
         AppendMemoBlocks(dbt, TDbtLayout::Dbase4, "second");
         dbt.resize(5 * Block, 0);
-        PutLE32(dbt, 3 * Block, 5);
-        PutLE32(dbt, 3 * Block + 4, 2);
+        PutLE32(&dbt[3 * Block], 5);
+        PutLE32(&dbt[3 * Block + 4], 2);
         seeds.Add("memo", "dbase4-free-list", MemoInput(1 | WriteMemos, 1, dbt));
         // The run links to itself.
-        PutLE32(dbt, 3 * Block, 3);
+        PutLE32(&dbt[3 * Block], 3);
         seeds.Add("memo", "dbase4-free-cycle", MemoInput(1 | WriteMemos, 2, dbt));
     }
     seeds.Add("memo", "empty", MemoInput(1 | WriteMemos, 1, {}));

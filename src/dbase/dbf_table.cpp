@@ -2,6 +2,7 @@
 #include "dbase/dbf_table.h"
 
 #include "platform/dos_files.h"
+#include "platform/little_endian.h"
 
 #include <algorithm>
 #include <ctime>
@@ -40,15 +41,6 @@ bool AcceptedVersion(std::uint8_t v) {
 }
 bool MemoVersion(std::uint8_t v) {
     return v == 0x83 || v == 0x8B || v == 0xF5;
-}
-
-std::uint16_t GetLE16(const std::uint8_t* p) {
-    return static_cast<std::uint16_t>(p[0] | p[1] << 8);
-}
-
-void PutLE32(std::uint8_t* p, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i)
-        p[i] = static_cast<std::uint8_t>(v >> (8 * i));
 }
 
 // Tries `lock` once and then up to LockRetries more times.

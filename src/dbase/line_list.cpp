@@ -1,6 +1,8 @@
 // A list of owned line records, carved from storage the list keeps between fillings.
 #include "dbase/line_list.h"
 
+#include "platform/short_copy.h"
+
 #include <algorithm>
 #include <cstring>
 #include <functional>
@@ -14,22 +16,6 @@ constexpr std::size_t MaxLineLength = 255;
 // size, so that even a list of the most lines takes a few dozen chunks.
 constexpr std::size_t FirstChunkSize = 4096;
 constexpr std::size_t LargestChunkSize = 256 * 1024;
-
-// Copies a line's text in steps of 16 bytes, the last one overlapping: a plain copy of a
-// length the compiler knows to be short becomes a string instruction, slow to start.
-void CopyText(std::uint8_t* to, const char* from, std::size_t n) {
-    if (n >= 16) {
-        for (std::size_t k = 0; k + 16 < n; k += 16)
-            std::memcpy(to + k, from + k, 16);
-        std::memcpy(to + n - 16, from + n - 16, 16);
-    } else if (n >= 8) {
-        std::memcpy(to, from, 8);
-        std::memcpy(to + n - 8, from + n - 8, 8);
-    } else {
-        for (std::size_t k = 0; k < n; ++k)
-            to[k] = static_cast<std::uint8_t>(from[k]);
-    }
-}
 
 } // namespace
 
@@ -80,7 +66,7 @@ std::uint8_t* TLineList::NewRecord(std::uint8_t Tag, std::string_view S) {
     ++Live;
     rec[0] = Tag;
     rec[1] = static_cast<std::uint8_t>(len);
-    CopyText(rec + 2, S.data(), len);
+    CopyShort(rec + 2, S.data(), len);
     return rec;
 }
 

@@ -2,6 +2,7 @@
 #include "dbase/memo_file.h"
 
 #include "platform/dos_files.h"
+#include "platform/little_endian.h"
 
 #include <algorithm>
 #include <cstring>
@@ -27,25 +28,6 @@ constexpr std::uint32_t FirstRunBlocks = 8;
 constexpr std::uint32_t MaxRunBlocks = 32;
 
 constexpr std::uint16_t BlockCountLimit = std::numeric_limits<std::uint16_t>::max();
-
-std::uint32_t GetLE32(const std::uint8_t* p) {
-    return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 |
-           std::uint32_t(p[3]) << 24;
-}
-
-std::int16_t GetLE16Signed(const std::uint8_t* p) {
-    return static_cast<std::int16_t>(std::uint16_t(p[0] | p[1] << 8));
-}
-
-void PutLE16(std::uint8_t* p, std::uint16_t v) {
-    p[0] = static_cast<std::uint8_t>(v);
-    p[1] = static_cast<std::uint8_t>(v >> 8);
-}
-
-void PutLE32(std::uint8_t* p, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i)
-        p[i] = static_cast<std::uint8_t>(v >> (8 * i));
-}
 
 std::uint16_t SaturatedCount(std::int64_t blocks) {
     return static_cast<std::uint16_t>(std::clamp<std::int64_t>(blocks, 0, BlockCountLimit));
@@ -357,7 +339,7 @@ void TMemoFile4::BeginMemoText() {
         return;
     }
     const std::uint8_t* head = RunData;
-    const std::int16_t offset = GetLE16Signed(head + MemoTextOffset);
+    const std::int16_t offset = static_cast<std::int16_t>(GetLE16(head + MemoTextOffset));
     if (head[MemoSignature] != 0xFF || head[MemoSignature + 1] != 0xFF || offset < 0 ||
         offset >= MemoBlockSize) {
         AtEnd = true;

@@ -1,6 +1,8 @@
 // The wrap rule of memo text.
 #include "dbase/memo_wrap.h"
 
+#include "platform/short_copy.h"
+
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -32,25 +34,6 @@ using TBlock = stdx::fixed_size_simd<std::uint8_t, BlockSize>;
 
 TBlock LoadBlock(const std::uint8_t* data) {
     return TBlock(data, stdx::element_aligned);
-}
-
-// Copies the few characters of a line piece, at most 255, in steps of 16 bytes, the last one
-// overlapping: the library's copy costs more to call than such a copy takes.
-void CopyShort(std::uint8_t* to, const std::uint8_t* from, std::size_t n) {
-    if (n >= BlockSize) {
-        for (std::size_t k = 0; k + BlockSize < n; k += BlockSize)
-            std::memcpy(to + k, from + k, BlockSize);
-        std::memcpy(to + n - BlockSize, from + n - BlockSize, BlockSize);
-    } else if (n >= 8) {
-        std::memcpy(to, from, 8);
-        std::memcpy(to + n - 8, from + n - 8, 8);
-    } else if (n >= 4) {
-        std::memcpy(to, from, 4);
-        std::memcpy(to + n - 4, from + n - 4, 4);
-    } else {
-        for (std::size_t k = 0; k < n; ++k)
-            to[k] = from[k];
-    }
 }
 
 // The number of plain characters at the start of data[0 .. n). The four control bytes have

@@ -2,6 +2,7 @@
 #include "dbase/text_utils.h"
 
 #include "dbase/dates.h"
+#include "platform/ascii.h"
 
 #include <array>
 #include <bit>
@@ -284,10 +285,7 @@ std::size_t SkipBlanks(std::string_view S) {
 } // namespace
 
 std::string UpperStr(std::string_view S) {
-    std::string Out(S);
-    for (char& C : Out)
-        if (C >= 'a' && C <= 'z') C = static_cast<char>(C - 'a' + 'A');
-    return Out;
+    return AsciiUpper(S);
 }
 
 std::string AsciizToStr(const std::uint8_t* Source, std::uint16_t MaxLen) {
@@ -392,14 +390,11 @@ std::string SliceStr(std::string_view S, std::int16_t Index, std::int16_t Count)
 }
 
 std::string TrimLeft(std::string_view S) {
-    return std::string(S.substr(SkipBlanks(S)));
+    return std::string(TrimFront(S));
 }
 
 std::string TrimRight(std::string_view S) {
-    std::size_t Len = S.size();
-    while (Len > 0 && S[Len - 1] == ' ')
-        --Len;
-    return std::string(S.substr(0, Len));
+    return std::string(TrimBack(S));
 }
 
 std::int32_t StrToDay(std::string_view S) {

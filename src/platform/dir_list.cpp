@@ -2,6 +2,8 @@
 #include "platform/dir_list.h"
 
 #include "platform/dos_error.h"
+#include "platform/dos_files.h"
+#include "platform/posix_io.h"
 
 #include <cerrno>
 #include <ctime>
@@ -26,15 +28,11 @@ void Describe(const struct stat& st, TDirEntry& entry) {
     }
 }
 
-struct TDirCloser {
-    void operator()(DIR* d) const { closedir(d); }
-};
-
 } // namespace
 
 int ListDirectory(const std::string& dir, std::vector<TDirEntry>& entries) {
     entries.clear();
-    std::unique_ptr<DIR, TDirCloser> d(opendir(dir.c_str()));
+    TDirPtr d(opendir(dir.c_str()));
     if (!d) return DosErrorFromErrno(errno);
     const int fd = dirfd(d.get());
     while (true) {
@@ -71,15 +69,8 @@ int StatPath(const std::string& path, TDirEntry& entry) {
 }
 
 std::string CurrentDirectory() {
-    std::string buf(256, '\0');
-    while (true) {
-        if (getcwd(buf.data(), buf.size()) != nullptr) {
-            buf.resize(buf.find('\0'));
-            return buf;
-        }
-        if (errno != ERANGE || buf.size() > (1u << 20)) return "/";
-        buf.resize(buf.size() * 2);
-    }
+    std::string dir;
+    return DosGetDir(dir) == 0 ? dir : "/";
 }
 
 } // namespace merk

@@ -1,7 +1,9 @@
 // Case-insensitive name look-up, DOS wildcards and find first over opendir / stat.
 #include "platform/dos_names.h"
 
+#include "platform/ascii.h"
 #include "platform/dos_error.h"
+#include "platform/posix_io.h"
 
 #include <cerrno>
 #include <ctime>
@@ -15,30 +17,9 @@ namespace merk {
 
 namespace {
 
-struct TDirCloser {
-    void operator()(DIR* d) const { closedir(d); }
-};
-using TDirPtr = std::unique_ptr<DIR, TDirCloser>;
-
-char FoldCase(char c) {
-    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
-bool SameIgnoringCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (FoldCase(a[i]) != FoldCase(b[i])) return false;
-    }
-    return true;
-}
-
 bool ExistsAsWritten(const std::string& path) {
     struct stat st {};
     return lstat(path.c_str(), &st) == 0;
-}
-
-bool HasWildcards(std::string_view name) {
-    return name.find_first_of("*?") != name.npos;
 }
 
 // The name in `dir` that equals `name` regardless of case, or empty.
@@ -48,7 +29,7 @@ std::string MatchInDirectory(const std::string& dir, std::string_view name) {
     std::string best;
     while (const dirent* e = readdir(d.get())) {
         std::string_view entry = e->d_name;
-        if (SameIgnoringCase(entry, name) && (best.empty() || entry < best)) best = entry;
+        if (EqualNoCase(entry, name) && (best.empty() || entry < best)) best = entry;
     }
     return best;
 }
@@ -62,7 +43,7 @@ bool GlobMatch(std::string_view pattern, std::string_view text) {
             starP = p++;
             starT = t;
         } else if (p < pattern.size() &&
-                   (pattern[p] == '?' || FoldCase(pattern[p]) == FoldCase(text[t]))) {
+                   (pattern[p] == '?' || AsciiUpper(pattern[p]) == AsciiUpper(text[t]))) {
             ++p;
             ++t;
         } else if (starP != pattern.npos) {
@@ -145,6 +126,10 @@ std::string ResolveDosName(const std::string& path) {
         i = j + 1;
     }
     return result;
+}
+
+bool HasWildcards(std::string_view name) {
+    return name.find_first_of("*?") != name.npos;
 }
 
 bool DosMatch(std::string_view pattern, std::string_view name) {

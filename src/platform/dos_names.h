@@ -39,6 +39,9 @@ std::string ResolveDosName(const std::string& path);
 // pattern without a point matches only names without one.
 bool DosMatch(std::string_view pattern, std::string_view name);
 
+// Whether `name` holds a wildcard ("*" or "?").
+bool HasWildcards(std::string_view name);
+
 // Finds the first directory entry matching `path`, whose last component may hold wildcards
 // (entries in byte order of their names). Entries that are hidden, system files or
 // directories are found only when `attrMask` allows them. Returns 0 and fills `rec`, or 2

@@ -2,6 +2,7 @@
 #include "platform/terminal.h"
 
 #include "platform/runtime.h"
+#include "platform/posix_io.h"
 
 #include <array>
 #include <atomic>
@@ -32,8 +33,6 @@ namespace {
 
 constexpr const char* kMouseOn = "\x1b[?1000h\x1b[?1002h\x1b[?1006h";
 constexpr const char* kMouseOff = "\x1b[?1006l\x1b[?1002l\x1b[?1000l";
-constexpr int kMinWidth = 80;
-constexpr int kMinHeight = 25;
 
 // Everything the signal handlers touch lives here, filled before the handlers are installed.
 struct TRestore {
@@ -58,18 +57,6 @@ struct sigaction gOldWinch {};
 TTerminal::TState* gActive = nullptr;
 TExitProc gSavedExit = nullptr;
 bool gExitInstalled = false;
-
-void WriteAll(int fd, const char* data, std::size_t length) {
-    while (length > 0) {
-        ssize_t n = ::write(fd, data, length);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return;
-        }
-        data += n;
-        length -= static_cast<std::size_t>(n);
-    }
-}
 
 // Async-signal-safe: the precomputed bytes and the shell's terminal modes.
 void RestoreFromSignal() {

@@ -29,6 +29,11 @@ struct TTermCell {
     bool operator==(const TTermCell&) const = default;
 };
 
+// The least screen the program needs: a smaller terminal is refused by the terminal, and the
+// screen driver never makes its screen smaller.
+constexpr int kMinWidth = 80;
+constexpr int kMinHeight = 25;
+
 enum class TCursorShape { Hidden, Underline, Block };
 
 // What a wait for input brought.

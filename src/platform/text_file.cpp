@@ -3,6 +3,7 @@
 
 #include "platform/dos_error.h"
 #include "platform/dos_names.h"
+#include "platform/posix_io.h"
 #include "platform/runtime.h"
 
 #include <algorithm>
@@ -43,21 +44,6 @@ void SetEmergencyTemp(const std::string& path) {
 void ClearEmergencyTemp() {
     RemoveEmergencyHook(RemoveTempOnKill);
     gTempPath[0] = '\0';
-}
-
-// Writes all of data[0 .. size) to `fd`; false when the system refused it.
-bool WriteAll(int fd, const char* data, std::size_t size) {
-    std::size_t done = 0;
-    while (done < size) {
-        ssize_t n = ::write(fd, data + done, size - done);
-        if (n < 0 && errno == EINTR) {
-            CheckBreak();
-            continue;
-        }
-        if (n <= 0) return false;
-        done += static_cast<std::size_t>(n);
-    }
-    return true;
 }
 
 } // namespace
@@ -119,14 +105,7 @@ class TTextFile::TWriteBehind {
             const std::size_t size = Size_;
             lock.unlock();
             // No break check here: the signals are the caller's.
-            std::size_t done = 0;
-            bool ok = true;
-            while (ok && done < size) {
-                ssize_t n = ::write(Fd_, data + done, size - done);
-                if (n < 0 && errno == EINTR) continue;
-                ok = n > 0;
-                if (ok) done += static_cast<std::size_t>(n);
-            }
+            const bool ok = WriteAll(Fd_, data, size);
             lock.lock();
             if (!ok) Failed_ = true;
             Data_ = nullptr;
@@ -255,7 +234,7 @@ void TTextFile::FlushBuffer() {
         // Without a thread of its own the file writes each full buffer itself.
         const std::size_t size = Fill_;
         Fill_ = 0;
-        if (!WriteAll(Fd_, Buf_.get(), size)) RunError(kWriteError);
+        if (!WriteAll(Fd_, Buf_.get(), size, CheckBreak)) RunError(kWriteError);
         return;
     }
     Drain();
@@ -270,7 +249,7 @@ void TTextFile::WriteThrough(std::string_view text) {
         FlushBuffer();
         if (text.size() > Cap_) {
             Drain();
-            if (!WriteAll(Fd_, text.data(), text.size())) RunError(kWriteError);
+            if (!WriteAll(Fd_, text.data(), text.size(), CheckBreak)) RunError(kWriteError);
             return;
         }
     }
@@ -284,7 +263,7 @@ void TTextFile::Close() {
     const std::size_t rest = Fill_;
     // Emptied first: after a failed write nothing of it is written again.
     Fill_ = 0;
-    if (!WriteAll(Fd_, Buf_.get(), rest)) RunError(kWriteError);
+    if (!WriteAll(Fd_, Buf_.get(), rest, CheckBreak)) RunError(kWriteError);
     Behind_.reset();
     Spare_.reset();
     if (Unnamed_) NameUnnamed();

@@ -1,7 +1,8 @@
 // Checked output text files: every failure ends the program with the run-time I/O error.
 #pragma once
 
-#include <algorithm>
+#include "platform/short_copy.h"
+
 #include <cstddef>
 #include <cstring>
 #include <memory>
@@ -83,22 +84,7 @@ class TTextFile {
     const std::string& Path() const { return Path_; }
 
   private:
-    // Copies a text into the buffer. Most are a line's few dozen characters, copied in
-    // steps of 16 bytes, the last one overlapping: the library's copy costs more to call.
-    static void Copy(char* to, std::string_view text) {
-        const std::size_t n = text.size();
-        const char* from = text.data();
-        if (n > 64 || n < 8) {
-            std::copy_n(from, n, to);
-        } else if (n >= 16) {
-            for (std::size_t k = 0; k + 16 < n; k += 16)
-                std::memcpy(to + k, from + k, 16);
-            std::memcpy(to + n - 16, from + n - 16, 16);
-        } else {
-            std::memcpy(to, from, 8);
-            std::memcpy(to + n - 8, from + n - 8, 8);
-        }
-    }
+    static void Copy(char* to, std::string_view text) { CopyShort(to, text.data(), text.size()); }
     void Open(const std::string& path, int flags);
     void AllocateBuffer();
     void FlushBuffer();

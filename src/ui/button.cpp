@@ -2,6 +2,7 @@
 #include "ui/button.h"
 
 #include "ui/group.h"
+#include "platform/ascii.h"
 
 #include <algorithm>
 #include <array>
@@ -105,7 +106,7 @@ void TButton::HandleEvent(TEvent& event) {
         std::uint16_t key = event.Key.KeyCode;
         bool alt = c != 0 && key == GetAltCode(c);
         bool plain = c != 0 && Owner && Owner->Phase == TPhase::PostProcess &&
-                     UpCase(static_cast<char>(event.Key.CharCode())) == c;
+                     AsciiUpper(static_cast<char>(event.Key.CharCode())) == c;
         bool space = (State & sfFocused) && event.Key.CharCode() == ' ';
         if ((alt || plain || space) && !(State & sfDisabled)) {
             Press();

@@ -1,6 +1,8 @@
 // Composition of a line of cells and the "~hot~" text helpers.
 #include "ui/draw_buffer.h"
 
+#include "platform/ascii.h"
+
 namespace merk::ui {
 
 int CStrLen(std::string_view s) {
@@ -10,14 +12,10 @@ int CStrLen(std::string_view s) {
     return n;
 }
 
-char UpCase(char c) {
-    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
 char HotKey(std::string_view s) {
     auto p = s.find('~');
     if (p == std::string_view::npos || p + 1 >= s.size() || s[p + 1] == '~') return 0;
-    return UpCase(s[p + 1]);
+    return AsciiUpper(s[p + 1]);
 }
 
 TDrawBuffer::TDrawBuffer(int width) : Cells_(static_cast<std::size_t>(width > 0 ? width : 1)) {}

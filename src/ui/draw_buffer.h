@@ -15,9 +15,6 @@ int CStrLen(std::string_view s);
 // The hot letter of a text (the first character after a "~"), upper case; 0 when none.
 char HotKey(std::string_view s);
 
-// Upper case of a code page 437 byte for hot-letter comparisons (ASCII letters only).
-char UpCase(char c);
-
 class TDrawBuffer {
   public:
     // Wide enough for any screen row; cells beyond the end are ignored.

@@ -1,6 +1,8 @@
 // Alt-letter key codes.
 #include "ui/event.h"
 
+#include "platform/ascii.h"
+
 #include <cstring>
 #include <initializer_list>
 
@@ -14,7 +16,7 @@ constexpr const char* kRowZ = "ZXCVBNM";    // 0x2C..0x32
 } // namespace
 
 std::uint16_t GetAltCode(char letter) {
-    if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 'a' + 'A');
+    letter = AsciiUpper(letter);
     if (letter < 'A' || letter > 'Z') return 0;
     struct Row {
         const char* Keys;

@@ -5,6 +5,7 @@
 #include "ui/history.h"
 #include "ui/label.h"
 #include "ui/message_box.h"
+#include "platform/ascii.h"
 
 #include <algorithm>
 #include <array>
@@ -19,12 +20,11 @@ constexpr std::uint8_t kInfoPanePalette[] = {30};
 constexpr std::array<const char*, 12> kMonths = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                                  "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
 
+// The mask that lists every file by the rule of the file search.
+constexpr const char* kEveryName = "*.*";
+
 constexpr std::string_view kNoSuchDirectory = "This directory does not exist.";
 constexpr std::string_view kUnreadableDirectory = "This directory cannot be read.";
-
-char Upper(char c) {
-    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-}
 
 std::string TwoDigits(int n) {
     return std::string{static_cast<char>('0' + n / 10 % 10), static_cast<char>('0' + n % 10)};
@@ -85,7 +85,7 @@ void TFileList::HandleEvent(TEvent& event) {
             for (int k = 1; k <= Range; ++k) {
                 const int i = (Focused + k) % Range;
                 const std::string& name = items[static_cast<std::size_t>(i)].Name;
-                if (!name.empty() && Upper(name.front()) == Upper(ch)) {
+                if (!name.empty() && AsciiUpper(name.front()) == AsciiUpper(ch)) {
                     FocusItem(i);
                     break;
                 }
@@ -193,9 +193,10 @@ TFileDialog::TFileDialog(std::string_view wildCard, std::string_view title,
     if (wildCard.find('/') != std::string_view::npos) {
         // The directory part says where to start; a directory alone lists everything.
         const std::string full = ExpandPath(Directory_, wildCard);
-        if (InterpretFileInput(Directory_, "*", wildCard).Kind == TFileInputKind::ChangeDir) {
+        if (InterpretFileInput(Directory_, kEveryName, wildCard).Kind ==
+            TFileInputKind::ChangeDir) {
             Directory_ = full;
-            WildCard_ = "*";
+            WildCard_ = kEveryName;
         } else {
             Directory_ = ParentDir(full);
             WildCard_ = full.substr(full.rfind('/') + 1);

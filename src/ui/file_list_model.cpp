@@ -1,57 +1,20 @@
 // Directory listing, wildcard matching and input interpretation for the file dialog.
 #include "ui/file_list_model.h"
 
+#include "platform/ascii.h"
+#include "platform/dos_names.h"
+
 #include <algorithm>
 
 namespace merk::ui {
 
 namespace {
 
-char Upper(char c) {
-    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
-bool EqualNoCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
-                                              [](char x, char y) { return Upper(x) == Upper(y); });
-}
-
-// Plain glob: '*' any run, '?' one character, ASCII case ignored.
-bool Glob(std::string_view mask, std::string_view name) {
-    std::size_t m = 0, n = 0;
-    std::size_t starM = std::string_view::npos, starN = 0;
-    while (n < name.size()) {
-        if (m < mask.size() && mask[m] == '*') {
-            starM = m++;
-            starN = n;
-        } else if (m < mask.size() && (mask[m] == '?' || Upper(mask[m]) == Upper(name[n]))) {
-            ++m;
-            ++n;
-        } else if (starM != std::string_view::npos) {
-            m = starM + 1;
-            n = ++starN;
-        } else {
-            return false;
-        }
-    }
-    while (m < mask.size() && mask[m] == '*')
-        ++m;
-    return m == mask.size();
-}
-
 std::string Join(std::string_view dir, std::string_view name) {
     std::string path(dir);
     if (path.empty() || path.back() != '/') path += '/';
     path += name;
     return path;
-}
-
-std::string_view Trim(std::string_view s) {
-    while (!s.empty() && s.front() == ' ')
-        s.remove_prefix(1);
-    while (!s.empty() && s.back() == ' ')
-        s.remove_suffix(1);
-    return s;
 }
 
 bool IsDirectory(const std::string& path) {
@@ -81,22 +44,10 @@ const merk::TDirEntry* FindNoCase(const std::vector<merk::TDirEntry>& entries,
 
 } // namespace
 
-bool WildcardMatch(std::string_view mask, std::string_view name) {
-    if (Glob(mask, name)) return true;
-    if (mask.size() >= 2 && mask.substr(mask.size() - 2) == ".*" &&
-        name.find('.') == std::string_view::npos)
-        return Glob(mask.substr(0, mask.size() - 2), name);
-    return false;
-}
-
-bool HasWildcards(std::string_view text) {
-    return text.find_first_of("*?") != std::string_view::npos;
-}
-
 bool NameLess(std::string_view a, std::string_view b) {
     const std::size_t n = std::min(a.size(), b.size());
     for (std::size_t i = 0; i < n; ++i) {
-        const char x = Upper(a[i]), y = Upper(b[i]);
+        const char x = AsciiUpper(a[i]), y = AsciiUpper(b[i]);
         if (x != y) return static_cast<unsigned char>(x) < static_cast<unsigned char>(y);
     }
     if (a.size() != b.size()) return a.size() < b.size();
@@ -143,7 +94,7 @@ int TFileListModel::Read(const std::string& dir, const std::string& mask) {
     for (merk::TDirEntry& e : entries) {
         if (e.Directory) {
             if (e.Name.front() != '.') dirs.push_back(std::move(e));
-        } else if ((showHidden || e.Name.front() != '.') && WildcardMatch(mask, e.Name)) {
+        } else if ((showHidden || e.Name.front() != '.') && DosMatch(mask, e.Name)) {
             Items_.push_back(std::move(e));
         }
     }

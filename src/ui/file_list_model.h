@@ -1,4 +1,4 @@
-// The file dialog's model: wildcard matching, the sorted list of a directory, and what a
+// The file dialog's model: the sorted list of a directory, and what a
 // typed name means (a new mask, another directory, or a file).
 #pragma once
 
@@ -10,13 +10,6 @@
 
 namespace merk::ui {
 
-// Matches `name` against `mask` ignoring the case of ASCII letters: '*' stands for any run of
-// characters, '?' for exactly one. As on the classic system, a mask ending in ".*" also
-// matches a name without any dot ("*.*" matches every name).
-bool WildcardMatch(std::string_view mask, std::string_view name);
-
-bool HasWildcards(std::string_view text);
-
 // Orders names ignoring the case of ASCII letters; names equal that way by their bytes.
 bool NameLess(std::string_view a, std::string_view b);
 
@@ -27,7 +20,8 @@ std::string ExpandPath(std::string_view dir, std::string_view name);
 // The part of `path` before its last separator ("/" for an entry of the root).
 std::string ParentDir(std::string_view path);
 
-// One directory's entries as the file dialog lists them: the files matching the mask, sorted,
+// One directory's entries as the file dialog lists them: the files matching the mask by the
+// rule of the file search (DosMatch), sorted,
 // then every sub-directory, sorted, then ".." unless the directory is the root. Names
 // beginning with a dot are hidden, unless the mask itself begins with one.
 class TFileListModel {
@@ -45,7 +39,7 @@ class TFileListModel {
 
   private:
     std::string Dir_ = "/";
-    std::string Mask_ = "*";
+    std::string Mask_ = "*.*";
     std::vector<merk::TDirEntry> Items_;
 };
 

@@ -1,6 +1,7 @@
 // Reading help files and laying out their topics.
 #include "ui/help_file.h"
 
+#include "platform/ascii.h"
 #include "platform/dir_list.h"
 
 #include <algorithm>
@@ -17,22 +18,11 @@ bool IsBlank(char c) {
     return c == ' ' || c == '\t';
 }
 
-char Lower(char c) {
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
+// Blanks of a help file's lines.
+constexpr std::string_view kBlanks = " \t";
 
-std::string LowerCase(std::string_view s) {
-    std::string out(s);
-    std::transform(out.begin(), out.end(), out.begin(), Lower);
-    return out;
-}
-
-std::string_view Trim(std::string_view s) {
-    while (!s.empty() && IsBlank(s.front()))
-        s.remove_prefix(1);
-    while (!s.empty() && IsBlank(s.back()))
-        s.remove_suffix(1);
-    return s;
+std::string_view TrimBlanks(std::string_view s) {
+    return merk::Trim(s, kBlanks);
 }
 
 bool IsNameChar(char c) {
@@ -122,11 +112,11 @@ class TParser {
             line.remove_prefix(1);
         }
         if (!InTopic_) {
-            if (!Trim(line).empty()) Problem(lineNo, "text before the first topic");
+            if (!TrimBlanks(line).empty()) Problem(lineNo, "text before the first topic");
             return;
         }
         const std::string expanded = ExpandTabs(line);
-        if (Trim(expanded).empty()) {
+        if (TrimBlanks(expanded).empty()) {
             EndParagraph();
             Current().Paragraphs.emplace_back();
             return;
@@ -154,10 +144,10 @@ class TParser {
     void StartTopic(int lineNo, std::string_view rest) {
         EndTopic();
         THelpTopic topic;
-        rest = Trim(rest);
+        rest = TrimBlanks(rest);
         const auto blank = std::find_if(rest.begin(), rest.end(), IsBlank) - rest.begin();
         std::string_view contexts = rest.substr(0, static_cast<std::size_t>(blank));
-        std::string_view name = Trim(rest.substr(static_cast<std::size_t>(blank)));
+        std::string_view name = TrimBlanks(rest.substr(static_cast<std::size_t>(blank)));
         bool ok = !contexts.empty();
         while (ok && !contexts.empty()) {
             const auto comma = contexts.find(',');
@@ -180,7 +170,7 @@ class TParser {
         if (!name.empty()) {
             if (!std::all_of(name.begin(), name.end(), IsNameChar) || IsNumber(name)) {
                 Problem(lineNo, "malformed topic name");
-            } else if (ByName_.count(LowerCase(name)) != 0) {
+            } else if (ByName_.count(AsciiLower(name)) != 0) {
                 Problem(lineNo, "topic name \"" + std::string(name) + "\" is taken already");
             } else {
                 topic.Name = std::string(name);
@@ -189,7 +179,7 @@ class TParser {
         const std::size_t index = Topics_.size();
         for (std::uint16_t ctx : topic.Contexts)
             ByContext_[ctx] = index;
-        if (!topic.Name.empty()) ByName_[LowerCase(topic.Name)] = index;
+        if (!topic.Name.empty()) ByName_[AsciiLower(topic.Name)] = index;
         Topics_.push_back(std::move(topic));
         InTopic_ = true;
     }
@@ -246,7 +236,7 @@ class TParser {
                 continue;
             }
             const std::string_view shown = inner.substr(0, colon);
-            const std::string_view target = Trim(inner.substr(colon + 1));
+            const std::string_view target = TrimBlanks(inner.substr(colon + 1));
             if (shown.empty()) {
                 Problem(lineNo, "a reference without text");
                 continue;
@@ -270,7 +260,7 @@ class TParser {
             if (ParseContext(r.Target, ctx)) {
                 if (const auto it = ByContext_.find(ctx); it != ByContext_.end())
                     target = it->second;
-            } else if (const auto it = ByName_.find(LowerCase(r.Target)); it != ByName_.end()) {
+            } else if (const auto it = ByName_.find(AsciiLower(r.Target)); it != ByName_.end()) {
                 target = it->second;
             }
             if (target == Topics_.size()) {

@@ -2,6 +2,7 @@
 #include "ui/label.h"
 
 #include "ui/group.h"
+#include "platform/ascii.h"
 
 #include <array>
 
@@ -47,7 +48,7 @@ void TLabel::HandleEvent(TEvent& event) {
         if (c == 0) return;
         if (event.Key.KeyCode == GetAltCode(c) ||
             (Owner && Owner->Phase == TPhase::PostProcess &&
-             UpCase(static_cast<char>(event.Key.CharCode())) == c))
+             AsciiUpper(static_cast<char>(event.Key.CharCode())) == c))
             FocusLink(event);
     } else if (event.What == evBroadcast && Link &&
                (event.Message.Command == cmReceivedFocus ||

@@ -2,6 +2,7 @@
 #include "ui/menu.h"
 
 #include "ui/group.h"
+#include "platform/ascii.h"
 
 #include <algorithm>
 #include <array>
@@ -93,7 +94,7 @@ bool TMenuView::UpdateMenu(TMenu& menu) {
 
 int TMenuView::FindItem(char ch) const {
     if (!Menu || ch == 0) return -1;
-    char up = UpCase(ch);
+    char up = AsciiUpper(ch);
     for (std::size_t i = 0; i < Menu->Items.size(); ++i) {
         const TMenuItem& item = Menu->Items[i];
         if (!IsLine(item) && !item.Disabled && ui::HotKey(item.Name) == up)

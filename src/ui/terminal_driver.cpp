@@ -14,8 +14,6 @@
 namespace merk::ui {
 
 namespace {
-constexpr int kMinWidth = 80;
-constexpr int kMinHeight = 25;
 
 bool EnvSet(const char* name) {
     const char* v = std::getenv(name);

@@ -4,6 +4,7 @@
 #include "dbase/index_keys.h"
 #include "dbase/indexed_table.h"
 #include "dbase/work_area.h"
+#include "platform/little_endian.h"
 #include "tablegen/table_gen.h"
 
 #include <gtest/gtest.h>
@@ -46,11 +47,6 @@ inline std::vector<std::uint8_t> Bytes(std::string_view text) {
     return {text.begin(), text.end()};
 }
 
-inline void PutLE32(std::vector<std::uint8_t>& out, std::size_t at, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i)
-        out[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
-}
-
 // Builds a memo file block by block; each Add returns the memo's first block.
 class TDbtBuilder {
   public:
@@ -61,7 +57,7 @@ class TDbtBuilder {
         std::vector<std::uint8_t> memo;
         if (Dbase4) {
             memo = {0xFF, 0xFF, 8, 0, 0, 0, 0, 0};
-            PutLE32(memo, 4, static_cast<std::uint32_t>(text.size() + 8));
+            PutLE32(&memo[4], static_cast<std::uint32_t>(text.size() + 8));
             memo.insert(memo.end(), text.begin(), text.end());
         } else {
             memo = Bytes(text);
@@ -74,7 +70,7 @@ class TDbtBuilder {
 
     // Block 0 as the layout wants it: the next free block, or the head of an empty free list.
     std::vector<std::uint8_t> Finish() {
-        PutLE32(Data, 0, static_cast<std::uint32_t>(Data.size() / 512));
+        PutLE32(&Data[0], static_cast<std::uint32_t>(Data.size() / 512));
         return Data;
     }
 

@@ -1,5 +1,6 @@
 // DBF table: header checks, record count, moves, writes, appends and region locks.
 #include "dbase/dbf_table.h"
+#include "platform/little_endian.h"
 #include "run_outcome.h"
 #include "table_fixture.h"
 #include "tablegen/table_gen.h"
@@ -129,25 +130,20 @@ struct DamagedCase {
     int Code;
 };
 
-void SetLE16(Bytes& b, std::size_t at, std::uint16_t v) {
-    b[at] = static_cast<std::uint8_t>(v);
-    b[at + 1] = static_cast<std::uint8_t>(v >> 8);
-}
-
 const DamagedCase DamagedCases[] = {
     {"empty file", [](Bytes& b) { b.clear(); }, 1007},
     {"31 bytes", [](Bytes& b) { b.resize(31); }, 1007},
     {"31 bytes, bad version", [](Bytes& b) { b.resize(31), b[0] = 0x30; }, 1007},
-    {"bad version before a bad header length", [](Bytes& b) { b[0] = 0x30, SetLE16(b, 8, 0); },
+    {"bad version before a bad header length", [](Bytes& b) { b[0] = 0x30, PutLE16(&b[8], 0); },
      1001},
-    {"header length 0", [](Bytes& b) { SetLE16(b, 8, 0); }, 1007},
-    {"header length 32", [](Bytes& b) { SetLE16(b, 8, 32); }, 1007},
-    {"record length 0", [](Bytes& b) { SetLE16(b, 10, 0); }, 1007},
-    {"field area larger than the file", [](Bytes& b) { SetLE16(b, 8, 0xFFFF); }, 1007},
+    {"header length 0", [](Bytes& b) { PutLE16(&b[8], 0); }, 1007},
+    {"header length 32", [](Bytes& b) { PutLE16(&b[8], 32); }, 1007},
+    {"record length 0", [](Bytes& b) { PutLE16(&b[10], 0); }, 1007},
+    {"field area larger than the file", [](Bytes& b) { PutLE16(&b[8], 0xFFFF); }, 1007},
     {"descriptors cut short", [](Bytes& b) { b.resize(100); }, 1007},
     {"header without records cut before its end", [](Bytes& b) { b.resize(SmallHeaderLen - 2); },
      1007},
-    {"fields longer than the record", [](Bytes& b) { SetLE16(b, 10, SmallRecordLen - 1); }, 1007},
+    {"fields longer than the record", [](Bytes& b) { PutLE16(&b[10], SmallRecordLen - 1); }, 1007},
     {"one field of 255 bytes", [](Bytes& b) { b[32 + 16] = 255; }, 1007},
 };
 
@@ -185,7 +181,7 @@ TEST_F(DbfTable, DamagedHeaderIsRefusedAndNeverUsed) {
 
 TEST_F(DbfTable, RefusalNamesTheFileForTheErrorReport) {
     Bytes bytes = tablegen::BuildDbf(SmallTable(), SmallRecords);
-    SetLE16(bytes, 10, 0);
+    PutLE16(&bytes[10], 0);
     const std::string name = Put(bytes, "DBF001");
     EXPECT_RUN_ERROR(TDbfTable t(name), 1007);
     EXPECT_EQ(RunErrorDetail(), "DBF001.DBF: damaged table header: record length 0");

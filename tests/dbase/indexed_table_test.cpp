@@ -390,7 +390,7 @@ TEST(IndexedTable, BlockNumbersKeepAllTheirBits) {
     {
         std::ofstream dbt(name + ".DBT", std::ios::binary);
         std::vector<std::uint8_t> header(512, 0);
-        PutLE32(header, 0, 70001);
+        PutLE32(&header[0], 70001);
         dbt.write(reinterpret_cast<const char*>(header.data()), 512);
         for (const auto& [block, text] : memos) {
             dbt.seekp(static_cast<std::streamoff>(block) * 512);

@@ -74,6 +74,19 @@ TEST(DosMatch, WildcardsMatchBaseAndExtensionApart) {
         {"ORVALO.DBF", "orvalo.dbf", true},
         {"*.DBF", "x.dbt", false},
         {"A*Z.TXT", "abcz.txt", true},
+        // The masks of the file dialog, which lists by this rule too.
+        {"DBF???.DBF", "DBF123.DBF", true},
+        {"DBF???.DBF", "dbf001.dbt", false},
+        {"ORVALO.DBF", "Orvalo.Dbf", true},
+        {"ORVALO.DBF", "orvalo.dbf.bak", false},
+        {"*.dbf", "x.DBF", true},
+        {"*.dbf", "x.dbfx", false},
+        {"a*b*c", "axxbyyc", true},
+        {"a*b*c", "axxbyy", false},
+        {"*", "anything", true},
+        {"DBF*.*", "dbfnotes", true},
+        {"DBF*", "dbf001.dbf", false},
+        {"?", "", false},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(DosMatch(c.Pattern, c.Name), c.Match) << c.Pattern << " " << c.Name;

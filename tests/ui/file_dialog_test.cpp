@@ -171,8 +171,10 @@ TEST_F(FileDialogTest, StartsInTheDirectoryOfItsMask) {
     const Case cases[] = {
         {"DBF???.DBF", D(), "DBF???.DBF", "dbf001.dbf"},
         {D("shop") + "/DBF010.DBF", D("shop"), "DBF010.DBF", "dbf010.dbf"},
-        {"shop/../shop/*", D("shop"), "*", "dbf010.dbf"},
-        {D("shop"), D("shop"), "*", "dbf010.dbf"},
+        {"shop/../shop/*.*", D("shop"), "*.*", "dbf010.dbf"},
+        {D("shop"), D("shop"), "*.*", "dbf010.dbf"},
+        // The rule of the file search: a mask without a point lists no name with one.
+        {"shop/*", D("shop"), "*", "../"},
     };
     for (const Case& c : cases) {
         TFileDialog d(c.Mask, "Files", "~N~ame", fdOKButton, 5);

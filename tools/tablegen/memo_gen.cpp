@@ -3,6 +3,8 @@
 
 #include "tablegen/table_gen.h"
 
+#include "platform/little_endian.h"
+
 #include <algorithm>
 #include <array>
 
@@ -15,11 +17,6 @@ constexpr std::size_t HeaderSize = 8; // dBASE IV block header of a memo
 constexpr std::uint8_t EndMark = 0x1A;
 // Memos are gathered to about this many bytes before they are written.
 constexpr std::size_t WriteChunk = 1 << 20;
-
-void PutLE32(std::uint8_t* p, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i)
-        p[i] = static_cast<std::uint8_t>(v >> (8 * i));
-}
 
 std::array<std::uint8_t, BlockSize> HeaderBlock(std::uint32_t Blocks) {
     // Both layouts keep the block after the last memo at offset 0: the next free block, or

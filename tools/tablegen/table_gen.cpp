@@ -1,6 +1,8 @@
 // Generator of .DBF tables: header and record bytes, whole tables, a streaming writer.
 #include "tablegen/table_gen.h"
 
+#include "platform/little_endian.h"
+
 #include <algorithm>
 #include <array>
 #include <charconv>
@@ -14,16 +16,6 @@ constexpr std::size_t HeaderSize = 32;
 constexpr std::size_t DescriptorSize = 32;
 constexpr std::uint8_t HeaderEnd = 0x0D;
 constexpr std::uint8_t EndMark = 0x1A;
-
-void PutLE16(std::uint8_t* p, std::uint16_t v) {
-    p[0] = static_cast<std::uint8_t>(v);
-    p[1] = static_cast<std::uint8_t>(v >> 8);
-}
-
-void PutLE32(std::uint8_t* p, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i)
-        p[i] = static_cast<std::uint8_t>(v >> (8 * i));
-}
 
 bool LeftAligned(char type) {
     return type == 'C' || type == 'D' || type == 'L';
