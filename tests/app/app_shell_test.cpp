@@ -12,6 +12,7 @@
 #include "ui/test_driver.h"
 #include "ui/text_screen.h"
 #include "ui/window.h"
+#include "temp_dir.h"
 
 #include <gtest/gtest.h>
 
@@ -61,12 +62,6 @@ constexpr int kCreditsY = 2;
 class AppShell : public ::testing::Test {
   protected:
     AppShell() {
-        // Short, so that the path of a created file fits on its row of the screen.
-        const std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        Dir = fs::temp_directory_path() /
-              ("mas_" + std::to_string(std::hash<std::string>{}(test) % 1000000007));
-        fs::remove_all(Dir);
-        fs::create_directories(Dir);
         Saved = fs::current_path();
         fs::current_path(Dir);
         SetTextScreen(&Text);
@@ -79,7 +74,6 @@ class AppShell : public ::testing::Test {
         SoundObserver = nullptr;
         SetTextScreen(nullptr);
         fs::current_path(Saved);
-        fs::remove_all(Dir);
     }
 
     TExtractApp& Start() {
@@ -105,7 +99,9 @@ class AppShell : public ::testing::Test {
         return false;
     }
 
-    fs::path Dir;
+    // Short, so that the path of a created file fits on its row of the screen.
+    merk::test::TTempDir Tmp{"mas"};
+    const fs::path Dir = Tmp.Path;
     fs::path Saved;
     TTestDriver Drv;
     TTextScreen Text{Drv.Screen()};

@@ -4,6 +4,7 @@
 #include "ui/button.h"
 #include "ui/program.h"
 #include "ui/test_driver.h"
+#include "temp_dir.h"
 
 #include <gtest/gtest.h>
 
@@ -176,14 +177,11 @@ TEST(FormatStr, Conversions) {
 class FileExistsTest : public ::testing::Test {
   protected:
     FileExistsTest() {
-        Dir = std::filesystem::temp_directory_path() /
-              ("merk_file_exists_" +
-               std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
         std::filesystem::create_directories(Dir / "sub");
         std::ofstream(Dir / "dbf001.dbf") << "x";
     }
-    ~FileExistsTest() override { std::filesystem::remove_all(Dir); }
-    std::filesystem::path Dir;
+    merk::test::TTempDir Tmp{"merk_file_exists"};
+    const std::filesystem::path Dir = Tmp.Path;
 };
 
 TEST_F(FileExistsTest, FilesOnlyWhereTheNamePoints) {

@@ -6,6 +6,7 @@
 #include "dbase/work_area.h"
 #include "platform/little_endian.h"
 #include "tablegen/table_gen.h"
+#include "temp_dir.h"
 
 #include <gtest/gtest.h>
 
@@ -19,29 +20,6 @@
 #include <vector>
 
 namespace merk::test {
-
-// A directory of its own for each test, removed with everything in it.
-class TTempDir {
-  public:
-    TTempDir() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "areaXXXXXX").string();
-        if (mkdtemp(pattern.data()) == nullptr) {
-            ADD_FAILURE() << "no temporary directory";
-        }
-        Path = pattern;
-    }
-    ~TTempDir() {
-        std::error_code ec;
-        std::filesystem::remove_all(Path, ec);
-    }
-    TTempDir(const TTempDir&) = delete;
-    TTempDir& operator=(const TTempDir&) = delete;
-
-    // The path of `name` inside the directory.
-    std::string operator/(const std::string& name) const { return (Path / name).string(); }
-
-    std::filesystem::path Path;
-};
 
 inline std::vector<std::uint8_t> Bytes(std::string_view text) {
     return {text.begin(), text.end()};

@@ -3,6 +3,7 @@
 #include "dbase/memo_file.h"
 #include "run_outcome.h"
 #include "tablegen/memo_gen.h"
+#include "temp_dir.h"
 
 #include <gtest/gtest.h>
 
@@ -103,16 +104,7 @@ std::vector<TMemoLine> LinesOf(TMemoFile& memo) {
 
 class MemoFileTest : public ::testing::Test {
   protected:
-    MemoFileTest() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "memoXXXXXX").string();
-        if (mkdtemp(pattern.data()) == nullptr) ADD_FAILURE() << "no temporary directory";
-        Dir = pattern;
-        Name = (Dir / "MEMO").string();
-    }
-    ~MemoFileTest() override {
-        std::error_code ec;
-        std::filesystem::remove_all(Dir, ec);
-    }
+    MemoFileTest() { Name = Tmp / "MEMO"; }
 
     std::string Path() const { return Name + ".DBT"; }
 
@@ -135,7 +127,7 @@ class MemoFileTest : public ::testing::Test {
         return memo;
     }
 
-    std::filesystem::path Dir;
+    test::TTempDir Tmp{"memo"};
     std::string Name;
 };
 

@@ -17,17 +17,6 @@ void RecordError(TDiskFile&, std::uint16_t Code, std::uint16_t Where) {
     gErrors.emplace_back(Code, Where);
 }
 
-TScratchDir::TScratchDir() {
-    char tmpl[] = "/tmp/merk-tables-XXXXXX";
-    if (mkdtemp(tmpl) != nullptr) Dir_ = tmpl;
-    EXPECT_FALSE(Dir_.empty());
-}
-
-TScratchDir::~TScratchDir() {
-    std::error_code ec;
-    std::filesystem::remove_all(Dir_, ec);
-}
-
 std::vector<std::uint8_t> ReadBytes(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};

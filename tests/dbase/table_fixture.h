@@ -2,6 +2,7 @@
 #pragma once
 
 #include "dbase/disk_file.h"
+#include "temp_dir.h"
 
 #include <gtest/gtest.h>
 
@@ -12,19 +13,14 @@
 
 namespace merk::test {
 
-// A fresh directory under /tmp, removed with everything in it.
+// A fresh temporary directory, removed with everything in it.
 class TScratchDir {
   public:
-    TScratchDir();
-    ~TScratchDir();
-    TScratchDir(const TScratchDir&) = delete;
-    TScratchDir& operator=(const TScratchDir&) = delete;
-
-    std::string Path(const std::string& name) const { return Dir_ + "/" + name; }
-    const std::string& Dir() const { return Dir_; }
+    std::string Path(const std::string& name) const { return Tmp_ / name; }
+    std::string Dir() const { return Tmp_.Path.string(); }
 
   private:
-    std::string Dir_;
+    TTempDir Tmp_{"merk-tables-"};
 };
 
 std::vector<std::uint8_t> ReadBytes(const std::string& path);

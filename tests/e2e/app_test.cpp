@@ -2,6 +2,8 @@
 // through the menu and the file dialog, context help, and the ways the program ends.
 #include "pty_harness.h"
 #include "tablegen/shop_tables.h"
+#include "test_files.h"
+#include "temp_dir.h"
 
 #include <gtest/gtest.h>
 
@@ -19,12 +21,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string ReadFile(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
 
 void ExpectRestored(TPtyProgram& p) {
     EXPECT_FALSE(p.AltScreen());
@@ -35,14 +31,7 @@ void ExpectRestored(TPtyProgram& p) {
 class App : public ::testing::Test {
   protected:
     App() {
-        // Short, so that the created file's path fits on its row of the dialog.
-        const std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        Dir = fs::temp_directory_path() /
-              ("mae_" + std::to_string(std::hash<std::string>{}(test) % 1000000007));
-        fs::remove_all(Dir);
-        fs::create_directories(Dir);
     }
-    ~App() override { fs::remove_all(Dir); }
 
     void WriteTable(std::uint32_t records) {
         ASSERT_TRUE(tablegen::WriteMerkatoTable((Dir / "DBF001").string(), tablegen::Dbase3Style(),
@@ -74,7 +63,9 @@ class App : public ::testing::Test {
         p.Send(keys::Enter);
     }
 
-    fs::path Dir;
+    // Short, so that the created file's path fits on its row of the dialog.
+    merk::test::TTempDir Tmp{"mae"};
+    const fs::path Dir = Tmp.Path;
 };
 
 TEST_F(App, ExtractsAChosenTableAndEndsWithAltX) {

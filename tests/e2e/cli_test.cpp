@@ -3,6 +3,7 @@
 #include "tablegen/table_gen.h"
 
 #include "temp_dir.h"
+#include "test_files.h"
 
 #include <gtest/gtest.h>
 
@@ -27,12 +28,7 @@ namespace test = merk::test;
 using merk::tablegen::TGenRecord;
 using merk::tablegen::TGenTable;
 
-std::string ReadFile(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
+using test::ReadFile;
 
 std::string ReadAll(int fd) {
     std::string out;
@@ -117,11 +113,9 @@ TGenRecord OrvaloRow(std::uint32_t i) {
 class Cli : public ::testing::Test {
 protected:
     void SetUp() override {
-        root_ = test::FreshTempDir("merk_cli");
         fs::create_directories(root_ / "out");
         fs::create_directories(root_ / "shop");
     }
-    void TearDown() override { fs::remove_all(root_); }
 
     std::string WriteOrvalo(std::uint32_t records, const TGenTable& layout = OrvaloLayout()) {
         std::string path = (root_ / "shop" / "ORVALO.DBF").string();
@@ -155,7 +149,8 @@ protected:
         return false;
     }
 
-    fs::path root_;
+    test::TTempDir tmp_{"merk_cli"};
+    const fs::path root_ = tmp_.Path;
 };
 
 TEST_F(Cli, ConvertsAndNamesTheCreatedFile) {

@@ -1,13 +1,13 @@
 // The framework's demo application in a pseudo-terminal: menus, a dialog, the file dialog,
 // message boxes and the help window, with the keyboard and with the mouse, to Alt-X.
 #include "pty_harness.h"
+#include "temp_dir.h"
 
 #include <gtest/gtest.h>
 
 #include <csignal>
 #include <filesystem>
 #include <fstream>
-#include <random>
 
 namespace merk::test {
 namespace {
@@ -38,13 +38,11 @@ void ExpectRestored(TPtyProgram& p) {
 class DemoAppTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        Dir = fs::temp_directory_path() / ("merk_demo_" + std::to_string(std::random_device{}()));
         fs::create_directories(Dir / "shop");
         for (const char* f : {"dbf001.dbf", "DBF002.DBF", "notes.txt", "shop/dbf010.dbf"})
             std::ofstream(Dir / f) << "data";
         fs::copy_file(fs::path(MERK_SOURCE_DIR) / "samples/EXTRACT.HLP", Dir / "EXTRACT.HLP");
     }
-    void TearDown() override { fs::remove_all(Dir); }
 
     std::unique_ptr<TPtyProgram> Start() {
         TPtyOptions o;
@@ -69,7 +67,8 @@ class DemoAppTest : public ::testing::Test {
 
     std::string D(const char* name) const { return (Dir / name).string(); }
 
-    fs::path Dir;
+    merk::test::TTempDir Tmp{"merk_demo"};
+    const fs::path Dir = Tmp.Path;
 };
 
 TEST_F(DemoAppTest, KeyboardFromStartToAltX) {

@@ -3,6 +3,7 @@
 #include "run_outcome.h"
 
 #include "temp_dir.h"
+#include "test_files.h"
 
 #include <gtest/gtest.h>
 
@@ -30,17 +31,11 @@ public:
 
 TClockReading FixedClock() { return {1997, 2, 1, 9, 5, 3}; }
 
-std::string ReadFile(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
+using test::ReadFile;
 
 class ErrorReport : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir_ = test::FreshTempDir("merk_report");
         log_ = dir_ / "ERROR.LOG";
         SetReportConsole(&console_);
         SetReportClock(FixedClock);
@@ -50,14 +45,14 @@ protected:
         SetReportConsole(nullptr);
         SetReportClock(nullptr);
         SetErrorLogPath("ERROR.LOG");
-        fs::remove_all(dir_);
     }
     test::TRunOutcome Run(const std::function<void()>& body) {
         return test::RunAsProgram(body, [] { InstallErrorReport(); });
     }
 
     TRecordingConsole console_;
-    fs::path dir_;
+    test::TTempDir tmp_{"merk_report"};
+    const fs::path dir_ = tmp_.Path;
     fs::path log_;
 };
 

@@ -8,6 +8,7 @@
 #include "tablegen/table_gen.h"
 
 #include "temp_dir.h"
+#include "test_files.h"
 
 #include <gtest/gtest.h>
 
@@ -23,12 +24,7 @@ using tablegen::TGenField;
 using tablegen::TGenRecord;
 using tablegen::TGenTable;
 
-std::string ReadFile(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
+using test::ReadFile;
 
 // Joins lines with CR LF after each, as the import text file has them.
 std::string Lines(std::initializer_list<std::string_view> lines) {
@@ -96,7 +92,6 @@ protected:
         InitDiskFiles();
         InitWorkAreas();
         SetProgressSink(&quiet_);
-        root_ = test::FreshTempDir("merk_conv");
         fs::create_directories(root_ / "out");
         fs::create_directories(root_ / "shop");
         DosGetDir(savedDir_);
@@ -107,7 +102,6 @@ protected:
         DosChDir(savedDir_);
         SetProgressSink(nullptr);
         ResetRuntime();
-        fs::remove_all(root_);
     }
 
     // Writes shop/NAME.DBF (+ .DBT) from rows; returns the table's path.
@@ -153,7 +147,8 @@ protected:
         void Start() override {}
         void Counter(std::int32_t) override {}
     } quiet_;
-    fs::path root_;
+    test::TTempDir tmp_{"merk_conv"};
+    const fs::path root_ = tmp_.Path;
     std::string savedDir_;
 };
 

@@ -7,6 +7,7 @@
 #include "ui/program.h"
 #include "ui/test_driver.h"
 #include "ui/text_screen.h"
+#include "temp_dir.h"
 
 #include <gtest/gtest.h>
 
@@ -35,12 +36,6 @@ std::string Repeat(std::string_view s, int n) {
 class ExtractDialog : public ::testing::Test {
   protected:
     ExtractDialog() {
-        // Short, so that the path of the created file fits on its row.
-        const std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        Dir = fs::temp_directory_path() /
-              ("med_" + std::to_string(std::hash<std::string>{}(test) % 1000000007));
-        fs::remove_all(Dir);
-        fs::create_directories(Dir);
         Saved = fs::current_path();
         fs::current_path(Dir);
         SetTextScreen(&Text);
@@ -51,7 +46,6 @@ class ExtractDialog : public ::testing::Test {
     ~ExtractDialog() override {
         SetTextScreen(nullptr);
         fs::current_path(Saved);
-        fs::remove_all(Dir);
     }
 
     std::string MerkatoTable() {
@@ -61,7 +55,9 @@ class ExtractDialog : public ::testing::Test {
     }
     std::uint16_t Run(TDialog& d) { return DeskTop->ExecView(&d); }
 
-    fs::path Dir;
+    // Short, so that the path of the created file fits on its row.
+    merk::test::TTempDir Tmp{"med"};
+    const fs::path Dir = Tmp.Path;
     fs::path Saved;
     TTestDriver Drv;
     TTextScreen Text{Drv.Screen()};

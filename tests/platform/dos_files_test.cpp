@@ -1,6 +1,7 @@
 // DOS file services: names regardless of case, wildcards, find first, handles and region locks.
 #include "platform/dos_files.h"
 #include "platform/dos_names.h"
+#include "temp_dir.h"
 
 #include <gtest/gtest.h>
 
@@ -17,19 +18,13 @@ namespace fs = std::filesystem;
 
 class DosFiles : public ::testing::Test {
   protected:
-    void SetUp() override {
-        char tmpl[] = "/tmp/merk-dos-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        Dir = tmpl;
-    }
-    void TearDown() override { fs::remove_all(Dir); }
-
     std::string Path(const std::string& name) const { return Dir + "/" + name; }
     void Touch(const std::string& name, const std::string& bytes = "") const {
         std::ofstream(Path(name), std::ios::binary) << bytes;
     }
 
-    std::string Dir;
+    test::TTempDir Tmp{"merk-dos-"};
+    const std::string Dir = Tmp.Path.string();
 };
 
 // Runs `lock` in a child process that opens `path` itself and returns the child's code.

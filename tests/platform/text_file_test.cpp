@@ -3,6 +3,7 @@
 #include "run_outcome.h"
 
 #include "temp_dir.h"
+#include "test_files.h"
 
 #include <gtest/gtest.h>
 
@@ -15,23 +16,15 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string ReadFile(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
+using test::ReadFile;
 
 class TextFile : public ::testing::Test {
 protected:
-    void SetUp() override {
-        dir_ = test::FreshTempDir("merk_text");
-    }
-    void TearDown() override { fs::remove_all(dir_); }
     std::size_t EntryCount() const {
         return static_cast<std::size_t>(std::distance(fs::directory_iterator(dir_), {}));
     }
-    fs::path dir_;
+    test::TTempDir tmp_{"merk_text"};
+    const fs::path dir_ = tmp_.Path;
 };
 
 TEST_F(TextFile, LinesEndWithCrLf) {

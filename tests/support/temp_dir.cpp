@@ -3,20 +3,30 @@
 
 #include <gtest/gtest.h>
 
-#include <string>
-#include <unistd.h>
+#include <cstdlib>
+#include <system_error>
 
 namespace merk::test {
 
-std::filesystem::path FreshTempDir(std::string_view prefix) {
-    namespace fs = std::filesystem;
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    fs::path dir = fs::temp_directory_path() /
-                   (std::string(prefix) + "_" + std::to_string(::getpid()) + "_" +
-                    (info != nullptr ? info->name() : "none"));
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    return dir;
+namespace {
+
+std::filesystem::path MakeTempDir(std::string_view prefix) {
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / (std::string(prefix) + "XXXXXX")).string();
+    if (mkdtemp(pattern.data()) == nullptr) {
+        ADD_FAILURE() << "no temporary directory " << pattern;
+        return {};
+    }
+    return pattern;
+}
+
+} // namespace
+
+TTempDir::TTempDir(std::string_view prefix) : Path(MakeTempDir(prefix)) {}
+
+TTempDir::~TTempDir() {
+    std::error_code ec;
+    if (!Path.empty()) std::filesystem::remove_all(Path, ec);
 }
 
 } // namespace merk::test

@@ -2,6 +2,8 @@
 // read back field by field and memo by memo, and memo texts of the shape the benchmark needs.
 #include "dbase/work_area.h"
 #include "tablegen/shop_tables.h"
+#include "temp_dir.h"
+#include "test_files.h"
 
 #include <gtest/gtest.h>
 
@@ -25,29 +27,8 @@ constexpr std::uint32_t SampleRecords = 36;
 const char* const SampleFiles[] = {"DBF001.DBF", "DBF001.DBT", "DBF002.DBF", "DBF002.DBT",
                                    "ORVALO.DBF"};
 
-class TTempDir {
-  public:
-    TTempDir() {
-        std::string Pattern = (fs::temp_directory_path() / "genXXXXXX").string();
-        if (mkdtemp(Pattern.data()) == nullptr) ADD_FAILURE() << "no temporary directory";
-        Path = Pattern;
-    }
-    ~TTempDir() {
-        std::error_code Ec;
-        fs::remove_all(Path, Ec);
-    }
-    TTempDir(const TTempDir&) = delete;
-    TTempDir& operator=(const TTempDir&) = delete;
-
-    std::string operator/(const std::string& Name) const { return (Path / Name).string(); }
-
-    fs::path Path;
-};
-
-std::string ReadFile(const std::string& Path) {
-    std::ifstream In(Path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(In), std::istreambuf_iterator<char>()};
-}
+using test::ReadFile;
+using test::TTempDir;
 
 // The three tables as gen-samples writes them.
 void WriteSamples(const TTempDir& Dir, std::uint32_t Records, std::uint64_t Seed) {

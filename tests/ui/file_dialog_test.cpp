@@ -3,10 +3,10 @@
 
 #include "ui/file_dialog.h"
 #include "ui/history_list.h"
+#include "temp_dir.h"
 
 #include <filesystem>
 #include <fstream>
-#include <random>
 
 namespace merk::ui::test {
 namespace {
@@ -16,7 +16,6 @@ namespace fs = std::filesystem;
 class FileDialogTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        Dir = fs::temp_directory_path() / ("merk_fd_" + std::to_string(std::random_device{}()));
         fs::create_directories(Dir / "shop");
         for (const char* f : {"dbf001.dbf", "DBF002.DBF", "notes.txt", "shop/dbf010.dbf"})
             std::ofstream(Dir / f) << "data";
@@ -26,13 +25,13 @@ class FileDialogTest : public ::testing::Test {
     }
     void TearDown() override {
         fs::current_path(Saved);
-        fs::remove_all(Dir);
     }
     std::string D(const char* name = nullptr) const {
         return name ? (Dir / name).string() : Dir.string();
     }
 
-    fs::path Dir;
+    merk::test::TTempDir Tmp{"merk_fd"};
+    const fs::path Dir = Tmp.Path;
     fs::path Saved;
     TTestDriver Drv;
     TTestApp App{Drv};

@@ -1,11 +1,11 @@
 // The file dialog's model on a temporary directory: matching, listing, typed names.
 #include "ui/file_list_model.h"
+#include "temp_dir.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
-#include <random>
 
 namespace merk::ui {
 namespace {
@@ -39,20 +39,17 @@ TEST(ExpandPath, NormalisesLexically) {
 class FileListModelTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        std::random_device rd;
-        Dir = fs::temp_directory_path() / ("merk_fl_" + std::to_string(rd()));
-        fs::create_directories(Dir);
         for (const char* f : {"dbf001.dbf", "DBF002.DBF", "dbf01.dbf", "notes.txt", ".dbf003.dbf"})
             std::ofstream(Dir / f) << "x";
         for (const char* d : {"Zeta", "alpha", ".git"})
             fs::create_directory(Dir / d);
     }
-    void TearDown() override { fs::remove_all(Dir); }
 
     std::string D() const { return Dir.string(); }
     std::string D(const char* name) const { return (Dir / name).string(); }
 
-    fs::path Dir;
+    merk::test::TTempDir Tmp{"merk_fl"};
+    const fs::path Dir = Tmp.Path;
 };
 
 std::vector<std::string> Names(const TFileListModel& m) {

@@ -1,11 +1,11 @@
 // Help files: parsing topics and references, reporting problems, laying out lines.
 #include "ui/help_file.h"
+#include "temp_dir.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
-#include <random>
 
 namespace merk::ui {
 namespace {
@@ -123,15 +123,13 @@ TEST(HelpTopic, WrapsParagraphsKeepsFixedLinesAndReferencesWhole) {
 
 TEST(HelpFile, OpensOnlyReadableFiles) {
     namespace fs = std::filesystem;
-    const fs::path dir =
-        fs::temp_directory_path() / ("merk_help_" + std::to_string(std::random_device{}()));
-    fs::create_directories(dir);
+    const merk::test::TTempDir tmp("merk_help");
+    const fs::path& dir = tmp.Path;
     std::ofstream(dir / "T.HLP") << ".topic 3\nHello.\n";
     EXPECT_TRUE(THelpFile((dir / "T.HLP").string()).IsOpen());
     EXPECT_EQ(THelpFile((dir / "T.HLP").string()).GetTopic(3).Paragraphs.at(0).Text, "Hello.");
     EXPECT_FALSE(THelpFile((dir / "MISSING.HLP").string()).IsOpen());
     EXPECT_FALSE(THelpFile(dir.string()).IsOpen());
-    fs::remove_all(dir);
 }
 
 TEST(HelpFile, ShippedHelpFileHasTheProgramsTopicsAndNoProblems) {
