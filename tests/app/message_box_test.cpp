@@ -5,6 +5,7 @@
 #include "ui/program.h"
 #include "ui/test_driver.h"
 #include "temp_dir.h"
+#include "test_files.h"
 
 #include <gtest/gtest.h>
 
@@ -63,8 +64,7 @@ TEST_F(MessageBoxTest, ErrorBoxWithOkButton) {
     EXPECT_EQ(MessageBox("Could not open help file.", {}, mfError | mfOKButton), ui::cmCancel);
 }
 
-struct TCloseCase {
-    const char* Name;
+struct TCloseCase : merk::test::TNamedCase {
     std::uint16_t Options;
     std::function<void(TTestDriver&)> Script;
     std::uint16_t Result;

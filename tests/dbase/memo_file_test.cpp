@@ -4,6 +4,7 @@
 #include "run_outcome.h"
 #include "tablegen/memo_gen.h"
 #include "temp_dir.h"
+#include "test_files.h"
 
 #include <gtest/gtest.h>
 
@@ -341,17 +342,12 @@ TEST_F(MemoFileTest, BlockNumbersKeepTheirWholeValue) {
     EXPECT_EQ(LinesOf(memo), (std::vector<TMemoLine>{{H, "first"}}));
 }
 
-struct THeaderCase {
-    const char* Name;
+struct THeaderCase : merk::test::TNamedCase {
     std::string Head; // bytes 0-3: signature and text offset
     std::uint32_t Length;
     bool Fails;
     std::vector<TMemoLine> Lines;
 };
-
-std::ostream& operator<<(std::ostream& os, const THeaderCase& c) {
-    return os << c.Name;
-}
 
 class MemoHeaderTest : public MemoFileTest, public ::testing::WithParamInterface<THeaderCase> {};
 

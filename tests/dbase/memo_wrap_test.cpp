@@ -1,5 +1,6 @@
 // The wrap rule of memo text, case by case, and the same result for text fed in pieces.
 #include "dbase/memo_wrap.h"
+#include "test_files.h"
 
 #include <gtest/gtest.h>
 
@@ -19,16 +20,11 @@ namespace {
 constexpr std::uint8_t H = HardLineEnd;
 constexpr std::uint8_t S = SoftLineEnd;
 
-struct TWrapCase {
-    const char* Name;
+struct TWrapCase : merk::test::TNamedCase {
     std::uint16_t Width;
     std::string Text;
     std::vector<TMemoLine> Lines;
 };
-
-std::ostream& operator<<(std::ostream& os, const TWrapCase& c) {
-    return os << c.Name;
-}
 
 const TWrapCase WrapCases[] = {
     {"sentence", 10, "The quick brown fox\r\n\x1A", {{S, "The quick "}, {H, "brown fox"}}},

@@ -4,6 +4,7 @@
 #include "ui/button.h"
 #include "ui/label.h"
 #include "ui/static_text.h"
+#include "test_files.h"
 
 namespace merk::ui::test {
 namespace {
@@ -73,8 +74,7 @@ TEST_F(DialogTest, DrawsFrameTextsAndButtonsAtTheirCells) {
     }
 }
 
-struct TEndCase {
-    const char* Name;
+struct TEndCase : merk::test::TNamedCase {
     std::function<void(TTestDriver&)> Script;
     std::uint16_t Result;
 };
@@ -230,8 +230,7 @@ TEST_F(DialogTest, LabelHotLetterFocusesItsLink) {
     DeskTop->ExecView(&d);
 }
 
-struct TTextCase {
-    const char* Name;
+struct TTextCase : merk::test::TNamedCase {
     const char* Text;
     int Width;
     std::vector<std::string> Lines;

@@ -2,6 +2,7 @@
 #include "views_fixture.h"
 
 #include "ui/dialog.h"
+#include "test_files.h"
 
 namespace merk::ui::test {
 namespace {
@@ -86,8 +87,7 @@ TEST_F(MenuTest, BoxDropsBelowItsItem) {
             ASSERT_EQ(TCell(Drv.Char(x, y), Drv.Attr(x, y)), TCell(0xB0, 0x71));
 }
 
-struct TChoice {
-    const char* Name;
+struct TChoice : merk::test::TNamedCase {
     std::function<void(TTestDriver&)> Script;
     std::vector<std::uint16_t> Commands;
 };
