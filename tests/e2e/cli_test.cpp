@@ -205,29 +205,33 @@ TEST_F(Cli, AFileSizeLimitIsADiskWriteError) {
     EXPECT_EQ(Entries(root_ / "out"), std::vector<std::string>{"ERROR.LOG"});
 }
 
-TEST_F(Cli, KillHalfWayLeavesNoPartialFile) {
-    std::string table = WriteOrvalo(200000);
-    std::ofstream(root_ / "out" / "ORVALO.CVT") << "earlier";
-    TChild c = Start({"--orvalo", table}, root_ / "out");
-    ASSERT_TRUE(WaitForOutput(c.Pid));
-    kill(c.Pid, SIGKILL);
-    TResult r = Finish(c);
-    EXPECT_EQ(r.Status, 128 + SIGKILL);
-    EXPECT_EQ(Entries(root_ / "out"), std::vector<std::string>{"ORVALO.CVT"});
-    EXPECT_TRUE(ReadFile(root_ / "out" / "ORVALO.CVT") == "earlier");
-}
-
-TEST_F(Cli, UserBreakEndsWith255AndLeavesNoFile) {
-    std::string table = WriteOrvalo(200000);
-    std::ofstream(root_ / "out" / "ORVALO.CVT") << "earlier";
-    TChild c = Start({"--orvalo", table}, root_ / "out");
-    ASSERT_TRUE(WaitForOutput(c.Pid));
-    kill(c.Pid, SIGINT);
-    TResult r = Finish(c);
-    EXPECT_EQ(r.Status, 255);
-    EXPECT_NE(r.Err.find("User used ^C to abort program\n"), std::string::npos) << r.Err;
-    EXPECT_EQ(Entries(root_ / "out"), std::vector<std::string>{"ORVALO.CVT"});
-    EXPECT_TRUE(ReadFile(root_ / "out" / "ORVALO.CVT") == "earlier");
+// Ended half-way, by a kill or by the user break: the earlier file stays and no partial one
+// is left behind.
+TEST_F(Cli, EndedHalfWayLeavesTheEarlierFileAndNoPartialOne) {
+    struct Case {
+        const char* Name;
+        int Signal;
+        int Status;
+        const char* Report; // expected on standard error, or null
+    };
+    const Case cases[] = {
+        {"kill", SIGKILL, 128 + SIGKILL, nullptr},
+        {"user break", SIGINT, 255, "User used ^C to abort program\n"},
+    };
+    const std::string table = WriteOrvalo(200000);
+    for (const Case& k : cases) {
+        std::ofstream(root_ / "out" / "ORVALO.CVT") << "earlier";
+        TChild c = Start({"--orvalo", table}, root_ / "out");
+        ASSERT_TRUE(WaitForOutput(c.Pid)) << k.Name;
+        kill(c.Pid, k.Signal);
+        TResult r = Finish(c);
+        EXPECT_EQ(r.Status, k.Status) << k.Name;
+        if (k.Report != nullptr) {
+            EXPECT_NE(r.Err.find(k.Report), std::string::npos) << r.Err;
+        }
+        EXPECT_EQ(Entries(root_ / "out"), std::vector<std::string>{"ORVALO.CVT"}) << k.Name;
+        EXPECT_TRUE(ReadFile(root_ / "out" / "ORVALO.CVT") == "earlier") << k.Name;
+    }
 }
 
 TEST_F(Cli, UsageMistakesExitWithTwo) {

@@ -51,7 +51,8 @@ TEST_F(TextFile, AtomicFileAppearsOnlyAtClose) {
     std::ofstream(dir_ / "OUT.CVT") << "earlier";
     TTextFile f;
     f.RewriteAtomic((dir_ / "OUT.CVT").string());
-    std::string big(1 << 20, 'x'); // beyond the buffer, so bytes reach the temporary file
+    // Longer than the 2 MiB buffer, so bytes reach the temporary file before Close.
+    const std::string big(3 << 20, 'x');
     f.WriteLn(big);
     EXPECT_EQ(ReadFile(dir_ / "OUT.CVT"), "earlier");
     f.Close();
@@ -64,7 +65,7 @@ TEST_F(TextFile, AtomicFileEndedByAnErrorLeavesTheEarlierFileAndNoTemporary) {
     auto out = test::RunAsProgram([&] {
         TTextFile f;
         f.RewriteAtomic((dir_ / "OUT.CVT").string());
-        f.WriteLn(std::string(1 << 20, 'x'));
+        f.WriteLn(std::string(3 << 20, 'x')); // written out before the error
         RunError(1004);
     });
     EXPECT_EQ(out.Code, 1004);
