@@ -1,7 +1,6 @@
 // The command-line mode: argument parsing, the conversions, a progress line on stderr.
 #include "app/command_line.h"
 
-#include "dbase/work_area.h"
 #include "errors/error_report.h"
 #include "extract/converters.h"
 #include "extract/progress.h"
@@ -25,7 +24,8 @@ public:
     explicit TProgressLine(std::string name) : Name_(std::move(name)) {}
     ~TProgressLine() override { Finish(); }
 
-    void Start() override {
+    void Start(std::int32_t recordCount) override {
+        Total_ = recordCount;
         Begin_ = std::chrono::steady_clock::now();
         Shown_ = false;
         Draw(0);
@@ -43,8 +43,7 @@ public:
 
 private:
     void Draw(std::int32_t done) {
-        TWorkAreaTable* table = AreaTable(CurrentArea);
-        std::int32_t total = table != nullptr ? table->RecCount : 0;
+        const std::int32_t total = Total_;
         int percent = total > 0 ? static_cast<int>(static_cast<double>(done) * 100 / total) : 0;
         int filled = percent * kBarWidth / 100;
         auto secs = std::chrono::duration_cast<std::chrono::seconds>(
@@ -60,6 +59,7 @@ private:
     }
 
     std::string Name_;
+    std::int32_t Total_ = 0;
     std::chrono::steady_clock::time_point Begin_;
     std::chrono::steady_clock::time_point Last_;
     bool Shown_ = false;
@@ -67,7 +67,7 @@ private:
 
 class TQuietProgress : public TProgressSink {
 public:
-    void Start() override {}
+    void Start(std::int32_t) override {}
     void Counter(std::int32_t) override {}
 };
 

@@ -4,6 +4,7 @@
 #include "app/info_dialog.h"
 #include "app/message_box.h"
 #include "extract/extract_dialog.h"
+#include "platform/console_io.h"
 #include "platform/dos_names.h"
 #include "ui/file_dialog.h"
 #include "ui/help_file.h"
@@ -13,10 +14,11 @@
 
 #include <filesystem>
 #include <memory>
-#include <system_error>
 
 namespace merk::app {
 
+std::string SelectedFile;
+bool HelpAllowed = true;
 bool HelpActive = false;
 
 namespace {
@@ -45,9 +47,7 @@ std::string SearchHelpFile(const std::string& programDir) {
 }
 
 std::string HelpFileName() {
-    std::error_code ec;
-    const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-    return SearchHelpFile(ec ? std::string() : exe.parent_path().string());
+    return SearchHelpFile(std::filesystem::path(ProgramPath()).parent_path().string());
 }
 
 bool SelectSourceFile(std::uint16_t helpContext, std::string_view mask, std::string_view title) {
@@ -179,7 +179,7 @@ void TExtractApp::HandleEvent(ui::TEvent& event) {
 }
 
 template <class TDialogKind> void TExtractApp::RunExtraction(std::uint16_t helpContext) {
-    if (auto d = ValidView(std::make_unique<TDialogKind>())) {
+    if (auto d = ValidView(std::make_unique<TDialogKind>(SelectedFile, HelpAllowed))) {
         d->HelpCtx = helpContext;
         ui::DeskTop->ExecView(d.get());
     }

@@ -30,6 +30,12 @@ enum : std::uint16_t {
 // The file-dialog history shared by both source kinds.
 inline constexpr std::uint16_t kSourceHistory = 1;
 
+// Process-wide state of the application shell.
+// Full path of the table last chosen in the file dialog.
+extern std::string SelectedFile;
+// F1 may open the help window; the extraction dialogs clear it while they show their final
+// message.
+extern bool HelpAllowed;
 // A help window is being opened or shown; F1 then does nothing more.
 extern bool HelpActive;
 

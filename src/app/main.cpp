@@ -1,6 +1,7 @@
 // The program: the command-line conversions, or the full-screen interface without arguments.
 #include "app/command_line.h"
 #include "app/extract_app.h"
+#include "app/message_box.h"
 #include "app/report_console.h"
 #include "dbase/dates.h"
 #include "dbase/disk_file.h"
@@ -48,6 +49,7 @@ int RunInteractive() {
             merk::Halt(1);
         }
         merk::ui::TTerminalDriver driver(std::move(terminal));
+        merk::app::InstallMessageBoxHandler();
         merk::app::TExtractApp app(driver);
         merk::InstallErrorReport();
         app.Run();

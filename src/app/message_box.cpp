@@ -1,10 +1,10 @@
 // Message boxes, the sound routine and the file-existence test.
 #include "app/message_box.h"
 
+#include "platform/console_io.h"
 #include "platform/dos_names.h"
 #include "ui/program.h"
 
-#include <cstdio>
 #include <filesystem>
 #include <memory>
 
@@ -40,13 +40,11 @@ std::uint16_t ShowThroughApp(std::string_view text, std::uint16_t options) {
     return MessageBox(text, {}, options);
 }
 
-// The framework's own views (the file dialog) ask through the application's message box.
-const bool kInstalled = [] {
-    ui::MessageBoxHandler = &ShowThroughApp;
-    return true;
-}();
-
 } // namespace
+
+void InstallMessageBoxHandler() {
+    ui::MessageBoxHandler = &ShowThroughApp;
+}
 
 std::string FormatStr(std::string_view format, TFormatArgs params) {
     std::string out;
@@ -129,10 +127,7 @@ void PlaySound(std::uint16_t kind) {
     if (SoundObserver) SoundObserver(kind);
     if (!SoundEnabled) return;
     // The terminal's bell: once to confirm, twice to warn.
-    if (std::FILE* tty = std::fopen("/dev/tty", "w")) {
-        std::fputs(kind == sndConfirm ? "\a" : "\a\a", tty);
-        std::fclose(tty);
-    }
+    RingBell(kind == sndConfirm ? 1 : 2);
 }
 
 bool FileExists(std::string_view name) {

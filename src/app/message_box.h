@@ -39,6 +39,10 @@ using TFormatArgs = std::initializer_list<TFormatArg>;
 // and width; "%%" a percent sign. A missing argument counts as empty or 0.
 std::string FormatStr(std::string_view format, TFormatArgs params);
 
+// Makes the framework's own views (the file dialog) show their messages through MessageBox
+// below, with its sounds. The program calls it where it starts.
+void InstallMessageBoxHandler();
+
 // Shows `msg`, formatted with `params`, in a box of 40 x 9 cells centred on the desktop (or
 // on the application with mfInsertInApp) and returns the command it was closed with.
 std::uint16_t MessageBox(std::string_view msg, TFormatArgs params, std::uint16_t options);

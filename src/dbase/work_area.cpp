@@ -93,6 +93,10 @@ std::int32_t AreaRecNo() {
     return Current().RecNo;
 }
 
+std::int32_t AreaRecCount() {
+    return Current().RecCount;
+}
+
 std::string AreaFieldString(std::string_view Name) {
     return Current().GetString(Name);
 }

@@ -37,6 +37,8 @@ void AreaGoTop();
 void AreaSkip(std::int32_t Count);
 bool AreaEof();
 std::int32_t AreaRecNo();
+// The number of records of the current area's table.
+std::int32_t AreaRecCount();
 // The raw text of a field, blanks and all; a name that is no field gives the empty text.
 std::string AreaFieldString(std::string_view Name);
 // The value of a numeric field: 1003 for no such field, 1004 for another type.

@@ -7,11 +7,9 @@
 #include "ui/static_text.h"
 
 #include <memory>
+#include <utility>
 
 namespace merk {
-
-std::string SelectedFile;
-bool HelpAllowed = true;
 
 namespace {
 
@@ -21,12 +19,15 @@ constexpr int kRuleLength = 53;
 
 } // namespace
 
-TExtractDialog::TExtractDialog(std::string_view title) : ui::TDialog(TRect(5, 3, 75, 15), title) {
+TExtractDialog::TExtractDialog(std::string_view title, std::string selectedFile,
+                               bool& helpAllowed)
+    : ui::TDialog(TRect(5, 3, 75, 15), title), SelectedFile_(std::move(selectedFile)),
+      HelpAllowed_(helpAllowed) {
     // A plain view over the upper rows, where the progress lines and the final message go.
     auto blank = std::make_unique<ui::TView>(TRect(5, 3, 60, 10));
     blank->Options |= ui::ofSelectable;
     Insert(std::move(blank));
-    Insert(std::make_unique<ui::TStaticText>(TRect(4, 2, 60, 3), "Selected File: " + SelectedFile));
+    Insert(std::make_unique<ui::TStaticText>(TRect(4, 2, 60, 3), "Selected File: " + SelectedFile_));
     Insert(std::make_unique<ui::TStaticText>(
         TRect(4, 4, 60, 5), "Start Extraction to a Merkato Database-Text file ???"));
     Insert(std::make_unique<ui::TStaticText>(TRect(4, 5, 60, 6), std::string(kRuleLength, '=')));
@@ -36,7 +37,7 @@ TExtractDialog::TExtractDialog(std::string_view title) : ui::TDialog(TRect(5, 3,
 }
 
 TExtractDialog::~TExtractDialog() {
-    HelpAllowed = true;
+    HelpAllowed_ = true;
 }
 
 void TExtractDialog::Draw() {
@@ -45,7 +46,7 @@ void TExtractDialog::Draw() {
         ui::TDialog::Draw();
         break;
     case phFinished:
-        HelpAllowed = false;
+        HelpAllowed_ = false;
         ShowFinalMessage(CreatedFile());
         break;
     default:
@@ -55,7 +56,7 @@ void TExtractDialog::Draw() {
 
 void TExtractDialog::HandleEvent(ui::TEvent& event) {
     if (event.What == ui::evCommand && event.Message.Command == ui::cmOK && Phase == phWaiting) {
-        RunConverter(SelectedFile);
+        RunConverter(SelectedFile_);
         Phase = phFinished;
         Draw();
         Phase = phDone;
@@ -69,7 +70,8 @@ bool TExtractDialog::Valid(std::uint16_t command) {
     return ui::TDialog::Valid(command);
 }
 
-TMerkatoDialog::TMerkatoDialog() : TExtractDialog("Merkato-Database Extracter") {}
+TMerkatoDialog::TMerkatoDialog(std::string selectedFile, bool& helpAllowed)
+    : TExtractDialog("Merkato-Database Extracter", std::move(selectedFile), helpAllowed) {}
 
 void TMerkatoDialog::RunConverter(const std::string& path) {
     ExtractMerkato(path);
@@ -79,7 +81,8 @@ const std::string& TMerkatoDialog::CreatedFile() const {
     return MerkatoCreatedFile;
 }
 
-TOrvaloDialog::TOrvaloDialog() : TExtractDialog("Orvalo-Database Extracter") {}
+TOrvaloDialog::TOrvaloDialog(std::string selectedFile, bool& helpAllowed)
+    : TExtractDialog("Orvalo-Database Extracter", std::move(selectedFile), helpAllowed) {}
 
 void TOrvaloDialog::RunConverter(const std::string& path) {
     ExtractOrvalo(path);

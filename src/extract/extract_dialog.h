@@ -8,14 +8,6 @@
 
 namespace merk {
 
-// State the application shell shares with the dialogs; it lives here, below the shell, because
-// the dialogs read the one and switch the other.
-// Full path of the table last chosen in the file dialog.
-extern std::string SelectedFile;
-// F1 may open the help window. Off while a dialog shows its final message, which is written
-// straight onto the screen and would be lost under a help window.
-extern bool HelpAllowed;
-
 // What an extraction dialog shows and does in each phase.
 enum : std::uint16_t {
     phWaiting = 0,  // waiting for OK
@@ -23,9 +15,12 @@ enum : std::uint16_t {
     phDone = 2,     // drawing leaves the screen as the progress display wrote it
 };
 
-// The dialog of one source kind, at (5, 3)-(75, 15) of the desktop. OK runs the converter
-// inside the event handling, so no event is handled and nothing is drawn until it returns.
-// Before that, only cancel ends the dialog; afterwards OK, cancel and Esc all close it.
+// The dialog of one source kind, at (5, 3)-(75, 15) of the desktop. OK runs the converter on
+// `selectedFile` inside the event handling, so no event is handled and nothing is drawn until
+// it returns. Before that, only cancel ends the dialog; afterwards OK, cancel and Esc all
+// close it. `helpAllowed`, the application's switch for F1, is cleared while the final message
+// shows (it is written straight onto the screen and would be lost under a help window) and
+// set again when the dialog closes.
 class TExtractDialog : public ui::TDialog {
   public:
     ~TExtractDialog() override;
@@ -37,14 +32,18 @@ class TExtractDialog : public ui::TDialog {
     bool Valid(std::uint16_t command) override;
 
   protected:
-    explicit TExtractDialog(std::string_view title);
+    TExtractDialog(std::string_view title, std::string selectedFile, bool& helpAllowed);
     virtual void RunConverter(const std::string& path) = 0;
     virtual const std::string& CreatedFile() const = 0;
+
+  private:
+    const std::string SelectedFile_;
+    bool& HelpAllowed_;
 };
 
 class TMerkatoDialog : public TExtractDialog {
   public:
-    TMerkatoDialog();
+    TMerkatoDialog(std::string selectedFile, bool& helpAllowed);
 
   protected:
     void RunConverter(const std::string& path) override;
@@ -53,7 +52,7 @@ class TMerkatoDialog : public TExtractDialog {
 
 class TOrvaloDialog : public TExtractDialog {
   public:
-    TOrvaloDialog();
+    TOrvaloDialog(std::string selectedFile, bool& helpAllowed);
 
   protected:
     void RunConverter(const std::string& path) override;

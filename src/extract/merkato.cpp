@@ -140,7 +140,6 @@ void WriteRecord(TImportWriter& out, TMerkatoFields& f, const TUniform& tax,
 } // namespace
 
 void ExtractMerkato(const std::string& path) {
-    Progress().Start();
     TTablePath table = SplitTablePath(path);
     MerkatoCreatedFile = ImportFilePath(table);
     TImportWriter out(MerkatoCreatedFile);
@@ -150,6 +149,7 @@ void ExtractMerkato(const std::string& path) {
     AreaUse(table.Dir + table.Name);
     // The converter only reads, record after record and memo after memo.
     AreaSetReadAhead(true);
+    Progress().Start(AreaRecCount());
     TMerkatoFields fields;
     TUniform tax;
     TUniform warranty;

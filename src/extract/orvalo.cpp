@@ -54,7 +54,6 @@ void WriteRecord(TImportWriter& out, TOrvaloFields& f) {
 } // namespace
 
 void ExtractOrvalo(const std::string& path) {
-    Progress().Start();
     TTablePath table = SplitTablePath(path);
     OrvaloCreatedFile = ImportFilePath(table);
     TImportWriter out(OrvaloCreatedFile);
@@ -62,6 +61,7 @@ void ExtractOrvalo(const std::string& path) {
     AreaUse(table.Dir + table.Name);
     // The converter only reads, record after record.
     AreaSetReadAhead(true);
+    Progress().Start(AreaRecCount());
     TOrvaloFields fields;
     AreaGoTop();
     while (!AreaEof()) {

@@ -25,7 +25,7 @@ std::string FitPath(const std::string& path, std::size_t width) {
 // The Part's own positions on the text screen.
 class TScreenProgress : public TProgressSink {
 public:
-    void Start() override { ShowExtractionStart(); }
+    void Start(std::int32_t) override { ShowExtractionStart(); }
     void Counter(std::int32_t recNo) override { ShowRecordCounter(recNo); }
 };
 

@@ -17,7 +17,8 @@ void ShowFinalMessage(const std::string& createdFile);
 class TProgressSink {
 public:
     virtual ~TProgressSink() = default;
-    virtual void Start() = 0;
+    // The table is open; `recordCount` records will be converted.
+    virtual void Start(std::int32_t recordCount) = 0;
     virtual void Counter(std::int32_t recNo) = 0;
 };
 

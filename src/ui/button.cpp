@@ -105,7 +105,7 @@ void TButton::HandleEvent(TEvent& event) {
         char c = HotKey(Title);
         std::uint16_t key = event.Key.KeyCode;
         bool alt = c != 0 && key == GetAltCode(c);
-        bool plain = c != 0 && Owner && Owner->Phase == TPhase::PostProcess &&
+        bool plain = c != 0 && Owner && Owner->EventPhase == TPhase::PostProcess &&
                      AsciiUpper(static_cast<char>(event.Key.CharCode())) == c;
         bool space = (State & sfFocused) && event.Key.CharCode() == ' ';
         if ((alt || plain || space) && !(State & sfDisabled)) {

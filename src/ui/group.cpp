@@ -325,8 +325,8 @@ void TGroup::WriteUp(int x, int y, const TCell* cells, int n) {
 void TGroup::DoHandleEvent(TView* p, TEvent& event) {
     if (!p || p->Owner != this) return;
     if ((p->State & sfDisabled) && (event.What & (evMouse | evKeyboard | evCommand))) return;
-    if (Phase == TPhase::PreProcess && !(p->Options & ofPreProcess)) return;
-    if (Phase == TPhase::PostProcess && !(p->Options & ofPostProcess)) return;
+    if (EventPhase == TPhase::PreProcess && !(p->Options & ofPreProcess)) return;
+    if (EventPhase == TPhase::PostProcess && !(p->Options & ofPostProcess)) return;
     if (event.What & p->EventMask) p->HandleEvent(event);
 }
 
@@ -335,17 +335,17 @@ void TGroup::HandleEvent(TEvent& event) {
     // A snapshot, front to back: handlers may insert or remove views.
     std::vector<TView*> views(Views_.rbegin(), Views_.rend());
     if (event.What & (evKeyboard | evCommand)) {
-        Phase = TPhase::PreProcess;
+        EventPhase = TPhase::PreProcess;
         for (TView* v : views)
             DoHandleEvent(v, event);
-        Phase = TPhase::Focused;
+        EventPhase = TPhase::Focused;
         DoHandleEvent(Current, event);
-        Phase = TPhase::PostProcess;
+        EventPhase = TPhase::PostProcess;
         for (TView* v : views)
             DoHandleEvent(v, event);
-        Phase = TPhase::Focused;
+        EventPhase = TPhase::Focused;
     } else {
-        Phase = TPhase::Focused;
+        EventPhase = TPhase::Focused;
         if (event.What & evMouse) {
             for (TView* v : views) {
                 if (v->ContainsMouse(event)) {

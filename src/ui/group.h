@@ -16,7 +16,7 @@ class TGroup : public TView {
     // The focused (selected) subview.
     TView* Current = nullptr;
     // The phase of the event being handled, for views with ofPreProcess / ofPostProcess.
-    TPhase Phase = TPhase::Focused;
+    TPhase EventPhase = TPhase::Focused;
     // The command a modal loop of this group ends with (0 while it runs).
     std::uint16_t EndState = 0;
 

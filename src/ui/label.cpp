@@ -47,7 +47,7 @@ void TLabel::HandleEvent(TEvent& event) {
         char c = HotKey(Text);
         if (c == 0) return;
         if (event.Key.KeyCode == GetAltCode(c) ||
-            (Owner && Owner->Phase == TPhase::PostProcess &&
+            (Owner && Owner->EventPhase == TPhase::PostProcess &&
              AsciiUpper(static_cast<char>(event.Key.CharCode())) == c))
             FocusLink(event);
     } else if (event.What == evBroadcast && Link &&

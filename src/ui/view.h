@@ -134,7 +134,7 @@ enum : std::uint16_t {
     cmReleaseDefault = 62,
 };
 
-// Event phases of a group (TGroup::Phase).
+// Event phases of a group (TGroup::EventPhase).
 enum class TPhase { Focused, PreProcess, PostProcess };
 
 // How TGroup::SetCurrent treats the selected state of the old and the new current view.

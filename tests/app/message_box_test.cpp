@@ -146,6 +146,7 @@ TEST_F(MessageBoxTest, InsertInAppRunsInTheApplication) {
 }
 
 TEST_F(MessageBoxTest, FrameworkBoxesGoThroughTheApplication) {
+    InstallMessageBoxHandler(); // as the program does where it starts
     Drv.Key(kbEnter);
     EXPECT_EQ(ui::MessageBox("From a framework view", mfError | mfOKButton), ui::cmOK);
     EXPECT_EQ(gSounds, std::vector<std::uint16_t>{sndConfirm});

@@ -144,7 +144,7 @@ protected:
 
     class TQuiet : public TProgressSink {
     public:
-        void Start() override {}
+        void Start(std::int32_t) override {}
         void Counter(std::int32_t) override {}
     } quiet_;
     test::TTempDir tmp_{"merk_conv"};

@@ -40,8 +40,6 @@ class ExtractDialog : public ::testing::Test {
         fs::current_path(Dir);
         SetTextScreen(&Text);
         App.InitViews();
-        SelectedFile.clear();
-        HelpAllowed = true;
     }
     ~ExtractDialog() override {
         SetTextScreen(nullptr);
@@ -59,6 +57,9 @@ class ExtractDialog : public ::testing::Test {
     merk::test::TTempDir Tmp{"med"};
     const fs::path Dir = Tmp.Path;
     fs::path Saved;
+    // The application's state the dialogs are given.
+    std::string SelectedFile;
+    bool HelpAllowed = true;
     TTestDriver Drv;
     TTextScreen Text{Drv.Screen()};
     TApplication App{Drv};
@@ -66,7 +67,7 @@ class ExtractDialog : public ::testing::Test {
 
 TEST_F(ExtractDialog, DrawnAtItsCoordinates) {
     SelectedFile = "/shop/DBF001.DBF";
-    TMerkatoDialog d;
+    TMerkatoDialog d(SelectedFile, HelpAllowed);
     Drv.Then([&] {
         const std::vector<std::string> rows = {
             "╔═[■]" + Repeat("═", 16) + " Merkato-Database Extracter " + Repeat("═", 20) + "╗",
@@ -101,7 +102,7 @@ TEST_F(ExtractDialog, DrawnAtItsCoordinates) {
 TEST_F(ExtractDialog, OkRunsTheConverterOnceAndThenCloses) {
     SelectedFile = MerkatoTable();
     const fs::path cvt = Dir / "DBF001.CVT";
-    auto d = std::make_unique<TMerkatoDialog>();
+    auto d = std::make_unique<TMerkatoDialog>(SelectedFile, HelpAllowed);
     Drv.Then([&] { EXPECT_EQ(d->Phase, phWaiting); });
     Drv.Key(kbEnter);
     Drv.Then([&] {
@@ -144,7 +145,7 @@ TEST_F(ExtractDialog, CancelBeforeOkExtractsNothing) {
     };
     SelectedFile = MerkatoTable();
     for (const TCase& c : cases) {
-        TMerkatoDialog d;
+        TMerkatoDialog d(SelectedFile, HelpAllowed);
         c.Script(Drv);
         EXPECT_EQ(Run(d), cmCancel) << c.Name;
         EXPECT_EQ(d.Phase, phWaiting) << c.Name;
@@ -164,7 +165,7 @@ TEST_F(ExtractDialog, OnlyCancelEndsItBeforeTheExtraction) {
         {phWaiting, cmYes, false},  {phWaiting, cmClose, false}, {phFinished, cmOK, false},
         {phDone, cmOK, true},       {phDone, cmCancel, true},    {phDone, cmNo, true},
     };
-    TOrvaloDialog d;
+    TOrvaloDialog d(SelectedFile, HelpAllowed);
     for (const TCase& c : cases) {
         d.Phase = c.Phase;
         EXPECT_EQ(d.Valid(c.Command), c.Valid) << "phase " << c.Phase << ", command " << c.Command;
@@ -174,7 +175,7 @@ TEST_F(ExtractDialog, OnlyCancelEndsItBeforeTheExtraction) {
 TEST_F(ExtractDialog, OrvaloDialogRunsTheOrvaloConverter) {
     ASSERT_TRUE(tablegen::WriteOrvaloTable((Dir / "ORVALO").string(), 4, 1));
     SelectedFile = (Dir / "ORVALO.DBF").string();
-    TOrvaloDialog d;
+    TOrvaloDialog d(SelectedFile, HelpAllowed);
     EXPECT_EQ(d.Title, "Orvalo-Database Extracter");
     Drv.Key(kbEnter);
     Drv.Then([&] {
@@ -189,7 +190,7 @@ TEST_F(ExtractDialog, OrvaloDialogRunsTheOrvaloConverter) {
 
 TEST_F(ExtractDialog, FailedConversionEndsTheProgram) {
     SelectedFile = (Dir / "DBF404.DBF").string();
-    auto d = std::make_unique<TMerkatoDialog>();
+    auto d = std::make_unique<TMerkatoDialog>(SelectedFile, HelpAllowed);
     Drv.Key(kbEnter);
     EXPECT_RUN_ERROR(Run(*d), 2);
     d.reset();
