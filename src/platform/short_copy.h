@@ -1,6 +1,7 @@
 // Copy of the short texts that fill lines and output buffers.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
 
@@ -13,8 +14,8 @@ namespace merk {
 template <typename TTo, typename TFrom> inline void CopyShort(TTo* to, const TFrom* from, std::size_t n) {
     static_assert(sizeof(TTo) == 1 && sizeof(TFrom) == 1, "bytes only");
     constexpr std::size_t Step = 16;
-    if (n > 16 * Step) {
-        std::memcpy(to, from, n);
+    if (n > 16 * Step || n < 4) {
+        std::copy_n(from, n, to);
     } else if (n >= Step) {
         for (std::size_t k = 0; k + Step < n; k += Step)
             std::memcpy(to + k, from + k, Step);
@@ -22,12 +23,9 @@ template <typename TTo, typename TFrom> inline void CopyShort(TTo* to, const TFr
     } else if (n >= 8) {
         std::memcpy(to, from, 8);
         std::memcpy(to + n - 8, from + n - 8, 8);
-    } else if (n >= 4) {
+    } else {
         std::memcpy(to, from, 4);
         std::memcpy(to + n - 4, from + n - 4, 4);
-    } else {
-        for (std::size_t k = 0; k < n; ++k)
-            to[k] = static_cast<TTo>(from[k]);
     }
 }
 
