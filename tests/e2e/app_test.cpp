@@ -157,6 +157,29 @@ TEST_F(App, ContextHelpWithAndWithoutTheHelpFile) {
     EXPECT_EQ(p->WaitForExit(), 0);
 }
 
+TEST_F(App, AnInstalledProgramFindsItsHelpFileFromAnyDirectory) {
+    const fs::path prefix = Dir / "usr";
+    fs::create_directories(prefix / "bin");
+    fs::create_directories(prefix / "share" / "merkext");
+    fs::create_directories(Dir / "work");
+    fs::copy_file(MERKEXT_PATH, prefix / "bin" / "merkext");
+    fs::copy_file(fs::path(MERK_SOURCE_DIR) / "samples" / "EXTRACT.HLP",
+                  prefix / "share" / "merkext" / "EXTRACT.HLP");
+    TPtyOptions options;
+    options.WorkDir = (Dir / "work").string();
+    TPtyProgram p((prefix / "bin" / "merkext").string(), {}, options);
+    ASSERT_TRUE(p.Started());
+    ASSERT_TRUE(p.WaitForText("Merkato Extracter v2.20"));
+    p.Send(keys::F1);
+    ASSERT_TRUE(p.WaitForText("THE INFO DIALOG")) << p.Screen();
+    p.Send(keys::Esc);
+    ASSERT_TRUE(p.WaitForNoText("THE INFO DIALOG"));
+    p.Send(keys::Esc);
+    ASSERT_TRUE(p.WaitForNoText("Merkato Extracter v2.20"));
+    p.Send(keys::Alt('x'));
+    EXPECT_EQ(p.WaitForExit(), 0);
+}
+
 TEST_F(App, DamagedTableIsReportedAfterTheFullScreenEnds) {
     WriteTable(2);
     // A header length beyond the file: the field descriptors cannot be read.

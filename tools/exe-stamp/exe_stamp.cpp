@@ -4,7 +4,6 @@
 
 #include <cstdio>
 #include <fstream>
-#include <iterator>
 #include <vector>
 
 int main(int argc, char** argv) {
@@ -15,9 +14,11 @@ int main(int argc, char** argv) {
     const char* path = argv[1];
     std::vector<std::uint8_t> bytes;
     {
-        std::ifstream in(path, std::ios::binary);
-        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-        if (!in.eof() && in.fail()) bytes.clear();
+        std::ifstream in(path, std::ios::binary | std::ios::ate);
+        const std::streamoff size = in ? static_cast<std::streamoff>(in.tellg()) : 0;
+        bytes.resize(size > 0 ? static_cast<std::size_t>(size) : 0);
+        in.seekg(0);
+        if (!in.read(reinterpret_cast<char*>(bytes.data()), size)) bytes.clear();
     }
     std::size_t at = 0;
     merk::TImageDigest digest;
