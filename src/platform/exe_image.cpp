@@ -46,7 +46,8 @@ using TBytes = std::span<const std::uint8_t>;
 
 std::uint64_t Le(TBytes b, std::size_t at, int width) {
     std::uint64_t v = 0;
-    for (int i = width - 1; i >= 0; --i) v = v << 8 | b[at + static_cast<std::size_t>(i)];
+    for (int i = width - 1; i >= 0; --i)
+        v = v << 8 | b[at + static_cast<std::size_t>(i)];
     return v;
 }
 
@@ -106,7 +107,7 @@ struct TMdCtxFree {
 
 // The whole file, mapped read-only; unmapped when it goes.
 class TMappedFile {
-public:
+  public:
     bool Open(const std::string& path, std::string& problem) {
         const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
         if (fd < 0) {
@@ -119,8 +120,8 @@ public:
             problem = "not a regular file";
             ok = false;
         } else if (ok) {
-            void* p = mmap(nullptr, static_cast<std::size_t>(st.st_size), PROT_READ, MAP_PRIVATE,
-                           fd, 0);
+            void* p =
+                mmap(nullptr, static_cast<std::size_t>(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
             if (p != MAP_FAILED) {
                 Data_ = static_cast<const std::uint8_t*>(p);
                 Size_ = static_cast<std::size_t>(st.st_size);
@@ -136,7 +137,7 @@ public:
     }
     TBytes Bytes() const { return {Data_, Size_}; }
 
-private:
+  private:
     const std::uint8_t* Data_ = nullptr;
     std::size_t Size_ = 0;
 };
@@ -190,8 +191,8 @@ bool DigestLoadedImage(TBytes file, TImageDigest& digest, std::string& problem) 
     return true;
 }
 
-bool FindSection(TBytes file, std::string_view name, std::uint64_t& offset,
-                 std::uint64_t& size, std::string& problem) {
+bool FindSection(TBytes file, std::string_view name, std::uint64_t& offset, std::uint64_t& size,
+                 std::string& problem) {
     if (file.size() < kEhdrSize) {
         problem = "not an ELF executable";
         return false;
@@ -263,8 +264,7 @@ bool FindStamp(TBytes file, std::size_t& offset, std::string& problem) {
 namespace {
 
 // Reads `path` and names the file `shown` in the problem.
-bool Check(const std::string& path, const std::string& shown, TBytes stamp,
-           std::string& problem) {
+bool Check(const std::string& path, const std::string& shown, TBytes stamp, std::string& problem) {
     const std::string reinstall = "; reinstall merkext";
     if (stamp.size() != kStampSize ||
         std::memcmp(stamp.data(), kStampMarker.data(), kStampMarker.size()) != 0 ||
@@ -284,8 +284,10 @@ bool Check(const std::string& path, const std::string& shown, TBytes stamp,
         return false;
     }
     if (std::memcmp(digest.data(), stamp.data() + kStampDigestOffset, kImageDigestSize) != 0) {
-        problem = shown + " has been altered since it was built (its code or constant data "
-                          "differ)" + reinstall;
+        problem = shown +
+                  " has been altered since it was built (its code or constant data "
+                  "differ)" +
+                  reinstall;
         return false;
     }
     return true;
@@ -299,11 +301,13 @@ bool CheckExecutable(const std::string& path, TBytes stamp, std::string& problem
 
 bool CheckOwnExecutable(std::string& problem) {
     std::uint8_t stamp[kStampSize];
-    for (std::size_t i = 0; i < kStampSize; ++i) stamp[i] = OwnStamp[i];
+    for (std::size_t i = 0; i < kStampSize; ++i)
+        stamp[i] = OwnStamp[i];
     // The name for the message; the file read is the one the system started.
     char name[4096];
     const ssize_t n = readlink("/proc/self/exe", name, sizeof name - 1);
-    const std::string path = n > 0 ? std::string(name, static_cast<std::size_t>(n)) : "/proc/self/exe";
+    const std::string path =
+        n > 0 ? std::string(name, static_cast<std::size_t>(n)) : "/proc/self/exe";
     return Check("/proc/self/exe", path, stamp, problem);
 }
 

@@ -32,8 +32,8 @@ bool DigestLoadedImage(std::span<const std::uint8_t> file, TImageDigest& digest,
                        std::string& problem);
 
 // The file offset and size of the section called `name`, from the section headers.
-bool FindSection(std::span<const std::uint8_t> file, std::string_view name,
-                 std::uint64_t& offset, std::uint64_t& size, std::string& problem);
+bool FindSection(std::span<const std::uint8_t> file, std::string_view name, std::uint64_t& offset,
+                 std::uint64_t& size, std::string& problem);
 
 // The file offset of the stamp object in an executable's bytes: the section named
 // kStampSection, which must start with the marker and lie in a writable loadable segment.

@@ -18,7 +18,8 @@ namespace fs = std::filesystem;
 using TFile = std::vector<std::uint8_t>;
 
 void Put(TFile& f, std::size_t at, std::uint64_t v, int width) {
-    for (int i = 0; i < width; ++i) f[at + static_cast<std::size_t>(i)] = (v >> (8 * i)) & 0xFF;
+    for (int i = 0; i < width; ++i)
+        f[at + static_cast<std::size_t>(i)] = (v >> (8 * i)) & 0xFF;
 }
 
 // Layout: header; four program headers (read-only segment over the headers and constants,
@@ -69,7 +70,8 @@ TFile MakeElf() {
     PutPhdr(f, 2, 4, 4, kConstants, 0x20);
     PutPhdr(f, 3, 1, 6, kData, 0x100);
     std::memcpy(f.data() + kConstants, "Created File: ", 14);
-    for (std::size_t i = kCode; i < kData; ++i) f[i] = static_cast<std::uint8_t>(i * 7);
+    for (std::size_t i = kCode; i < kData; ++i)
+        f[i] = static_cast<std::uint8_t>(i * 7);
     std::memcpy(f.data() + kStampAt, kStampMarker.data(), kStampMarker.size());
     const char names[] = "\0.merk_stamp\0.shstrtab\0.text";
     std::memcpy(f.data() + kNames, names, sizeof names);
@@ -162,7 +164,8 @@ TEST(ExeImage, StampIsFoundOnlyInAWritableSegmentBehindItsMarker) {
         {"no marker", [](TFile& f) { f[kStampAt + 3] ^= 1; }, "marker"},
         {"renamed", [](TFile& f) { f[kNames + 2] = 'x'; }, "no section .merk_stamp"},
         {"too small", [](TFile& f) { Put(f, kShoff + 64 + 0x20, 32, 8); }, "too small"},
-        {"in the code", [](TFile& f) {
+        {"in the code",
+         [](TFile& f) {
              PutShdr(f, 1, 1, kCode + 0x10, kStampSize);
              std::memcpy(f.data() + kCode + 0x10, kStampMarker.data(), kStampMarker.size());
          },
@@ -182,7 +185,7 @@ TEST(ExeImage, StampIsFoundOnlyInAWritableSegmentBehindItsMarker) {
 }
 
 class ExeCheck : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { dir_ = test::FreshTempDir("merk_exe"); }
     void TearDown() override { fs::remove_all(dir_); }
     std::string Write(const TFile& f) {
