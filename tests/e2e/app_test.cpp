@@ -180,6 +180,24 @@ TEST_F(App, AnInstalledProgramFindsItsHelpFileFromAnyDirectory) {
     EXPECT_EQ(p.WaitForExit(), 0);
 }
 
+TEST_F(App, AnAlteredProgramRefusesBeforeTheScreenIsTouched) {
+    std::string program = ReadFile(MERKEXT_PATH);
+    const std::size_t at = program.find("Could not open help file.");
+    ASSERT_NE(at, std::string::npos);
+    program[at] = 'c';
+    std::ofstream(Dir / "merkext", std::ios::binary) << program;
+    fs::permissions(Dir / "merkext", fs::perms::owner_all);
+    TPtyOptions options;
+    options.WorkDir = Dir.string();
+    TPtyProgram p((Dir / "merkext").string(), {}, options);
+    ASSERT_TRUE(p.Started());
+    EXPECT_EQ(p.WaitForExit(), 1);
+    EXPECT_EQ(p.Output(), "merkext: " + (Dir / "merkext").string() +
+                              " has been altered since it was built (its code or constant data "
+                              "differ); reinstall merkext\r\n");
+    EXPECT_EQ(std::distance(fs::directory_iterator(Dir), {}), 1);
+}
+
 TEST_F(App, DamagedTableIsReportedAfterTheFullScreenEnds) {
     WriteTable(2);
     // A header length beyond the file: the field descriptors cannot be read.
