@@ -1,4 +1,5 @@
-// Little-endian numbers in byte buffers, the byte order of every file layout the tables use.
+// Little-endian numbers in byte buffers: the byte order of the tables' file layouts and of the
+// program's own executable image.
 #pragma once
 
 #include <cstdint>
@@ -21,6 +22,19 @@ inline void PutLE16(std::uint8_t* p, std::uint16_t v) {
 
 inline void PutLE32(std::uint8_t* p, std::uint32_t v) {
     for (int i = 0; i < 4; ++i)
+        p[i] = static_cast<std::uint8_t>(v >> (8 * i));
+}
+
+// A number of `width` bytes (1 to 8), for layouts that hold fields of several sizes.
+inline std::uint64_t GetLE(const std::uint8_t* p, int width) {
+    std::uint64_t v = 0;
+    for (int i = width - 1; i >= 0; --i)
+        v = v << 8 | p[i];
+    return v;
+}
+
+inline void PutLE(std::uint8_t* p, std::uint64_t v, int width) {
+    for (int i = 0; i < width; ++i)
         p[i] = static_cast<std::uint8_t>(v >> (8 * i));
 }
 
