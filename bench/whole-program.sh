@@ -15,7 +15,8 @@ merkext=$build/src/app/merkext
 gen=$build/tools/gen-samples
 baseline=$build/bench/bench-baseline
 timer=$build/bench/bench-time
-for tool in "$merkext" "$gen" "$baseline" "$timer"; do
+interactive=$build/bench/bench-interactive
+for tool in "$merkext" "$gen" "$baseline" "$timer" "$interactive"; do
     if [ ! -x "$tool" ]; then
         echo "whole-program: $tool is not built" >&2
         exit 1
@@ -113,5 +114,21 @@ for entry in "DBF001 merkato 1.5 Merkato, dBASE III memos" \
     fi
 done
 [ -n "$pgdbf_line" ] && echo "$pgdbf_line"
+
+# The full-screen program's conversion: start line, live counter and final message through
+# the terminal driver into a pseudo-terminal, against the same conversion without progress.
+echo "== interactive conversion: best of $runs runs, counter on a pseudo-terminal against no progress"
+printf '%-34s %13s %9s %7s  %s\n' table "interactive s" "quiet s" ratio target
+for entry in "DBF001 merkato" "ORVALO orvalo"; do
+    read -r name option <<<"$entry"
+    read -r inter_s quiet_s < <(cd "$work" && "$interactive" "$runs" "--$option" "$data/$name.DBF")
+    rm -f "$work/$name.CVT"
+    awk -v name="$name" -v i="$inter_s" -v q="$quiet_s" 'BEGIN {
+        ratio = i / q
+        mark = ratio <= 1.1 ? "ok" : "MISSED"
+        printf "%-34s %13.3f %9.3f %6.3fx  <= 1.1x %s\n", name, i, q, ratio, mark
+        exit mark == "ok" ? 0 : 1
+    }' || missed=1
+done
 [ "$missed" -eq 0 ] || echo "whole-program: a target was missed (see MISSED above)"
 exit 0

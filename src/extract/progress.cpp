@@ -18,8 +18,11 @@ constexpr int kCounterWidth = 28;
 // From column 10 to the dialog's right frame at column 75, less "Created File: ".
 constexpr std::size_t kFinalPathWidth = 65 - 14;
 
-// About 16 counter updates a second: readable, and a clock read per record is all it costs.
+// About 16 counter updates a second, readable. The clock is read once every 64 records,
+// well within that time even for a record with a large memo, so that a table of short
+// records pays next to nothing for its counter.
 constexpr auto kCounterEvery = std::chrono::milliseconds(60);
+constexpr int kRecordsPerClockRead = 64;
 
 // Over the extraction dialog. Each step goes to the terminal at once: no event loop runs
 // during a conversion to do a flush the terminal driver has put off.
@@ -30,10 +33,13 @@ public:
         ui::TextScreen().Update();
         Last_ = std::chrono::steady_clock::now();
         Pending_ = false;
+        UntilClock_ = 1;
     }
     void Counter(std::int32_t recNo) override {
         RecNo_ = recNo;
         Pending_ = true;
+        if (--UntilClock_ > 0) return;
+        UntilClock_ = kRecordsPerClockRead;
         auto now = std::chrono::steady_clock::now();
         if (now - Last_ < kCounterEvery) return;
         Last_ = now;
@@ -52,6 +58,7 @@ private:
 
     std::chrono::steady_clock::time_point Last_;
     std::int32_t RecNo_ = 0;
+    int UntilClock_ = 1;
     bool Pending_ = false;
 };
 
