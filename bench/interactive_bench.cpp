@@ -66,10 +66,11 @@ int main(int argc, char** argv) {
         for (int i = 0; i < runs; ++i) {
             SetProgressSink(nullptr);
             interactive = std::min(interactive, Seconds([&] {
-                convert();
-                ShowFinalMessage(kind == "--merkato" ? MerkatoCreatedFile : OrvaloCreatedFile);
-                driver->FlushNow();
-            }));
+                                       convert();
+                                       ShowFinalMessage(kind == "--merkato" ? MerkatoCreatedFile
+                                                                            : OrvaloCreatedFile);
+                                       driver->FlushNow();
+                                   }));
             SetProgressSink(&quiet);
             plain = std::min(plain, Seconds(convert));
         }

@@ -6,11 +6,11 @@
 #include "ui/terminal_driver.h"
 
 #include <atomic>
-#include <memory>
-#include <string>
 #include <cstdlib>
+#include <memory>
 #include <poll.h>
 #include <pty.h>
+#include <string>
 #include <thread>
 #include <unistd.h>
 

@@ -32,9 +32,8 @@ TExtractDialog::TExtractDialog(std::string_view title) : ui::TDialog(TRect(5, 3,
     Insert(std::move(blank));
     // An unbroken path longer than the row would wrap out of it and leave the row empty.
     Insert(std::make_unique<ui::TStaticText>(
-        TRect(4, 2, 60, 3),
-        std::string(kSelectedLabel) +
-            ui::FitPath(SelectedFile, kSelectedWidth - kSelectedLabel.size())));
+        TRect(4, 2, 60, 3), std::string(kSelectedLabel) +
+                                ui::FitPath(SelectedFile, kSelectedWidth - kSelectedLabel.size())));
     Insert(std::make_unique<ui::TStaticText>(
         TRect(4, 4, 60, 5), "Start Extraction to a Merkato Database-Text file ???"));
     Insert(std::make_unique<ui::TStaticText>(TRect(4, 5, 60, 6), std::string(kRuleLength, '=')));

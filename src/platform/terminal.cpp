@@ -50,10 +50,9 @@ std::atomic<bool> gResized{false};
 
 // Every signal whose default action ends the process, except the user break (SIGINT,
 // SIGTERM), which the run-time layer handles; the real-time ones are added at run time.
-constexpr std::array kFatalSignals{SIGHUP,  SIGQUIT,   SIGILL,  SIGTRAP, SIGABRT, SIGBUS,
-                                   SIGFPE,  SIGSEGV,   SIGUSR1, SIGUSR2, SIGPIPE, SIGALRM,
-                                   SIGSTKFLT, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGIO,
-                                   SIGPWR,  SIGSYS};
+constexpr std::array kFatalSignals{
+    SIGHUP,  SIGQUIT, SIGILL,    SIGTRAP, SIGABRT, SIGBUS,    SIGFPE,  SIGSEGV, SIGUSR1, SIGUSR2,
+    SIGPIPE, SIGALRM, SIGSTKFLT, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGIO,   SIGPWR,  SIGSYS};
 constexpr int kSignalSlots = 65; // signal numbers 1-64
 std::array<struct sigaction, kSignalSlots> gOldFatal{};
 std::array<bool, kSignalSlots> gFatalInstalled{};

@@ -5,11 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <chrono>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -265,8 +265,8 @@ TEST_F(App, TooSmallTerminalShowsANoticeUntilLargeEnough) {
     ASSERT_TRUE(p->WaitForSync());
     p->Resize(70, 20);
     ASSERT_TRUE(p->WaitForText("The terminal must have at least 80 x 25 cells.")) << p->Screen();
-    EXPECT_EQ(p->Screen(), "The terminal must have at least 80 x 25 cells.\n" +
-                               std::string(19, '\n'));
+    EXPECT_EQ(p->Screen(),
+              "The terminal must have at least 80 x 25 cells.\n" + std::string(19, '\n'));
     p->Resize(80, 24);
     ASSERT_TRUE(p->WaitForSync());
     EXPECT_TRUE(p->WaitForText("at least 80 x 25 cells", 0));
