@@ -117,11 +117,13 @@ done
 
 # The full-screen program's conversion: start line, live counter and final message through
 # the terminal driver into a pseudo-terminal, against the same conversion without progress.
-echo "== interactive conversion: best of $runs runs, counter on a pseudo-terminal against no progress"
+# Twice the runs: the two differ by less than the shared machine's noise.
+interactive_runs=$((runs * 2))
+echo "== interactive conversion: best of $interactive_runs runs each, alternating, counter on a pseudo-terminal against no progress"
 printf '%-34s %13s %9s %7s  %s\n' table "interactive s" "quiet s" ratio target
-for entry in "DBF001 merkato" "ORVALO orvalo"; do
+for entry in "DBF001 merkato" "DBF002 merkato" "ORVALO orvalo"; do
     read -r name option <<<"$entry"
-    read -r inter_s quiet_s < <(cd "$work" && "$interactive" "$runs" "--$option" "$data/$name.DBF")
+    read -r inter_s quiet_s < <(cd "$work" && "$interactive" "$interactive_runs" "--$option" "$data/$name.DBF")
     rm -f "$work/$name.CVT"
     awk -v name="$name" -v i="$inter_s" -v q="$quiet_s" 'BEGIN {
         ratio = i / q
