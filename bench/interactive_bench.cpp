@@ -2,8 +2,9 @@
 // the live record counter and the final message going through the terminal driver into a
 // pseudo-terminal, beside the same conversion without progress (the command line's -q).
 //   bench-interactive RUNS --merkato|--orvalo TABLE.DBF
-// Prints the best time of each, in seconds: "interactive_s quiet_s". The .CVT goes into
-// the current directory.
+// Prints the best time of each, in seconds, and the median of the ratios of the runs taken
+// in pairs, which a spike of the machine's load moves least: "interactive_s quiet_s ratio".
+// The .CVT goes into the current directory.
 #include "dbase/dates.h"
 #include "dbase/disk_file.h"
 #include "dbase/work_area.h"
@@ -12,11 +13,13 @@
 #include "platform/runtime.h"
 #include "pty_sink.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -55,24 +58,34 @@ int main(int argc, char** argv) {
     TQuiet quiet;
     double interactive = 1e30;
     double plain = 1e30;
+    std::vector<double> ratios;
+    const bool merkato = kind == "--merkato";
+    const std::string& created = merkato ? MerkatoCreatedFile : OrvaloCreatedFile;
+    auto convert = [&] {
+        if (merkato)
+            ExtractMerkato(table);
+        else
+            ExtractOrvalo(table);
+    };
+    // As the extraction dialog runs it: the converter, then the final message.
+    auto convertShown = [&] {
+        convert();
+        ShowFinalMessage(created);
+        driver->FlushNow();
+    };
     const bool ok = !RunBody([&] {
-        auto convert = [&] {
-            if (kind == "--merkato")
-                ExtractMerkato(table);
-            else
-                ExtractOrvalo(table);
-        };
-        // Alternating, so that both see the same state of the page cache.
+        // Alternating, so that both see the same state of the page cache; each run writes a
+        // new file rather than replacing the last one's.
         for (int i = 0; i < runs; ++i) {
             SetProgressSink(nullptr);
-            interactive = std::min(interactive, Seconds([&] {
-                                       convert();
-                                       ShowFinalMessage(kind == "--merkato" ? MerkatoCreatedFile
-                                                                            : OrvaloCreatedFile);
-                                       driver->FlushNow();
-                                   }));
+            const double shown = Seconds(convertShown);
+            std::remove(created.c_str());
             SetProgressSink(&quiet);
-            plain = std::min(plain, Seconds(convert));
+            const double bare = Seconds(convert);
+            std::remove(created.c_str());
+            interactive = std::min(interactive, shown);
+            plain = std::min(plain, bare);
+            ratios.push_back(shown / bare);
         }
         SetProgressSink(nullptr);
     });
@@ -81,6 +94,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "bench-interactive: the conversion of %s failed\n", table.c_str());
         return 1;
     }
-    std::printf("%.3f %.3f\n", interactive, plain);
+    std::sort(ratios.begin(), ratios.end());
+    const std::size_t n = ratios.size();
+    const double median = n % 2 == 1 ? ratios[n / 2] : (ratios[n / 2 - 1] + ratios[n / 2]) / 2;
+    std::printf("%.3f %.3f %.3f\n", interactive, plain, median);
     return 0;
 }

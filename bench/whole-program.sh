@@ -117,18 +117,16 @@ done
 
 # The full-screen program's conversion: start line, live counter and final message through
 # the terminal driver into a pseudo-terminal, against the same conversion without progress.
-# Twice the runs: the two differ by less than the shared machine's noise.
-interactive_runs=$((runs * 2))
-echo "== interactive conversion: best of $interactive_runs runs each, alternating, counter on a pseudo-terminal against no progress"
-printf '%-34s %13s %9s %7s  %s\n' table "interactive s" "quiet s" ratio target
+# Three times the runs: the two differ by less than the shared machine's noise.
+interactive_runs=$((runs * 3))
+echo "== interactive conversion: $interactive_runs pairs of runs, counter on a pseudo-terminal against no progress"
+printf '%-34s %13s %9s %12s  %s\n' table "interactive s" "quiet s" "median ratio" target
 for entry in "DBF001 merkato" "DBF002 merkato" "ORVALO orvalo"; do
     read -r name option <<<"$entry"
-    read -r inter_s quiet_s < <(cd "$work" && "$interactive" "$interactive_runs" "--$option" "$data/$name.DBF")
-    rm -f "$work/$name.CVT"
-    awk -v name="$name" -v i="$inter_s" -v q="$quiet_s" 'BEGIN {
-        ratio = i / q
+    read -r inter_s quiet_s ratio < <(cd "$work" && "$interactive" "$interactive_runs" "--$option" "$data/$name.DBF")
+    awk -v name="$name" -v i="$inter_s" -v q="$quiet_s" -v ratio="$ratio" 'BEGIN {
         mark = ratio <= 1.1 ? "ok" : "MISSED"
-        printf "%-34s %13.3f %9.3f %6.3fx  <= 1.1x %s\n", name, i, q, ratio, mark
+        printf "%-34s %13.3f %9.3f %11.3fx  <= 1.1x %s\n", name, i, q, ratio, mark
         exit mark == "ok" ? 0 : 1
     }' || missed=1
 done
