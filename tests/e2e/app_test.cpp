@@ -114,7 +114,7 @@ TEST_F(App, ExtractsAChosenTableAndEndsWithAltX) {
 }
 
 // The converter runs inside the dialog's event handling; what it writes onto the text screen
-// reaches the terminal while it runs (a flush at most every 16 ms), not only at its end.
+// reaches the terminal while it runs, not only at its end.
 TEST_F(App, ProgressReachesTheTerminalDuringTheConversion) {
     WriteTable(4000);
     auto p = Start();
