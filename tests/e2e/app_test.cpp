@@ -204,7 +204,7 @@ TEST_F(App, AltWithSpaceOrPunctuationIsNoEsc) {
     auto p = Start();
     ASSERT_TRUE(p->WaitForText("Merkato Extracter v2.20"));
     ASSERT_TRUE(p->WaitForSync());
-    for (std::string_view alt : {"\x1b.", "\x1b,", "\x1b/", "\x1b\r"}) {
+    for (std::string_view alt : {"\x1b.", "\x1b,", "\x1b/", "\x1b\r", "\x1b "}) {
         p->Send(alt);
         ASSERT_TRUE(p->WaitForSync());
         EXPECT_TRUE(p->WaitForText("Merkato Extracter v2.20", 0)) << "after Alt-" << alt[1];
