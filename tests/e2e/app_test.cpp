@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -40,9 +41,8 @@ class App : public ::testing::Test {
   protected:
     App() {
         // Short, so that the created file's path fits on its row of the dialog.
-        const std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        Dir = fs::temp_directory_path() /
-              ("mae_" + std::to_string(std::hash<std::string>{}(test) % 1000000007));
+        // Random, not from the test's name: other checkouts may run the same test at once.
+        Dir = fs::temp_directory_path() / ("mae_" + std::to_string(std::random_device{}()));
         fs::remove_all(Dir);
         fs::create_directories(Dir);
     }

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <random>
 #include <string>
 
 namespace merk {
@@ -36,9 +37,8 @@ class ExtractDialog : public ::testing::Test {
   protected:
     ExtractDialog() {
         // Short, so that the path of the created file fits on its row.
-        const std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        Dir = fs::temp_directory_path() /
-              ("med_" + std::to_string(std::hash<std::string>{}(test) % 1000000007));
+        // Random, not from the test's name: other checkouts may run the same test at once.
+        Dir = fs::temp_directory_path() / ("med_" + std::to_string(std::random_device{}()));
         fs::remove_all(Dir);
         fs::create_directories(Dir);
         Saved = fs::current_path();
