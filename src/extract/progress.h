@@ -20,6 +20,8 @@ public:
     // The table is open; `recordCount` records will be converted.
     virtual void Start(std::int32_t recordCount) = 0;
     virtual void Counter(std::int32_t recNo) = 0;
+    // After the last record: the counter shows where the conversion ended.
+    virtual void Finish() {}
 };
 
 // The sink of the conversions from now on; nullptr restores the text screen.

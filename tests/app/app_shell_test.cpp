@@ -245,6 +245,47 @@ TEST_F(AppShell, RightButtonAndCombinationsDoNothing) {
     RunToEnd();
 }
 
+// An open menu acts on the release of a button: no event of a right-button press, down,
+// move, repeat or up, reaches it, and the left button works on afterwards.
+TEST_F(AppShell, RightButtonDoesNothingInAnOpenMenu) {
+    Drv.Key(kbEsc);
+    Drv.Click(6, 0); // "Extracter": its box opens below the bar
+    Drv.Then([&] { ASSERT_NE(Drv.Line(2).find("Merkato Database"), std::string::npos); });
+    Drv.MouseDown(8, 2, mbRightButton);
+    Drv.MouseMove(8, 3, mbRightButton);
+    Drv.Event([] {
+        TEvent e;
+        e.What = evMouseAuto;
+        e.Mouse.Buttons = mbRightButton;
+        e.Mouse.Where = {8, 3};
+        return e;
+    }());
+    Drv.MouseUp(8, 3);
+    Drv.Then([&] {
+        EXPECT_EQ(TopTitle(), "");
+        EXPECT_FALSE(ScreenShows("Select"));
+        EXPECT_TRUE(ScreenShows("Merkato Database")); // still open
+    });
+    // Left held, right pressed too: the left button's release still ends the press.
+    Drv.MouseDown(8, 2, mbLeftButton);
+    Drv.MouseDown(8, 2, mbLeftButton | mbRightButton);
+    Drv.MouseUp(8, 2);
+    Drv.Then([&] { EXPECT_TRUE(ScreenShows("Select Merkato-Database to Extract")); });
+    Drv.Key(kbEsc);
+    RunToEnd();
+}
+
+// Alt-Space opens the "≡" menu, as the key of the menu whose name is that character.
+TEST_F(AppShell, AltSpaceOpensTheSystemMenu) {
+    Drv.Key(kbEsc);
+    Drv.Key(kbAltSpace);
+    Drv.Then([&] { EXPECT_NE(Drv.Line(2).find("Info"), std::string::npos) << Drv.Line(2); });
+    Drv.Key(kbEnter);
+    Drv.Then([&] { EXPECT_EQ(TopTitle(), "Info"); });
+    Drv.Key(kbEsc);
+    RunToEnd();
+}
+
 TEST_F(AppShell, HelpFileFoundInTheCurrentDirectoryFirst) {
     const fs::path other = Dir / "program";
     fs::create_directories(other);
