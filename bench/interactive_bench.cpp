@@ -27,7 +27,7 @@ using namespace merk;
 
 class TQuiet : public TProgressSink {
   public:
-    void Start() override {}
+    void Start(std::int32_t) override {}
     void Counter(std::int32_t) override {}
 };
 

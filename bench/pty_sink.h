@@ -3,7 +3,7 @@
 #pragma once
 
 #include "platform/terminal.h"
-#include "ui/terminal_driver.h"
+#include "screen/terminal_driver.h"
 
 #include <atomic>
 #include <cstdlib>

@@ -2,8 +2,8 @@
 // a desktop with a dialog and for a change of one cell.
 #include "platform/terminal.h"
 #include "pty_sink.h"
-#include "ui/key_decoder.h"
-#include "ui/terminal_driver.h"
+#include "screen/key_decoder.h"
+#include "screen/terminal_driver.h"
 
 #include <benchmark/benchmark.h>
 

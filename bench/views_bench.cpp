@@ -3,7 +3,7 @@
 #include "ui/button.h"
 #include "ui/program.h"
 #include "ui/static_text.h"
-#include "ui/test_driver.h"
+#include "test_driver.h"
 
 #include <benchmark/benchmark.h>
 

@@ -6,7 +6,7 @@
 #include "extract/progress.h"
 #include "platform/runtime.h"
 #include "platform/console_io.h"
-#include "ui/cp437.h"
+#include "screen/cp437.h"
 
 #include <chrono>
 #include <cstdio>

@@ -7,9 +7,9 @@
 #include "extract/extract_dialog.h"
 #include "platform/console_io.h"
 #include "platform/dos_names.h"
-#include "ui/file_dialog.h"
-#include "ui/help_file.h"
-#include "ui/help_window.h"
+#include "dialogs/file_dialog.h"
+#include "dialogs/help_file.h"
+#include "dialogs/help_window.h"
 #include "ui/menu.h"
 #include "ui/status_line.h"
 

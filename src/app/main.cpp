@@ -12,7 +12,7 @@
 #include "platform/exe_image.h"
 #include "platform/runtime.h"
 #include "platform/terminal.h"
-#include "ui/terminal_driver.h"
+#include "screen/terminal_driver.h"
 
 #include <cstdio>
 #include <string>

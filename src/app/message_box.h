@@ -2,7 +2,7 @@
 #pragma once
 
 #include "ui/message_box.h"
-#include "ui/rect.h"
+#include "screen/rect.h"
 
 #include <cstdint>
 #include <initializer_list>

@@ -1,7 +1,7 @@
 // The report console of the full-screen program.
 #include "app/report_console.h"
 
-#include "ui/text_screen.h"
+#include "screen/text_screen.h"
 
 namespace merk::app {
 

@@ -2,7 +2,7 @@
 #include "extract/progress.h"
 
 #include "ui/fit_path.h"
-#include "ui/text_screen.h"
+#include "screen/text_screen.h"
 
 #include <chrono>
 #include <string>

@@ -1,7 +1,7 @@
 // A line of cells that a view composes before writing it, and the "~hot~" text helpers.
 #pragma once
 
-#include "ui/screen_buffer.h"
+#include "screen/screen_buffer.h"
 
 #include <cstdint>
 #include <string_view>

@@ -16,7 +16,7 @@
 // cross-reference, selected cross-reference.
 #pragma once
 
-#include "ui/driver.h"
+#include "screen/driver.h"
 
 #include <cstdint>
 #include <span>

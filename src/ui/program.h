@@ -3,7 +3,7 @@
 
 #include "ui/desktop.h"
 #include "ui/dialog.h"
-#include "ui/driver.h"
+#include "screen/driver.h"
 #include "ui/menu.h"
 #include "ui/status_line.h"
 

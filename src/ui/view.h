@@ -27,9 +27,9 @@
 
 #include "ui/command_set.h"
 #include "ui/draw_buffer.h"
-#include "ui/event.h"
+#include "screen/event.h"
 #include "ui/palette.h"
-#include "ui/rect.h"
+#include "screen/rect.h"
 
 #include <cstdint>
 #include <string_view>

@@ -3,7 +3,7 @@
 
 #include "ui/button.h"
 #include "ui/program.h"
-#include "ui/test_driver.h"
+#include "test_driver.h"
 #include "temp_dir.h"
 #include "test_files.h"
 

@@ -4,15 +4,15 @@
 #include "platform/runtime.h"
 #include "platform/terminal.h"
 #include "ui/button.h"
-#include "ui/file_dialog.h"
-#include "ui/help_window.h"
-#include "ui/history.h"
+#include "dialogs/file_dialog.h"
+#include "dialogs/help_window.h"
+#include "dialogs/history.h"
 #include "ui/label.h"
-#include "ui/list_viewer.h"
+#include "dialogs/list_viewer.h"
 #include "ui/message_box.h"
 #include "ui/program.h"
 #include "ui/static_text.h"
-#include "ui/terminal_driver.h"
+#include "screen/terminal_driver.h"
 
 #include <cstdio>
 

@@ -2,7 +2,7 @@
 // keys and mouse events, and ends in the ways a program can end.
 #include "platform/runtime.h"
 #include "platform/terminal.h"
-#include "ui/terminal_driver.h"
+#include "screen/terminal_driver.h"
 
 #include <csignal>
 #include <cstdio>

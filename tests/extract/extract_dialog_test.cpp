@@ -5,8 +5,8 @@
 #include "run_outcome.h"
 #include "tablegen/shop_tables.h"
 #include "ui/program.h"
-#include "ui/test_driver.h"
-#include "ui/text_screen.h"
+#include "test_driver.h"
+#include "screen/text_screen.h"
 #include "temp_dir.h"
 
 #include <gtest/gtest.h>

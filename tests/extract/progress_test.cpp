@@ -1,7 +1,7 @@
 // The progress lines over the extraction dialog, checked cell by cell.
 #include "extract/progress.h"
-#include "ui/screen_buffer.h"
-#include "ui/text_screen.h"
+#include "screen/screen_buffer.h"
+#include "screen/text_screen.h"
 
 #include <gtest/gtest.h>
 
