@@ -65,7 +65,7 @@ TDbfTable::TDbfTable(const std::string& Name, TErrorRoute Route)
     : TDiskFile(Name + ".DBF", TableMode, Route) {
     if (!Exists) {
         State = tsFailed;
-        Raise(2, whOpenTable, "file not found");
+        Raise(NotFoundCode, whOpenTable, OpenFailure(NotFoundCode));
         return;
     }
     TDiskFile::Reset(1);

@@ -150,7 +150,13 @@ double AreaFieldNumber(TAreaField& Field) {
 
 void AreaMemoLines(TAreaField& Field, TMemoLineSink& Sink) {
     TWorkAreaTable& table = Current();
-    table.LoadMemo(Field.In(table), Sink);
+    TFieldDesc* f = Field.In(table);
+    if (f == nullptr) {
+        table.CurField = nullptr;
+        table.NoMemo(nullptr, Field.Name());
+        return;
+    }
+    table.LoadMemo(f, Sink);
 }
 
 void AreaCloseAll() {

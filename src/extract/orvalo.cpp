@@ -56,6 +56,8 @@ void WriteRecord(TImportWriter& out, TOrvaloFields& f) {
 void ExtractOrvalo(const std::string& path) {
     Progress().Start();
     TTablePath table = SplitTablePath(path);
+    // Failures of the conversion name the table and the record they happened at.
+    TErrorContextScope context(path);
     OrvaloCreatedFile = ImportFilePath(table);
     TImportWriter out(OrvaloCreatedFile);
     AreaSelect(1);
@@ -66,6 +68,7 @@ void ExtractOrvalo(const std::string& path) {
     AreaGoTop();
     while (!AreaEof()) {
         CheckBreak();
+        RunErrorContext().Record = AreaRecNo();
         Progress().Counter(AreaRecNo());
         if (AreaRecNo() == 1) WriteHeader(out);
         WriteRecord(out, fields);

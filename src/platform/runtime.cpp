@@ -54,6 +54,33 @@ void OnBreakSignal(int) {
 
 void SetRunErrorDetail(std::string detail) { gDetail = std::move(detail); }
 
+std::string FileErrorDetail(std::string_view path, std::string_view what) {
+    const std::size_t slash = path.rfind('/');
+    std::string line(slash == path.npos ? path : path.substr(slash + 1));
+    line += ": ";
+    line += what;
+    return line;
+}
+
+[[gnu::noinline]] void RunFileError(int code, std::string_view path, std::string_view what) {
+    gDetail = FileErrorDetail(path, what);
+    SetAddress(__builtin_extract_return_addr(__builtin_return_address(0)));
+    ExitCode = code;
+    NoteEnd(code);
+    throw TProgramEnd{};
+}
+
+TErrorContext& RunErrorContext() {
+    static TErrorContext context;
+    return context;
+}
+
+TErrorContextScope::TErrorContextScope(std::string file) {
+    RunErrorContext() = TErrorContext{std::move(file), 0};
+}
+
+TErrorContextScope::~TErrorContextScope() { RunErrorContext() = TErrorContext{}; }
+
 const std::string& RunErrorDetail() { return gDetail; }
 
 void InstallExitProc(TExitProc& saved, TExitProc proc) {
@@ -63,6 +90,13 @@ void InstallExitProc(TExitProc& saved, TExitProc proc) {
 
 [[gnu::noinline]] void RunError(int code) {
     SetAddress(__builtin_extract_return_addr(__builtin_return_address(0)));
+    const TErrorContext& context = RunErrorContext();
+    if (gDetail.empty() && !context.File.empty()) {
+        gDetail = FileErrorDetail(context.File, context.Record > 0
+                                                    ? "failed at record " +
+                                                          std::to_string(context.Record)
+                                                    : std::string("failed"));
+    }
     ExitCode = code;
     NoteEnd(code == 255 ? 1 : code);
     throw TProgramEnd{};
@@ -162,6 +196,7 @@ void ResetRuntime() {
     ErrorAddr = TErrorAddr{};
     gStatus = 0;
     gDetail.clear();
+    RunErrorContext() = TErrorContext{};
     gBreakSignals.store(0);
 }
 

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace merk {
@@ -40,6 +41,29 @@ void InstallExitProc(TExitProc& saved, TExitProc proc);
 // report has used it.
 void SetRunErrorDetail(std::string detail);
 const std::string& RunErrorDetail();
+
+// The one form of a detail line: the file's name without its directories, ": ", and what
+// failed (`DBF001.DBT: record 3, block 7: no memo signature 0xFF 0xFF`).
+std::string FileErrorDetail(std::string_view path, std::string_view what);
+// RunError(code) with the detail FileErrorDetail(path, what).
+[[noreturn]] void RunFileError(int code, std::string_view path, std::string_view what);
+
+// The file a long piece of work (a conversion) reads and the record it is at (0: none). A
+// run-time error raised while it is set without a detail of its own gets one naming them,
+// so that no failure of a conversion ends without saying where it happened.
+struct TErrorContext {
+    std::string File;
+    std::int32_t Record = 0;
+};
+TErrorContext& RunErrorContext();
+// Sets the context's file for its lifetime.
+class TErrorContextScope {
+  public:
+    explicit TErrorContextScope(std::string file);
+    ~TErrorContextScope();
+    TErrorContextScope(const TErrorContextScope&) = delete;
+    TErrorContextScope& operator=(const TErrorContextScope&) = delete;
+};
 
 // Ends the program with exit code `code` and no error address.
 [[noreturn]] void Halt(int code);

@@ -45,7 +45,30 @@ void ClearEmergencyTemp() {
     gTempPath[0] = '\0';
 }
 
-// Writes all of data[0 .. size) to `fd`; false when the system refused it.
+// Ends the program with run-time error `code`, the detail naming the file, what failed and
+// the system's reason for `err`.
+[[noreturn]] void Fail(int code, const std::string& path, std::string_view what, int err) {
+    std::string text(what);
+    if (err != 0) text += std::string(" (") + std::strerror(err) + ")";
+    RunFileError(code, path, text);
+}
+
+// Fail for a create, open or rename of `tried` that the system refused with errno.
+[[noreturn]] void FailPath(const std::string& tried, const std::string& path, std::string_view what) {
+    const int err = errno;
+    Fail(DosPathError(err, tried), path, what, err);
+}
+
+// A name for a temporary file in the directory of `path` that always fits a file name,
+// however long the name of `path` is.
+std::string TempNameBeside(const std::string& path, unsigned attempt) {
+    const std::size_t slash = path.rfind('/');
+    const std::string dir = slash == std::string::npos ? "" : path.substr(0, slash + 1);
+    return dir + ".cvt" + std::to_string(::getpid()) + "_" + std::to_string(attempt) + ".tmp";
+}
+
+// Writes all of data[0 .. size) to `fd`; false when the system refused it (errno says why,
+// ENOSPC for a write that made no progress).
 bool WriteAll(int fd, const char* data, std::size_t size) {
     std::size_t done = 0;
     while (done < size) {
@@ -54,6 +77,7 @@ bool WriteAll(int fd, const char* data, std::size_t size) {
             CheckBreak();
             continue;
         }
+        if (n == 0) errno = ENOSPC;
         if (n <= 0) return false;
         done += static_cast<std::size_t>(n);
     }
@@ -97,7 +121,12 @@ class TTextFile::TWriteBehind {
     bool Wait() {
         std::unique_lock lock(Mutex_);
         Changed_.wait(lock, [this] { return Data_ == nullptr; });
-        return !Failed_;
+        return Failed_ == 0;
+    }
+    // The errno of the failed write.
+    int Failure() {
+        std::lock_guard lock(Mutex_);
+        return Failed_;
     }
     // Starts writing data[0 .. size), which stays untouched until Wait has returned.
     void Start(const char* data, std::size_t size) {
@@ -120,15 +149,17 @@ class TTextFile::TWriteBehind {
             lock.unlock();
             // No break check here: the signals are the caller's.
             std::size_t done = 0;
-            bool ok = true;
-            while (ok && done < size) {
+            int failed = 0;
+            while (failed == 0 && done < size) {
                 ssize_t n = ::write(Fd_, data + done, size - done);
                 if (n < 0 && errno == EINTR) continue;
-                ok = n > 0;
-                if (ok) done += static_cast<std::size_t>(n);
+                if (n > 0)
+                    done += static_cast<std::size_t>(n);
+                else
+                    failed = n == 0 ? ENOSPC : errno;
             }
             lock.lock();
-            if (!ok) Failed_ = true;
+            if (failed != 0 && Failed_ == 0) Failed_ = failed;
             Data_ = nullptr;
             Changed_.notify_all();
         }
@@ -139,7 +170,7 @@ class TTextFile::TWriteBehind {
     std::condition_variable Changed_;
     const char* Data_ = nullptr;
     std::size_t Size_ = 0;
-    bool Failed_ = false;
+    int Failed_ = 0;
     bool Stop_ = false;
     std::thread Thread_;
 };
@@ -171,7 +202,7 @@ void TTextFile::Open(const std::string& path, int flags) {
     Discard();
     std::string name = ResolveDosName(path);
     int fd = ::open(name.c_str(), flags | O_WRONLY | O_CLOEXEC, 0666);
-    if (fd < 0) RunError(DosErrorFromErrno(errno));
+    if (fd < 0) FailPath(name, name, "cannot be opened");
     Fd_ = fd;
     Path_ = name;
     AllocateBuffer();
@@ -198,16 +229,16 @@ void TTextFile::RewriteAtomic(const std::string& path) {
     } else if (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL) {
         // A file system without unnamed files: a named temporary beside the target, removed
         // by the destructor and by the emergency hook.
-        std::string temp = name + ".tmpXXXXXX";
+        std::string temp = TempNameBeside(name, 0) + "XXXXXX";
         fd = ::mkstemp(temp.data());
-        if (fd < 0) RunError(DosErrorFromErrno(errno));
+        if (fd < 0) FailPath(temp, name, "cannot be created");
         mode_t mask = ::umask(0);
         ::umask(mask);
         ::fchmod(fd, 0666 & ~mask); // mkstemp creates 0600; give the mode of a plain create
         TempPath_ = temp;
         SetEmergencyTemp(temp);
     } else {
-        RunError(DosErrorFromErrno(errno));
+        FailPath(name, name, "cannot be created");
     }
     Fd_ = fd;
     Path_ = name;
@@ -219,15 +250,15 @@ void TTextFile::RewriteAtomic(const std::string& path) {
 void TTextFile::NameUnnamed() {
     std::string proc = "/proc/self/fd/" + std::to_string(Fd_);
     for (unsigned attempt = 0;; ++attempt) {
-        std::string temp =
-            Path_ + ".tmp" + std::to_string(::getpid()) + "_" + std::to_string(attempt);
+        std::string temp = TempNameBeside(Path_, attempt);
         if (::linkat(AT_FDCWD, proc.c_str(), AT_FDCWD, temp.c_str(), AT_SYMLINK_FOLLOW) == 0) {
             TempPath_ = temp;
             SetEmergencyTemp(temp);
             Unnamed_ = false;
             return;
         }
-        if (errno != EEXIST || attempt > 100) RunError(DosErrorFromErrno(errno));
+        if (errno != EEXIST || attempt > 100)
+            FailPath(temp, Path_, "cannot be created");
     }
 }
 
@@ -238,7 +269,7 @@ void TTextFile::AllocateBuffer() {
 }
 
 void TTextFile::Drain() {
-    if (Behind_ && !Behind_->Wait()) RunError(kWriteError);
+    if (Behind_ && !Behind_->Wait()) Fail(kWriteError, Path_, "write failed", Behind_->Failure());
 }
 
 // The full buffer goes to the writing thread and the spare one is filled next.
@@ -255,7 +286,7 @@ void TTextFile::FlushBuffer() {
         // Without a thread of its own the file writes each full buffer itself.
         const std::size_t size = Fill_;
         Fill_ = 0;
-        if (!WriteAll(Fd_, Buf_.get(), size)) RunError(kWriteError);
+        if (!WriteAll(Fd_, Buf_.get(), size)) Fail(kWriteError, Path_, "write failed", errno);
         return;
     }
     Drain();
@@ -265,12 +296,13 @@ void TTextFile::FlushBuffer() {
 }
 
 void TTextFile::WriteThrough(std::string_view text) {
-    if (Fd_ < 0) RunError(kNotOpen);
+    if (Fd_ < 0) Fail(kNotOpen, Path_, "not open", 0);
     if (text.size() > Cap_ - Fill_) {
         FlushBuffer();
         if (text.size() > Cap_) {
             Drain();
-            if (!WriteAll(Fd_, text.data(), text.size())) RunError(kWriteError);
+            if (!WriteAll(Fd_, text.data(), text.size()))
+                Fail(kWriteError, Path_, "write failed", errno);
             return;
         }
     }
@@ -279,12 +311,12 @@ void TTextFile::WriteThrough(std::string_view text) {
 }
 
 void TTextFile::Close() {
-    if (Fd_ < 0) RunError(kNotOpen);
+    if (Fd_ < 0) Fail(kNotOpen, Path_, "not open", 0);
     Drain();
     const std::size_t rest = Fill_;
     // Emptied first: after a failed write nothing of it is written again.
     Fill_ = 0;
-    if (!WriteAll(Fd_, Buf_.get(), rest)) RunError(kWriteError);
+    if (!WriteAll(Fd_, Buf_.get(), rest)) Fail(kWriteError, Path_, "write failed", errno);
     Behind_.reset();
     Spare_.reset();
     if (Unnamed_) NameUnnamed();
@@ -292,9 +324,10 @@ void TTextFile::Close() {
     Fd_ = -1;
     Buf_.reset();
     Cap_ = 0;
-    if (::close(fd) != 0) RunError(kWriteError);
+    if (::close(fd) != 0) Fail(kWriteError, Path_, "write failed", errno);
     if (!TempPath_.empty()) {
-        if (::rename(TempPath_.c_str(), Path_.c_str()) != 0) RunError(DosErrorFromErrno(errno));
+        if (::rename(TempPath_.c_str(), Path_.c_str()) != 0)
+            FailPath(Path_, Path_, "cannot be put in place");
         ClearEmergencyTemp();
         TempPath_.clear();
     }
