@@ -125,5 +125,28 @@ TEST(Runtime, ExpectRunErrorHelper) {
     EXPECT_RUN_ERROR((void)0, 0);
 }
 
+// Every code a conversion can end with gets a detail line naming the table: its own where
+// the raising layer knows more, else one with the record the conversion was at.
+TEST(Runtime, EveryErrorOfAConversionNamesTheTable) {
+    const int codes[] = {2, 3, 4, 5, 6, 12, 100, 101, 103, 203, 205, 213, 1003, 1004, 1005, 1007, 1008};
+    for (int code : codes) {
+        SCOPED_TRACE(code);
+        ResetRuntime();
+        TErrorContextScope context("/shop/DBF001.DBF");
+        EXPECT_RUN_ERROR(RunError(code), code);
+        EXPECT_EQ(RunErrorDetail(), "DBF001.DBF: failed");
+        SetRunErrorDetail({});
+        RunErrorContext().Record = 12;
+        EXPECT_RUN_ERROR(RunError(code), code);
+        EXPECT_EQ(RunErrorDetail(), "DBF001.DBF: failed at record 12");
+        SetRunErrorDetail({});
+        EXPECT_RUN_ERROR(RunFileError(code, "/out/DBF001.CVT", "write failed"), code);
+        EXPECT_EQ(RunErrorDetail(), "DBF001.CVT: write failed");
+    }
+    ResetRuntime();
+    EXPECT_RUN_ERROR(RunError(5), 5);
+    EXPECT_EQ(RunErrorDetail(), ""); // outside a conversion nothing is made up
+}
+
 } // namespace
 } // namespace merk
