@@ -24,12 +24,13 @@ bool IsMoveCode(std::int32_t N) {
 
 } // namespace
 
-TIndexedTable::TIndexedTable(const std::string& Name, TErrorRoute Route) : TDbfTable(Name, Route) {
+TIndexedTable::TIndexedTable(const std::string& Name, TErrorRoute Route, bool ReadOnly)
+    : TDbfTable(Name, Route, ReadOnly) {
     if (!HasMemo) return;
     if (Version == VersionMemo3) {
-        Memo = std::make_unique<TMemoFile>(Name, Version, Route);
+        Memo = std::make_unique<TMemoFile>(Name, Version, Route, ReadOnly);
     } else if (Version == VersionMemo4) {
-        Memo = std::make_unique<TMemoFile4>(Name, Version, Route);
+        Memo = std::make_unique<TMemoFile4>(Name, Version, Route, ReadOnly);
     }
 }
 

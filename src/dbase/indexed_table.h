@@ -43,7 +43,9 @@ class TIndexedTable : public TDbfTable {
   public:
     // `Route` receives the failures of the table and of its memo file, also those raised
     // while they are constructed (see TDiskFile).
-    explicit TIndexedTable(const std::string& Name, TErrorRoute Route = nullptr);
+    // `ReadOnly`: the table and its memo file are opened for reading only.
+    explicit TIndexedTable(const std::string& Name, TErrorRoute Route = nullptr,
+                           bool ReadOnly = false);
     ~TIndexedTable() override;
 
     void Close() override;

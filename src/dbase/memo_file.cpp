@@ -57,8 +57,10 @@ std::int64_t BlocksFor(std::int64_t bytes) {
 
 } // namespace
 
-TMemoFile::TMemoFile(const std::string& Name, std::uint8_t Version, TErrorRoute Route)
-    : TDiskFile(Name + ".DBT", MemoOpenMode, Route), TableVersion(Version),
+TMemoFile::TMemoFile(const std::string& Name, std::uint8_t Version, TErrorRoute Route,
+                     bool ReadOnly)
+    : TDiskFile(Name + ".DBT", ReadOnly ? MemoReadMode : MemoOpenMode, Route),
+      TableVersion(Version),
       ReadBuf(std::make_unique<std::uint8_t[]>(MaxRunBlocks * MemoBlockSize)) {
     Width = DefaultMemoWidth;
     // Kept also for a missing file, so that a derived Error that returns leaves no member

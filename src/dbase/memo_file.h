@@ -36,6 +36,7 @@ constexpr std::uint16_t MemoBlockSize = 512;
 constexpr std::size_t MemoSpillSize = 257;
 // Mode of the memo file: read/write, deny none.
 constexpr std::uint8_t MemoOpenMode = 0x42;
+constexpr std::uint8_t MemoReadMode = 0x40;
 // The write lock is asked for this many times before the write is refused.
 constexpr int MemoLockAttempts = 10;
 // Wrap width after construction.
@@ -54,7 +55,9 @@ class TMemoFile : public TDiskFile {
   public:
     // `Name`: the table's name without extension, path allowed. A missing file gives
     // Error(2, 6101).
-    TMemoFile(const std::string& Name, std::uint8_t Version, TErrorRoute Route = nullptr);
+    // `ReadOnly`: opened for reading only (MemoReadMode), for a caller that never writes.
+    TMemoFile(const std::string& Name, std::uint8_t Version, TErrorRoute Route = nullptr,
+              bool ReadOnly = false);
     ~TMemoFile() override;
 
     // Empties Lines and closes the file; OpenMemo opens it again.

@@ -151,7 +151,7 @@ void ExtractMerkato(const std::string& path) {
     AreaSelect(1);
     // The table is opened by its full path: the current directory stays where it is, so
     // there is nothing to restore and the error log stays in the program's directory.
-    AreaUse(table.Dir + table.Name);
+    AreaUseReadOnly(table.Dir + table.Name);
     // The converter only reads, record after record and memo after memo.
     AreaSetReadAhead(true);
     TMerkatoFields fields;

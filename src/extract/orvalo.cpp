@@ -61,7 +61,7 @@ void ExtractOrvalo(const std::string& path) {
     OrvaloCreatedFile = ImportFilePath(table);
     TImportWriter out(OrvaloCreatedFile);
     AreaSelect(1);
-    AreaUse(table.Dir + table.Name);
+    AreaUseReadOnly(table.Dir + table.Name);
     // The converter only reads, record after record.
     AreaSetReadAhead(true);
     TOrvaloFields fields;

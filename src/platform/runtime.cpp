@@ -3,10 +3,15 @@
 
 #include <array>
 #include <atomic>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <new>
+#include <stdexcept>
+#include <system_error>
 #include <string>
 #include <utility>
+#include <fcntl.h>
 #include <unistd.h>
 #include <vector>
 
@@ -30,6 +35,10 @@ std::array<std::atomic<TEmergencyHook>, 8> gEmergencyHooks{};
 int gStatus = 0;
 
 std::string gDetail;
+
+constexpr int kHeapOverflow = 203;
+// Any other escaped exception: a fault of the program, "General Protection fault".
+constexpr int kEscapedCode = 216;
 
 void NoteEnd(int code) {
     if (gStatus == 0 && code != 0) gStatus = code == 255 ? 255 : 1;
@@ -109,6 +118,37 @@ void Halt(int code) {
     throw TProgramEnd{};
 }
 
+// An exception that is not the run-time layer's own escaped the program or a handler: it
+// ends the program as a run-time error like any other failure, 203 when memory ran out.
+static void EscapedException() {
+    int code = kEscapedCode;
+    std::string what = "unexpected failure";
+    try {
+        throw;
+    } catch (const std::bad_alloc&) {
+        code = kHeapOverflow;
+        what = "out of memory";
+    } catch (const std::length_error&) {
+        code = kHeapOverflow;
+        what = "out of memory";
+    } catch (const std::system_error& e) {
+        const std::error_code ec = e.code();
+        if (ec == std::errc::not_enough_memory || ec == std::errc::resource_unavailable_try_again)
+            code = kHeapOverflow;
+        what = std::string("system failure: ") + e.what();
+    } catch (const std::exception& e) {
+        what = std::string("unexpected failure: ") + e.what();
+    } catch (...) {
+    }
+    ExitCode = code;
+    ErrorAddr = TErrorAddr{true, 0, 0};
+    NoteEnd(code);
+    if (gDetail.empty()) {
+        const TErrorContext& context = RunErrorContext();
+        gDetail = context.File.empty() ? what : FileErrorDetail(context.File, what);
+    }
+}
+
 std::vector<TExitProc> RunExitChain() {
     std::vector<TExitProc> ran;
     while (ExitProc != nullptr) {
@@ -119,6 +159,8 @@ std::vector<TExitProc> RunExitChain() {
             proc();
         } catch (const TProgramEnd&) {
             // The new code and address are set; the rest of the chain reports it.
+        } catch (...) {
+            EscapedException();
         }
     }
     return ran;
@@ -129,6 +171,9 @@ bool RunBody(const std::function<void()>& body) {
         body();
         return false;
     } catch (const TProgramEnd&) {
+        return true;
+    } catch (...) {
+        EscapedException();
         return true;
     }
 }
@@ -181,6 +226,18 @@ void RemoveEmergencyHook(TEmergencyHook hook) {
 void RunEmergencyHooks() {
     for (auto& slot : gEmergencyHooks) {
         if (TEmergencyHook hook = slot.load()) hook();
+    }
+}
+
+void OpenStandardDescriptors() {
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+        // The lowest free descriptor is `fd` itself: the ones below it are open by now.
+        const int opened = open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+        if (opened >= 0 && opened != fd) {
+            dup2(opened, fd);
+            close(opened);
+        }
     }
 }
 

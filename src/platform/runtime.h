@@ -73,7 +73,9 @@ class TErrorContextScope {
 // program ended with any other non-zero exit code (even if a handler cleared it).
 int RunProgram(const std::function<void()>& body);
 
-// Runs `body`; true when it ended through RunError or Halt rather than by returning.
+// Runs `body`; true when it ended through RunError or Halt rather than by returning. An
+// exception of any other kind that escapes `body` (or an exit handler) ends it as a run-time
+// error too: 203 "Heap overflow error" when memory ran out, else 216, with a detail line.
 bool RunBody(const std::function<void()>& body);
 
 // Runs the exit chain until it is empty and returns the handlers in the order they ran. A
@@ -100,6 +102,11 @@ using TEmergencyHook = void (*)();
 void AddEmergencyHook(TEmergencyHook hook);
 void RemoveEmergencyHook(TEmergencyHook hook);
 void RunEmergencyHooks();
+
+// Opens /dev/null onto each of the descriptors 0, 1 and 2 that is closed, so that no file
+// the program opens later gets one of them and receives what is written to a standard
+// stream. The first thing the program does.
+void OpenStandardDescriptors();
 
 // Initialises the run-time layer: break handlers, SIGXFSZ ignored (a file-size limit then
 // fails the write instead of killing the process), SIGPIPE ignored.

@@ -212,8 +212,30 @@ void TTextFile::Rewrite(const std::string& path) {
     Open(path, O_CREAT | O_TRUNC);
 }
 
-void TTextFile::Append(const std::string& path) {
-    Open(path, O_CREAT | O_APPEND);
+std::string_view TTextFile::Append(const std::string& path) {
+    Discard();
+    const std::string name = ResolveDosName(path);
+    const int fd = ::open(name.c_str(),
+                          O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY |
+                              O_CLOEXEC,
+                          0666);
+    struct stat st {};
+    if (fd < 0) {
+        const int err = errno;
+        if (::lstat(name.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
+            return S_ISLNK(st.st_mode) ? "symbolic link" : NonRegularKind(name);
+        errno = err;
+        FailPath(name, name, "cannot be opened");
+    }
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return NonRegularKind(name).empty() ? "special file" : NonRegularKind(name);
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    Fd_ = fd;
+    Path_ = name;
+    AllocateBuffer();
+    return {};
 }
 
 void TTextFile::RewriteAtomic(const std::string& path) {
