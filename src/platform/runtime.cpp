@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <exception>
 #include <new>
 #include <stdexcept>
 #include <system_error>
@@ -84,11 +85,14 @@ TErrorContext& RunErrorContext() {
     return context;
 }
 
-TErrorContextScope::TErrorContextScope(std::string file) {
+TErrorContextScope::TErrorContextScope(std::string file)
+    : Unwinding_(std::uncaught_exceptions()) {
     RunErrorContext() = TErrorContext{std::move(file), 0};
 }
 
-TErrorContextScope::~TErrorContextScope() { RunErrorContext() = TErrorContext{}; }
+TErrorContextScope::~TErrorContextScope() {
+    if (std::uncaught_exceptions() == Unwinding_) RunErrorContext() = TErrorContext{};
+}
 
 const std::string& RunErrorDetail() { return gDetail; }
 
@@ -145,6 +149,7 @@ static void EscapedException() {
     NoteEnd(code);
     if (gDetail.empty()) {
         const TErrorContext& context = RunErrorContext();
+        if (context.Record > 0) what = "record " + std::to_string(context.Record) + ": " + what;
         gDetail = context.File.empty() ? what : FileErrorDetail(context.File, what);
     }
 }

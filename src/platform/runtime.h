@@ -60,9 +60,14 @@ TErrorContext& RunErrorContext();
 class TErrorContextScope {
   public:
     explicit TErrorContextScope(std::string file);
+    // Kept while an exception unwinds through it, so the error it ends with still names the
+    // file.
     ~TErrorContextScope();
     TErrorContextScope(const TErrorContextScope&) = delete;
     TErrorContextScope& operator=(const TErrorContextScope&) = delete;
+
+  private:
+    int Unwinding_;
 };
 
 // Ends the program with exit code `code` and no error address.

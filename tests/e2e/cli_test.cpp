@@ -11,11 +11,13 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <regex>
 #include <sstream>
 #include <thread>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -416,6 +418,67 @@ TEST_F(CliDamaged, OutputFailuresNameTheOutputFile) {
     EXPECT_NE(r.Err.find("Runtime error 101 at "), std::string::npos) << r.Err;
     EXPECT_NE(r.Err.find("\nORVALO.CVT: write failed (File too large)\n"), std::string::npos)
         << r.Err;
+}
+
+// Started with its standard streams closed, a failing run must not write its report into
+// the table it has open (which would have got descriptor 1 or 2).
+TEST_F(CliDamaged, ClosedStandardStreamsNeverReachTheTable) {
+    TGenTable layout = OrvaloLayout();
+    layout.Fields[2].Name = "PRICE"; // no COST: the run fails
+    const std::string table = WriteOrvalo(3, layout);
+    const std::string before = ReadFile(table);
+    for (int closed : {1, 2, 3}) { // stdout, stderr, both
+        SCOPED_TRACE(closed);
+        const pid_t pid = fork();
+        if (pid == 0) {
+            if (chdir((root_ / "out").c_str()) != 0) _exit(120);
+            if (closed & 1) close(1);
+            if (closed & 2) close(2);
+            std::string bin = MERKEXT_PATH, a1 = "--orvalo", a2 = table;
+            char* argv[] = {bin.data(), a1.data(), a2.data(), nullptr};
+            execv(bin.c_str(), argv);
+            _exit(121);
+        }
+        int st = 0;
+        waitpid(pid, &st, 0);
+        EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 1) << st;
+        EXPECT_EQ(ReadFile(table), before);
+        EXPECT_NE(ReadFile(root_ / "out" / "ERROR.LOG").find("Runtime error 1003"), std::string::npos);
+        fs::remove(root_ / "out" / "ERROR.LOG");
+    }
+}
+
+// An ERROR.LOG that is a link or a named pipe is neither followed nor waited for: nothing is
+// logged, the report says so, and the run still ends with status 1.
+TEST_F(CliDamaged, ErrorLogThatIsNoRegularFileIsLeftAlone) {
+    TGenTable layout = OrvaloLayout();
+    layout.Fields[2].Name = "PRICE";
+    const std::string table = WriteOrvalo(1, layout);
+    const fs::path log = root_ / "out" / "ERROR.LOG";
+    const fs::path target = root_ / "target.txt";
+    struct TCase {
+        const char* What;
+        std::function<void()> Plant;
+        const char* Detail;
+    };
+    const TCase cases[] = {
+        {"link to a file", [&] { std::ofstream(target) << "keep"; fs::create_symlink(target, log); },
+         "ERROR.LOG: not a regular file (symbolic link), nothing logged"},
+        {"dangling link", [&] { fs::create_symlink(root_ / "new.txt", log); },
+         "ERROR.LOG: not a regular file (symbolic link), nothing logged"},
+        {"named pipe", [&] { mkfifo(log.c_str(), 0644); },
+         "ERROR.LOG: not a regular file (named pipe), nothing logged"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.What);
+        c.Plant();
+        auto r = RunMerkext({"-q", "--orvalo", table}, root_ / "out");
+        EXPECT_EQ(r.Status, 1);
+        EXPECT_NE(r.Err.find("\n" + std::string(c.Detail) + "\n"), std::string::npos) << r.Err;
+        EXPECT_FALSE(fs::exists(root_ / "new.txt"));
+        fs::remove(log);
+    }
+    EXPECT_EQ(ReadFile(target), "keep");
 }
 
 } // namespace
