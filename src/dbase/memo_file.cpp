@@ -2,6 +2,7 @@
 #include "dbase/memo_file.h"
 
 #include "platform/dos_files.h"
+#include "platform/runtime.h"
 
 #include <algorithm>
 #include <cstring>
@@ -244,6 +245,9 @@ void TMemoFile::ReadMemo(std::int32_t Block) {
         // The file ended before the memo did: what was read is the memo. A run that ends
         // inside a block ends with the file, however many blocks the window held before it.
         if (ReadBytes < std::size_t(asked) * MemoBlockSize || ReadBytes % MemoBlockSize != 0) break;
+        // A memo may run on for a long time (a huge damaged length): a break is seen here
+        // too, not only between records.
+        CheckBreak();
         asked = NextRunLength();
         ReadRun(ReadStart + std::int64_t(ReadBytes / MemoBlockSize), asked);
         BufPos = 0;
