@@ -16,6 +16,7 @@
 #include <sstream>
 #include <thread>
 
+#include <cstdlib>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/resource.h>
@@ -479,6 +480,55 @@ TEST_F(CliDamaged, ErrorLogThatIsNoRegularFileIsLeftAlone) {
         fs::remove(log);
     }
     EXPECT_EQ(ReadFile(target), "keep");
+}
+
+// Control bytes of a file name are shown escaped on a terminal and kept as they are for a
+// script reading a pipe.
+TEST_F(CliDamaged, ControlBytesOfNamesAreEscapedOnATerminalOnly) {
+    const std::string name = "A\x1b]0;owned\x07\x1b[2JB";
+    const std::string table = (root_ / "shop" / (name + ".DBF")).string();
+    TGenRecord row = OrvaloRow(0);
+    ASSERT_TRUE(merk::tablegen::WriteFile(table, merk::tablegen::BuildDbf(OrvaloLayout(), {row})));
+    const std::string dir = (root_ / "out").string() + "/";
+
+    auto piped = RunMerkext({"-q", "--orvalo", table}, root_ / "out");
+    EXPECT_EQ(piped.Status, 0) << piped.Err;
+    EXPECT_EQ(piped.Out, "Created File: " + dir + name + ".CVT\n");
+
+    const int master = posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(grantpt(master), 0);
+    ASSERT_EQ(unlockpt(master), 0);
+    const std::string slaveName = ptsname(master);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const int slave = open(slaveName.c_str(), O_RDWR);
+        dup2(slave, 1);
+        dup2(slave, 2);
+        close(master);
+        if (chdir((root_ / "out").c_str()) != 0) _exit(120);
+        std::string bin = MERKEXT_PATH, a0 = "--orvalo";
+        std::string a1 = table;
+        char* argv[] = {bin.data(), a0.data(), a1.data(), nullptr};
+        execv(bin.c_str(), argv);
+        _exit(121);
+    }
+    std::string shown;
+    char buf[4096];
+    for (;;) {
+        const ssize_t n = read(master, buf, sizeof buf);
+        if (n <= 0) break; // EIO once the program has ended and the terminal is closed
+        shown.append(buf, static_cast<std::size_t>(n));
+    }
+    int st = 0;
+    waitpid(pid, &st, 0);
+    close(master);
+    EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0);
+    EXPECT_NE(shown.find("Created File: " + dir + "A\\033]0;owned\\007\\033[2JB.CVT"),
+              std::string::npos)
+        << shown;
+    EXPECT_EQ(shown.find("\x1b]0;"), std::string::npos);
+    EXPECT_EQ(shown.find("\x1b[2J"), std::string::npos);
 }
 
 } // namespace
