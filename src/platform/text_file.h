@@ -103,6 +103,8 @@ class TTextFile {
         }
     }
     void Open(const std::string& path, int flags);
+    // Resolves `path`, opens its directory into Dir_ and sets Path_ and Leaf_.
+    void OpenDirectoryOf(const std::string& path);
     void AllocateBuffer();
     void FlushBuffer();
     // Waits until no buffer is being written; a failed write is run-time error 101.
@@ -114,8 +116,12 @@ class TTextFile {
 
     int Fd_ = -1;
     std::string Path_;
+    // The file is named relative to a descriptor of its directory, so that the depth of the
+    // directory does not matter: Dir_ (kept while the file is open) and Leaf_, its name there.
+    int Dir_ = -1;
+    std::string Leaf_;
     bool Unnamed_ = false; // an atomic file that has no name yet
-    std::string TempPath_; // the temporary name of an atomic file until it is renamed
+    std::string TempLeaf_; // the temporary name of an atomic file until it is renamed
     // The buffer of an open file: Fill_ of its Cap_ bytes are taken; Cap_ is 0 while closed.
     std::unique_ptr<char[]> Buf_;
     std::size_t Cap_ = 0;

@@ -17,6 +17,7 @@
 #include <thread>
 
 #include <cstdlib>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/resource.h>
@@ -529,6 +530,68 @@ TEST_F(CliDamaged, ControlBytesOfNamesAreEscapedOnATerminalOnly) {
         << shown;
     EXPECT_EQ(shown.find("\x1b]0;"), std::string::npos);
     EXPECT_EQ(shown.find("\x1b[2J"), std::string::npos);
+}
+
+// A working directory deeper than a path may be long, and a table whose name leaves no room
+// for a suffix: the output and ERROR.LOG are still written, the output under its own name.
+TEST_F(CliDamaged, DeepDirectoriesAndLongNamesStillConvert) {
+    const std::string longName(250, 'L');
+    const std::string table = (root_ / "shop" / (longName + ".DBF")).string();
+    TGenRecord row = OrvaloRow(0);
+    ASSERT_TRUE(merk::tablegen::WriteFile(table, merk::tablegen::BuildDbf(OrvaloLayout(), {row})));
+    TGenTable noCost = OrvaloLayout();
+    noCost.Fields[2].Name = "PRICE";
+    const std::string bad = (root_ / "shop" / "ORVALO.DBF").string();
+    ASSERT_TRUE(merk::tablegen::WriteFile(bad, merk::tablegen::BuildDbf(noCost, {row})));
+
+    int dir = open(root_.c_str(), O_RDONLY | O_DIRECTORY);
+    const std::string component(200, 'd');
+    for (int depth = 0; depth < 23; ++depth) { // 4,623 characters below the root
+        ASSERT_EQ(mkdirat(dir, component.c_str(), 0755), 0);
+        const int next = openat(dir, component.c_str(), O_RDONLY | O_DIRECTORY);
+        close(dir);
+        dir = next;
+        ASSERT_GE(dir, 0);
+    }
+    auto run = [&](const std::string& path) {
+        int out[2];
+        EXPECT_EQ(pipe(out), 0);
+        const pid_t pid = fork();
+        if (pid == 0) {
+            dup2(out[1], 1);
+            dup2(out[1], 2);
+            close(out[0]);
+            if (fchdir(dir) != 0) _exit(120);
+            std::string bin = MERKEXT_PATH, a0 = "-q", a1 = "--orvalo", a2 = path;
+            char* argv[] = {bin.data(), a0.data(), a1.data(), a2.data(), nullptr};
+            execv(bin.c_str(), argv);
+            _exit(121);
+        }
+        close(out[1]);
+        TResult r;
+        r.Out = ReadAll(out[0]);
+        close(out[0]);
+        int st = 0;
+        waitpid(pid, &st, 0);
+        r.Status = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
+        return r;
+    };
+    auto good = run(table);
+    EXPECT_EQ(good.Status, 0) << good.Out;
+    EXPECT_NE(good.Out.find("/" + longName + ".CVT\n"), std::string::npos) << good.Out;
+    auto failed = run(bad);
+    EXPECT_EQ(failed.Status, 1);
+    EXPECT_NE(failed.Out.find("ORVALO.DBF: no field \"COST\""), std::string::npos) << failed.Out;
+
+    std::vector<std::string> names;
+    const int listing = dup(dir);
+    DIR* d = fdopendir(listing);
+    while (const dirent* e = readdir(d))
+        if (e->d_name[0] != '.') names.push_back(e->d_name);
+    closedir(d);
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"ERROR.LOG", longName + ".CVT"}));
+    close(dir);
 }
 
 } // namespace
