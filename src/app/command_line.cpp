@@ -143,7 +143,8 @@ std::string UsageText() {
            "       merkext --orvalo TABLE...    convert Orvalo tables\n"
            "  -q, --quiet                       no progress\n"
            "  -h, --help                        this text\n"
-           "  -V, --version                     the program's version\n";
+           "  -V, --version                     the program's version\n"
+           "See merkext(1) for the full description.\n";
 }
 
 int RunConversions(const TCommandLine& cmd) {
