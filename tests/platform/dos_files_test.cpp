@@ -155,6 +155,8 @@ TEST_F(DosFiles, HandleServices) {
     EXPECT_EQ(DosDelete(Path("Name.Cvt")), 0);
     EXPECT_EQ(DosDelete(Path("Name.Cvt")), 2);
     EXPECT_EQ(DosDelete(Dir), 5);
+    EXPECT_EQ(DosDelete(Path("none/x")), 3);
+    EXPECT_EQ(DosRename(Path("none/x"), Path("y")), 3);
 }
 
 TEST_F(DosFiles, CurrentDirectory) {
