@@ -695,4 +695,57 @@ TEST_F(CliDamaged, DeepDirectoriesAndLongNamesStillConvert) {
     close(dir);
 }
 
+// Files the program may not read or create: access denied (5), naming the file and the
+// system's reason. Run as an unprivileged user, since the superuser may read anything.
+TEST_F(CliDamaged, AccessDeniedNamesTheFile) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs to start the program as another user";
+    const TMerkatoCase table{"", 0x83, 'M', Block(Le32(2)) + Block("text\x1A"), 0, ""};
+    const std::string dbf = WriteMerkato(table);
+    fs::permissions(root_, fs::perms::all);
+    fs::permissions(root_ / "shop", fs::perms::all);
+    fs::permissions(root_ / "out", fs::perms::all);
+    fs::permissions(dbf, fs::perms::all);
+    fs::create_directories(root_ / "readonly");
+    fs::permissions(root_ / "readonly", fs::perms::owner_all | fs::perms::group_read |
+                                            fs::perms::group_exec | fs::perms::others_read |
+                                            fs::perms::others_exec);
+    auto runAsNobody = [&](const fs::path& cwd) {
+        int err[2];
+        EXPECT_EQ(pipe(err), 0);
+        const pid_t pid = fork();
+        if (pid == 0) {
+            dup2(err[1], 2);
+            close(err[0]);
+            if (chdir(cwd.c_str()) != 0 || setgid(65534) != 0 || setuid(65534) != 0) _exit(120);
+            std::string bin = MERKEXT_PATH, a0 = "-q", a1 = "--merkato", a2 = dbf;
+            char* argv[] = {bin.data(), a0.data(), a1.data(), a2.data(), nullptr};
+            execv(bin.c_str(), argv);
+            _exit(121);
+        }
+        close(err[1]);
+        TResult r;
+        r.Err = ReadAll(err[0]);
+        close(err[0]);
+        int st = 0;
+        waitpid(pid, &st, 0);
+        r.Status = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
+        return r;
+    };
+    fs::permissions(root_ / "shop" / "DBF001.DBT", fs::perms::none);
+    auto memo = runAsNobody(root_ / "out");
+    if (memo.Status == 120 || memo.Status == 121)
+        GTEST_SKIP() << "the program cannot be run as another user here";
+    EXPECT_EQ(memo.Status, 1) << memo.Err;
+    EXPECT_NE(memo.Err.find("Runtime error 5 at "), std::string::npos) << memo.Err;
+    EXPECT_NE(memo.Err.find("\nDBF001.DBT: access denied\n"), std::string::npos) << memo.Err;
+
+    fs::permissions(root_ / "shop" / "DBF001.DBT", fs::perms::all);
+    auto output = runAsNobody(root_ / "readonly");
+    EXPECT_EQ(output.Status, 1) << output.Err;
+    EXPECT_NE(output.Err.find("Runtime error 5 at "), std::string::npos) << output.Err;
+    EXPECT_NE(output.Err.find("\nDBF001.CVT: cannot be created (Permission denied)\n"),
+              std::string::npos)
+        << output.Err;
+}
+
 } // namespace
