@@ -424,11 +424,10 @@ TEST_F(CliDamaged, MemoFailuresNameTheMemoFileRecordAndBlock) {
          "DBF001.DBT: record 1, block 1: no memo signature 0xFF 0xFF (no dBASE IV memo file)"},
         {"offset outside the block", 0x8B, 'M', head4 + Memo4(600, 20, "text"), 1005,
          "DBF001.DBT: record 1, block 1: text offset 600 outside the block"},
-        // The memo width, set from SHOPTYPE before the first record, is what fails first.
         {"memo field without memo file", 0x03, 'M', "-", 1004,
-         "DBF001.DBF: table version 0x03 has no memo file"},
+         "DBF001.DBF: memo field \"ARTICLE\": table version 0x03 has no memo file"},
         {"memo field of 0xF5", 0xF5, 'M', "-", 1004,
-         "DBF001.DBF: table version 0xF5 has no memo file"},
+         "DBF001.DBF: memo field \"ARTICLE\": table version 0xF5 has no memo file"},
         {"ARTICLE of another type", 0x83, 'C', head3, 1004,
          "DBF001.DBF: field \"ARTICLE\" of type C is no memo field (type M needed)"},
         {"missing memo file", 0x83, 'M', "-", 2, "DBF001.DBT: file not found"},
