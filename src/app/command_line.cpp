@@ -10,7 +10,9 @@
 #include "ui/cp437.h"
 
 #include <chrono>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 namespace merk {
 
@@ -170,7 +172,10 @@ int RunConversions(const TCommandLine& cmd) {
             if (StdoutIsTerminal()) created = TerminalSafe(created);
             std::printf("Created File: %s\n", created.c_str());
             // A script that cannot be told which file was written learns it from the status.
-            if (std::fflush(stdout) != 0 || std::ferror(stdout)) RunError(101);
+            if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+                RunFileError(101, "standard output",
+                             std::string("write failed (") + std::strerror(errno) + ")");
+            }
         }
         RemoveErrorReport();
     });

@@ -520,6 +520,31 @@ TEST_F(CliDamaged, OutputFailuresNameTheOutputFile) {
     EXPECT_NE(r.Err.find("Runtime error 101 at "), std::string::npos) << r.Err;
     EXPECT_NE(r.Err.find("\nORVALO.CVT: write failed (File too large)\n"), std::string::npos)
         << r.Err;
+
+    // "Created File:" that cannot be written: the script would not learn the file's name.
+    int err[2];
+    ASSERT_EQ(pipe(err), 0);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const int full = open("/dev/full", O_WRONLY);
+        dup2(full, 1);
+        dup2(err[1], 2);
+        close(err[0]);
+        if (chdir((root_ / "out").c_str()) != 0) _exit(120);
+        std::string bin = MERKEXT_PATH, a0 = "-q", a1 = "--orvalo", a2 = table;
+        char* argv[] = {bin.data(), a0.data(), a1.data(), a2.data(), nullptr};
+        execv(bin.c_str(), argv);
+        _exit(121);
+    }
+    close(err[1]);
+    const std::string report = ReadAll(err[0]);
+    close(err[0]);
+    int st = 0;
+    waitpid(pid, &st, 0);
+    EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 1);
+    EXPECT_NE(report.find("\nstandard output: write failed (No space left on device)\n"),
+              std::string::npos)
+        << report;
 }
 
 // Started with its standard streams closed, a failing run must not write its report into
