@@ -417,11 +417,11 @@ TEST_F(CliDamaged, MemoFailuresNameTheMemoFileRecordAndBlock) {
     const std::string head4 = Block(Le32(3));
     const TMerkatoCase cases[] = {
         {"no signature", 0x8B, 'M', head4 + Block("AB text"), 1005,
-         "DBF001.DBT: record 1, block 1: no memo signature 0xFF 0xFF (no dBASE IV memo file)"},
+         "DBF001.DBT: record 1, block 1: no memo signature 0xFF 0xFF: a damaged block, or no dBASE IV memo file (table version 0x8B)"},
         {"dBASE III memo under 0x8B", 0x8B, 'M', head3 + Block("text\x1A\x1A"), 1005,
-         "DBF001.DBT: record 1, block 1: no memo signature 0xFF 0xFF (no dBASE IV memo file)"},
+         "DBF001.DBT: record 1, block 1: no memo signature 0xFF 0xFF: a damaged block, or no dBASE IV memo file (table version 0x8B)"},
         {"cut two bytes into the block", 0x8B, 'M', head4 + "AB", 1005,
-         "DBF001.DBT: record 1, block 1: no memo signature 0xFF 0xFF (no dBASE IV memo file)"},
+         "DBF001.DBT: record 1, block 1: no memo signature 0xFF 0xFF: a damaged block, or no dBASE IV memo file (table version 0x8B)"},
         {"offset outside the block", 0x8B, 'M', head4 + Memo4(600, 20, "text"), 1005,
          "DBF001.DBT: record 1, block 1: text offset 600 outside the block"},
         {"memo field without memo file", 0x03, 'M', "-", 1004,
