@@ -9,10 +9,10 @@
 
 #include <atomic>
 #include <cstdlib>
-#include <string>
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
+#include <string>
 #include <thread>
 #include <unistd.h>
 
@@ -188,4 +188,3 @@ BENCHMARK_CAPTURE(BM_HelpOpen, many_references, ManyReferences)->Unit(benchmark:
 BENCHMARK_CAPTURE(BM_HelpOpen, short_paragraphs, ShortParagraphs)->Unit(benchmark::kMillisecond);
 
 } // namespace
-

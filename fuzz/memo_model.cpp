@@ -93,9 +93,9 @@ TExpectedMemo ExpectedMemo(std::span<const std::uint8_t> Dbt, bool DBase4, std::
             return memo;
         }
         // Signed 32 bits: a length of 0x80000000 or more is negative, no text.
-        const std::int64_t length = static_cast<std::int32_t>(
-            std::uint32_t(head[4]) | std::uint32_t(head[5]) << 8 | std::uint32_t(head[6]) << 16 |
-            std::uint32_t(head[7]) << 24);
+        const std::int64_t length =
+            static_cast<std::int32_t>(std::uint32_t(head[4]) | std::uint32_t(head[5]) << 8 |
+                                      std::uint32_t(head[6]) << 16 | std::uint32_t(head[7]) << 24);
         if (length <= offset) return memo;
         text = Text(Dbt, start + offset, start + length);
     }

@@ -235,11 +235,10 @@ void TIndexedTable::NoMemo(const TFieldDesc* Field, std::string_view Name) {
     }
     if (Field != nullptr) {
         const std::string name(Field->Name.data(), strnlen(Field->Name.data(), Field->Name.size()));
-        what = Field->FieldType == 'M'
-                   ? "memo field \"" + name + "\": " + noFile
-                   : "field \"" + name + "\" of type " +
-                         std::string(1, static_cast<char>(Field->FieldType)) +
-                         " is no memo field (type M needed)";
+        what = Field->FieldType == 'M' ? "memo field \"" + name + "\": " + noFile
+                                       : "field \"" + name + "\" of type " +
+                                             std::string(1, static_cast<char>(Field->FieldType)) +
+                                             " is no memo field (type M needed)";
     } else if (!Name.empty()) {
         what = "no field \"" + std::string(Name) + "\" (memo field needed)";
     } else {

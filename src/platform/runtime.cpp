@@ -7,13 +7,13 @@
 #include <csignal>
 #include <cstdio>
 #include <exception>
+#include <fcntl.h>
 #include <new>
 #include <stdexcept>
-#include <system_error>
 #include <string>
-#include <utility>
-#include <fcntl.h>
+#include <system_error>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 extern "C" char __executable_start; // NOLINT: provided by the linker
@@ -85,8 +85,7 @@ TErrorContext& RunErrorContext() {
     return context;
 }
 
-TErrorContextScope::TErrorContextScope(std::string file)
-    : Unwinding_(std::uncaught_exceptions()) {
+TErrorContextScope::TErrorContextScope(std::string file) : Unwinding_(std::uncaught_exceptions()) {
     RunErrorContext() = TErrorContext{std::move(file), 0};
 }
 
@@ -105,10 +104,9 @@ void InstallExitProc(TExitProc& saved, TExitProc proc) {
     SetAddress(__builtin_extract_return_addr(__builtin_return_address(0)));
     const TErrorContext& context = RunErrorContext();
     if (gDetail.empty() && !context.File.empty()) {
-        gDetail = FileErrorDetail(context.File, context.Record > 0
-                                                    ? "failed at record " +
-                                                          std::to_string(context.Record)
-                                                    : std::string("failed"));
+        gDetail = FileErrorDetail(
+            context.File, context.Record > 0 ? "failed at record " + std::to_string(context.Record)
+                                             : std::string("failed"));
     }
     ExitCode = code;
     NoteEnd(code == 255 ? 1 : code);

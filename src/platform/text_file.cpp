@@ -80,7 +80,8 @@ int OpenDirectory(const std::string& dir) {
 }
 
 // Fail for a create, open or rename of `tried` that the system refused with errno.
-[[noreturn]] void FailPath(const std::string& tried, const std::string& path, std::string_view what) {
+[[noreturn]] void FailPath(const std::string& tried, const std::string& path,
+                           std::string_view what) {
     const int err = errno;
     Fail(DosPathError(err, tried), path, what, err);
 }
@@ -229,8 +230,9 @@ void TTextFile::OpenDirectoryOf(const std::string& path) {
     Path_ = ResolveDosName(path);
     const std::size_t slash = Path_.rfind('/');
     Leaf_ = slash == std::string::npos ? Path_ : Path_.substr(slash + 1);
-    const std::string dir =
-        slash == std::string::npos ? "." : slash == 0 ? "/" : Path_.substr(0, slash);
+    const std::string dir = slash == std::string::npos ? "."
+                            : slash == 0               ? "/"
+                                                       : Path_.substr(0, slash);
     Dir_ = OpenDirectory(dir);
     if (Dir_ < 0) FailPath(Path_, Path_, "cannot be created");
 }
@@ -249,10 +251,9 @@ void TTextFile::Rewrite(const std::string& path) {
 
 std::string_view TTextFile::Append(const std::string& path) {
     OpenDirectoryOf(path);
-    const int fd = ::openat(Dir_, Leaf_.c_str(),
-                            O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY |
-                                O_CLOEXEC,
-                            0666);
+    const int fd = ::openat(
+        Dir_, Leaf_.c_str(),
+        O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
     struct stat st {};
     if (fd < 0) {
         const int err = errno;

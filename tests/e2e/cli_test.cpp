@@ -21,8 +21,8 @@
 #include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -177,7 +177,8 @@ protected:
     std::string CopyOfProgram(const std::string& name, void (*edit)(TBytes&)) {
         TBytes bytes(fs::file_size(MERKEXT_PATH));
         std::ifstream(MERKEXT_PATH, std::ios::binary)
-            .read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+            .read(reinterpret_cast<char*>(bytes.data()),
+                  static_cast<std::streamsize>(bytes.size()));
         edit(bytes);
         fs::create_directories(root_ / "bin");
         const fs::path path = root_ / "bin" / name;
@@ -355,11 +356,11 @@ TEST_F(Cli, AStrippedProgramRunsAndConvertsAlike) {
 // A Merkato table of one record whose ARTICLE memo starts at block 1, with its memo file.
 struct TMerkatoCase {
     const char* Name;
-    std::uint8_t Version;     // of the table
-    char ArticleType;         // of the ARTICLE field
-    std::string Memo;         // the .DBT file's bytes; "-" for none
-    int Code;                 // expected run-time error, 0 for none
-    const char* Detail;       // expected last line of the report
+    std::uint8_t Version; // of the table
+    char ArticleType;     // of the ARTICLE field
+    std::string Memo;     // the .DBT file's bytes; "-" for none
+    int Code;             // expected run-time error, 0 for none
+    const char* Detail;   // expected last line of the report
 };
 
 std::string Block(std::string bytes) {
@@ -369,7 +370,8 @@ std::string Block(std::string bytes) {
 
 std::string Le32(std::uint32_t v) {
     std::string out(4, '\0');
-    for (int i = 0; i < 4; ++i) out[i] = static_cast<char>(v >> (8 * i));
+    for (int i = 0; i < 4; ++i)
+        out[i] = static_cast<char>(v >> (8 * i));
     return out;
 }
 
@@ -406,8 +408,9 @@ class CliDamaged : public Cli {
         EXPECT_NE(r.Err.find("Runtime error " + std::to_string(code) + " at "), std::string::npos)
             << r.Err;
         EXPECT_NE(r.Err.find("\n" + detail + "\n"), std::string::npos) << r.Err;
-        EXPECT_NE(ReadFile(root_ / "out" / "ERROR.LOG").find("Runtime error " + std::to_string(code)),
-                  std::string::npos);
+        EXPECT_NE(
+            ReadFile(root_ / "out" / "ERROR.LOG").find("Runtime error " + std::to_string(code)),
+            std::string::npos);
         fs::remove(root_ / "out" / "ERROR.LOG");
     }
 };
@@ -417,11 +420,14 @@ TEST_F(CliDamaged, MemoFailuresNameTheMemoFileRecordAndBlock) {
     const std::string head4 = Block(Le32(3));
     const TMerkatoCase cases[] = {
         {"no signature", 0x8B, 'M', head4 + Block("AB text"), 1005,
-         "DBF001.DBT: record 1, block 1: no memo signature 0xFF 0xFF: a damaged block, or no dBASE IV memo file (table version 0x8B)"},
+         "DBF001.DBT: record 1, block 1: no memo signature 0xFF 0xFF: a damaged block, or no dBASE "
+         "IV memo file (table version 0x8B)"},
         {"dBASE III memo under 0x8B", 0x8B, 'M', head3 + Block("text\x1A\x1A"), 1005,
-         "DBF001.DBT: record 1, block 1: no memo signature 0xFF 0xFF: a damaged block, or no dBASE IV memo file (table version 0x8B)"},
+         "DBF001.DBT: record 1, block 1: no memo signature 0xFF 0xFF: a damaged block, or no dBASE "
+         "IV memo file (table version 0x8B)"},
         {"cut two bytes into the block", 0x8B, 'M', head4 + "AB", 1005,
-         "DBF001.DBT: record 1, block 1: no memo signature 0xFF 0xFF: a damaged block, or no dBASE IV memo file (table version 0x8B)"},
+         "DBF001.DBT: record 1, block 1: no memo signature 0xFF 0xFF: a damaged block, or no dBASE "
+         "IV memo file (table version 0x8B)"},
         {"offset outside the block", 0x8B, 'M', head4 + Memo4(600, 20, "text"), 1005,
          "DBF001.DBT: record 1, block 1: text offset 600 outside the block"},
         {"memo field without memo file", 0x03, 'M', "-", 1004,
@@ -443,9 +449,9 @@ TEST_F(CliDamaged, MemoFailuresNameTheMemoFileRecordAndBlock) {
 // do not run into this one.
 TEST_F(CliDamaged, NegativeMemoLengthIsAnEmptyMemo) {
     for (std::uint32_t length : {0x80000000u, 0xFFFFFFF0u}) {
-        const TMerkatoCase c{"", 0x8B, 'M',
-                             Block(Le32(3)) + Memo4(8, length, "FIRST") + Memo4(8, 14, "SECOND"),
-                             0, ""};
+        const TMerkatoCase c{
+            "", 0x8B, 'M', Block(Le32(3)) + Memo4(8, length, "FIRST") + Memo4(8, 14, "SECOND"),
+            0,  ""};
         auto r = RunMerkext({"-q", "--merkato", WriteMerkato(c)}, root_ / "out");
         ASSERT_EQ(r.Status, 0) << r.Err;
         const std::string cvt = ReadFile(root_ / "out" / "DBF001.CVT");
@@ -570,7 +576,8 @@ TEST_F(CliDamaged, ClosedStandardStreamsNeverReachTheTable) {
         waitpid(pid, &st, 0);
         EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 1) << st;
         EXPECT_EQ(ReadFile(table), before);
-        EXPECT_NE(ReadFile(root_ / "out" / "ERROR.LOG").find("Runtime error 1003"), std::string::npos);
+        EXPECT_NE(ReadFile(root_ / "out" / "ERROR.LOG").find("Runtime error 1003"),
+                  std::string::npos);
         fs::remove(root_ / "out" / "ERROR.LOG");
     }
 }
@@ -589,7 +596,11 @@ TEST_F(CliDamaged, ErrorLogThatIsNoRegularFileIsLeftAlone) {
         const char* Detail;
     };
     const TCase cases[] = {
-        {"link to a file", [&] { std::ofstream(target) << "keep"; fs::create_symlink(target, log); },
+        {"link to a file",
+         [&] {
+             std::ofstream(target) << "keep";
+             fs::create_symlink(target, log);
+         },
          "ERROR.LOG: not a regular file (symbolic link), nothing logged"},
         {"dangling link", [&] { fs::create_symlink(root_ / "new.txt", log); },
          "ERROR.LOG: not a regular file (symbolic link), nothing logged"},

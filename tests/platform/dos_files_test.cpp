@@ -306,7 +306,8 @@ TEST_F(DosFiles, DirectoryListingLeavesOutWhatIsNoFile) {
     std::vector<TDirEntry> entries;
     ASSERT_EQ(ListDirectory(Dir, entries), 0);
     std::vector<std::string> names;
-    for (const TDirEntry& e : entries) names.push_back(e.Name);
+    for (const TDirEntry& e : entries)
+        names.push_back(e.Name);
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{"DBF001.DBF", "DBF004.DBF", "sub"}));
 }

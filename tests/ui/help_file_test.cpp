@@ -162,7 +162,8 @@ TEST(HelpFile, ManyUnknownReferencesAmongKnownOnes) {
     for (int i = 0; i < 3000; ++i) {
         const bool known = i % 3 == 1;
         text += known ? "{k:start}\n" : "{u:none}\n"; // lines of a paragraph join with blanks
-        if (known) spans.push_back({static_cast<int>(expected.size()), 1, static_cast<int>(spans.size())});
+        if (known)
+            spans.push_back({static_cast<int>(expected.size()), 1, static_cast<int>(spans.size())});
         expected += known ? "k " : "u ";
     }
     expected.pop_back();
