@@ -39,7 +39,7 @@ public:
         Last_ = now;
         Draw(recNo);
     }
-    void Finish() {
+    void Finish() override {
         if (Shown_) std::fputs("\r\x1b[K", stderr);
         Shown_ = false;
     }

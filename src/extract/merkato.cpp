@@ -167,6 +167,7 @@ void ExtractMerkato(const std::string& path) {
         WriteRecord(out, fields, tax, warranty);
         AreaSkip(1);
     }
+    Progress().Finish();
     AreaCloseAll();
     out.Close();
 }

@@ -74,6 +74,7 @@ void ExtractOrvalo(const std::string& path) {
         WriteRecord(out, fields);
         AreaSkip(1);
     }
+    Progress().Finish();
     AreaCloseAll();
     out.Close();
 }
