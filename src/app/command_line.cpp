@@ -9,7 +9,9 @@
 #include "screen/cp437.h"
 
 #include <chrono>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 namespace merk {
 
@@ -21,7 +23,8 @@ constexpr auto kRedrawEvery = std::chrono::milliseconds(100);
 // One line on a terminal's stderr, redrawn in place: table, bar, percent, records, time.
 class TProgressLine : public TProgressSink {
 public:
-    explicit TProgressLine(std::string name) : Name_(std::move(name)) {}
+    // Shown only on a terminal: the name's control bytes are escaped.
+    explicit TProgressLine(std::string name) : Name_(TerminalSafe(name)) {}
     ~TProgressLine() override { Finish(); }
 
     void Start(std::int32_t recordCount) override {
@@ -166,9 +169,13 @@ int RunConversions(const TCommandLine& cmd) {
             }
             line.Finish();
             SetProgressSink(nullptr);
+            if (StdoutIsTerminal()) created = TerminalSafe(created);
             std::printf("Created File: %s\n", created.c_str());
             // A script that cannot be told which file was written learns it from the status.
-            if (std::fflush(stdout) != 0 || std::ferror(stdout)) RunError(101);
+            if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+                RunFileError(101, "standard output",
+                             std::string("write failed (") + std::strerror(errno) + ")");
+            }
         }
         RemoveErrorReport();
     });

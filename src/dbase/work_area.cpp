@@ -69,12 +69,24 @@ void AreaSelect(std::uint8_t Area) {
         r = index.Move(mvNext);
 }
 
-void AreaUse(const std::string& Name) {
+namespace {
+
+void UseIn(const std::string& Name, bool ReadOnly) {
     CloseArea(CurrentArea);
     if (Name.empty()) return;
-    auto table = std::make_unique<TWorkAreaTable>(Name);
+    auto table = std::make_unique<TWorkAreaTable>(Name, ReadOnly);
     table->Open();
     Areas[CurrentArea - 1] = std::move(table);
+}
+
+} // namespace
+
+void AreaUse(const std::string& Name) {
+    UseIn(Name, false);
+}
+
+void AreaUseReadOnly(const std::string& Name) {
+    UseIn(Name, true);
 }
 
 void AreaGoTop() {
@@ -154,7 +166,13 @@ double AreaFieldNumber(TAreaField& Field) {
 
 void AreaMemoLines(TAreaField& Field, TMemoLineSink& Sink) {
     TWorkAreaTable& table = Current();
-    table.LoadMemo(Field.In(table), Sink);
+    TFieldDesc* f = Field.In(table);
+    if (f == nullptr) {
+        table.CurField = nullptr;
+        table.NoMemo(nullptr, Field.Name());
+        return;
+    }
+    table.LoadMemo(f, Sink);
 }
 
 void AreaCloseAll() {

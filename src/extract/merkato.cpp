@@ -62,11 +62,13 @@ struct TUniform {
 void ScanUniform(TAreaField& taxField, TUniform& tax, TAreaField& warrantyField,
                  TUniform& warranty) {
     AreaGoTop();
+    RunErrorContext().Record = AreaRecNo();
     tax.First = AreaFieldNumber(taxField);
     warranty.First = AreaFieldNumber(warrantyField);
     AreaSkip(1);
     while (!AreaEof() && (tax.Same || warranty.Same)) {
         CheckBreak();
+        RunErrorContext().Record = AreaRecNo();
         if (tax.Same && AreaFieldNumber(taxField) != tax.First) tax.Same = false;
         if (warranty.Same && AreaFieldNumber(warrantyField) != warranty.First)
             warranty.Same = false;
@@ -141,12 +143,14 @@ void WriteRecord(TImportWriter& out, TMerkatoFields& f, const TUniform& tax,
 
 void ExtractMerkato(const std::string& path) {
     TTablePath table = SplitTablePath(path);
+    // Failures of the conversion name the table and the record they happened at.
+    TErrorContextScope context(path);
     MerkatoCreatedFile = ImportFilePath(table);
     TImportWriter out(MerkatoCreatedFile);
     AreaSelect(1);
     // The table is opened by its full path: the current directory stays where it is, so
     // there is nothing to restore and the error log stays in the program's directory.
-    AreaUse(table.Dir + table.Name);
+    AreaUseReadOnly(table.Dir + table.Name);
     // The converter only reads, record after record and memo after memo.
     AreaSetReadAhead(true);
     Progress().Start(AreaRecCount());
@@ -157,6 +161,7 @@ void ExtractMerkato(const std::string& path) {
     AreaGoTop();
     while (!AreaEof()) {
         CheckBreak();
+        RunErrorContext().Record = AreaRecNo();
         Progress().Counter(AreaRecNo());
         if (AreaRecNo() == 1) WriteHeader(out, fields, tax, warranty);
         WriteRecord(out, fields, tax, warranty);

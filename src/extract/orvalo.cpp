@@ -55,10 +55,12 @@ void WriteRecord(TImportWriter& out, TOrvaloFields& f) {
 
 void ExtractOrvalo(const std::string& path) {
     TTablePath table = SplitTablePath(path);
+    // Failures of the conversion name the table and the record they happened at.
+    TErrorContextScope context(path);
     OrvaloCreatedFile = ImportFilePath(table);
     TImportWriter out(OrvaloCreatedFile);
     AreaSelect(1);
-    AreaUse(table.Dir + table.Name);
+    AreaUseReadOnly(table.Dir + table.Name);
     // The converter only reads, record after record.
     AreaSetReadAhead(true);
     Progress().Start(AreaRecCount());
@@ -66,6 +68,7 @@ void ExtractOrvalo(const std::string& path) {
     AreaGoTop();
     while (!AreaEof()) {
         CheckBreak();
+        RunErrorContext().Record = AreaRecNo();
         Progress().Counter(AreaRecNo());
         if (AreaRecNo() == 1) WriteHeader(out);
         WriteRecord(out, fields);

@@ -76,15 +76,25 @@ std::uint16_t OpenResolved(const std::string& name, int flags, int& handle) {
     handle = -1;
     const std::string path = ResolveDosName(name);
     int fd;
+    // Not blocking, so that opening a named pipe returns at once and is refused below.
     do {
-        fd = open(path.c_str(), flags | O_CLOEXEC, 0666);
+        fd = open(path.c_str(), flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
     } while (fd < 0 && errno == EINTR);
-    if (fd < 0) return Code(errno);
-    struct stat st {};
-    if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
-        close(fd);
-        return 5;
+    if (fd < 0) {
+        const int err = errno;
+        // A directory opened for writing, a socket: refused as not found like the others.
+        struct stat st {};
+        if (stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) return 2;
+        return DosPathError(err, path);
     }
+    // Only a regular file has an end a reader can rely on: a directory, pipe, device or
+    // socket counts as not found (NonRegularKind says what it is).
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close(fd);
+        return 2;
+    }
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     handle = fd;
     return 0;
 }
@@ -185,13 +195,13 @@ std::uint16_t DosDelete(const std::string& name) {
     const std::string path = ResolveDosName(name);
     struct stat st {};
     if (lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return 5;
-    return unlink(path.c_str()) == 0 ? 0 : Code(errno);
+    return unlink(path.c_str()) == 0 ? 0 : DosPathError(errno, path);
 }
 
 std::uint16_t DosRename(const std::string& from, const std::string& to) {
     const std::string source = ResolveDosName(from);
     const std::string target = ResolveDosName(to);
-    return rename(source.c_str(), target.c_str()) == 0 ? 0 : Code(errno);
+    return rename(source.c_str(), target.c_str()) == 0 ? 0 : DosPathError(errno, source);
 }
 
 std::uint16_t DosLock(int handle, std::int64_t pos, std::int64_t len) {
@@ -231,7 +241,7 @@ std::uint16_t DosUnlock(int handle, std::int64_t pos, std::int64_t len) {
 
 std::uint16_t DosChDir(const std::string& dir) {
     const std::string path = ResolveDosName(dir);
-    return chdir(path.c_str()) == 0 ? 0 : Code(errno);
+    return chdir(path.c_str()) == 0 ? 0 : DosPathError(errno, path);
 }
 
 std::uint16_t DosGetDir(std::string& dir) {

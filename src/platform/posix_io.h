@@ -15,8 +15,9 @@ struct TDirCloser {
 using TDirPtr = std::unique_ptr<DIR, TDirCloser>;
 
 // Writes all of data[0 .. size) to `fd`, writing again after a short write and after an
-// interrupted one (calling `onInterrupt` first, when given); false when the system refused it.
-// Async-signal-safe without `onInterrupt`.
+// interrupted one (calling `onInterrupt` first, when given); false when the system refused it,
+// errno saying why (ENOSPC for a write that made no progress). Async-signal-safe without
+// `onInterrupt`.
 inline bool WriteAll(int fd, const char* data, std::size_t size, void (*onInterrupt)() = nullptr) {
     std::size_t done = 0;
     while (done < size) {
@@ -25,6 +26,7 @@ inline bool WriteAll(int fd, const char* data, std::size_t size, void (*onInterr
             if (onInterrupt != nullptr) onInterrupt();
             continue;
         }
+        if (n == 0) errno = ENOSPC;
         if (n <= 0) return false;
         done += static_cast<std::size_t>(n);
     }

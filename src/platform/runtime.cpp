@@ -3,11 +3,17 @@
 
 #include <array>
 #include <atomic>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <exception>
+#include <fcntl.h>
+#include <new>
+#include <stdexcept>
 #include <string>
-#include <utility>
+#include <system_error>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 extern "C" char __executable_start; // NOLINT: provided by the linker
@@ -30,6 +36,10 @@ std::array<std::atomic<TEmergencyHook>, 8> gEmergencyHooks{};
 int gStatus = 0;
 
 std::string gDetail;
+
+constexpr int kHeapOverflow = 203;
+// Any other escaped exception: a fault of the program, "General Protection fault".
+constexpr int kEscapedCode = 216;
 
 void NoteEnd(int code) {
     if (gStatus == 0 && code != 0) gStatus = code == 255 ? 255 : 1;
@@ -54,6 +64,35 @@ void OnBreakSignal(int) {
 
 void SetRunErrorDetail(std::string detail) { gDetail = std::move(detail); }
 
+std::string FileErrorDetail(std::string_view path, std::string_view what) {
+    const std::size_t slash = path.rfind('/');
+    std::string line(slash == path.npos ? path : path.substr(slash + 1));
+    line += ": ";
+    line += what;
+    return line;
+}
+
+[[gnu::noinline]] void RunFileError(int code, std::string_view path, std::string_view what) {
+    gDetail = FileErrorDetail(path, what);
+    SetAddress(__builtin_extract_return_addr(__builtin_return_address(0)));
+    ExitCode = code;
+    NoteEnd(code);
+    throw TProgramEnd{};
+}
+
+TErrorContext& RunErrorContext() {
+    static TErrorContext context;
+    return context;
+}
+
+TErrorContextScope::TErrorContextScope(std::string file) : Unwinding_(std::uncaught_exceptions()) {
+    RunErrorContext() = TErrorContext{std::move(file), 0};
+}
+
+TErrorContextScope::~TErrorContextScope() {
+    if (std::uncaught_exceptions() == Unwinding_) RunErrorContext() = TErrorContext{};
+}
+
 const std::string& RunErrorDetail() { return gDetail; }
 
 void InstallExitProc(TExitProc& saved, TExitProc proc) {
@@ -63,6 +102,12 @@ void InstallExitProc(TExitProc& saved, TExitProc proc) {
 
 [[gnu::noinline]] void RunError(int code) {
     SetAddress(__builtin_extract_return_addr(__builtin_return_address(0)));
+    const TErrorContext& context = RunErrorContext();
+    if (gDetail.empty() && !context.File.empty()) {
+        gDetail = FileErrorDetail(
+            context.File, context.Record > 0 ? "failed at record " + std::to_string(context.Record)
+                                             : std::string("failed"));
+    }
     ExitCode = code;
     NoteEnd(code == 255 ? 1 : code);
     throw TProgramEnd{};
@@ -75,6 +120,38 @@ void Halt(int code) {
     throw TProgramEnd{};
 }
 
+// An exception that is not the run-time layer's own escaped the program or a handler: it
+// ends the program as a run-time error like any other failure, 203 when memory ran out.
+static void EscapedException() {
+    int code = kEscapedCode;
+    std::string what = "unexpected failure";
+    try {
+        throw;
+    } catch (const std::bad_alloc&) {
+        code = kHeapOverflow;
+        what = "out of memory";
+    } catch (const std::length_error&) {
+        code = kHeapOverflow;
+        what = "out of memory";
+    } catch (const std::system_error& e) {
+        const std::error_code ec = e.code();
+        if (ec == std::errc::not_enough_memory || ec == std::errc::resource_unavailable_try_again)
+            code = kHeapOverflow;
+        what = std::string("system failure: ") + e.what();
+    } catch (const std::exception& e) {
+        what = std::string("unexpected failure: ") + e.what();
+    } catch (...) {
+    }
+    ExitCode = code;
+    ErrorAddr = TErrorAddr{true, 0, 0};
+    NoteEnd(code);
+    if (gDetail.empty()) {
+        const TErrorContext& context = RunErrorContext();
+        if (context.Record > 0) what = "record " + std::to_string(context.Record) + ": " + what;
+        gDetail = context.File.empty() ? what : FileErrorDetail(context.File, what);
+    }
+}
+
 std::vector<TExitProc> RunExitChain() {
     std::vector<TExitProc> ran;
     while (ExitProc != nullptr) {
@@ -85,6 +162,8 @@ std::vector<TExitProc> RunExitChain() {
             proc();
         } catch (const TProgramEnd&) {
             // The new code and address are set; the rest of the chain reports it.
+        } catch (...) {
+            EscapedException();
         }
     }
     return ran;
@@ -95,6 +174,9 @@ bool RunBody(const std::function<void()>& body) {
         body();
         return false;
     } catch (const TProgramEnd&) {
+        return true;
+    } catch (...) {
+        EscapedException();
         return true;
     }
 }
@@ -150,6 +232,18 @@ void RunEmergencyHooks() {
     }
 }
 
+void OpenStandardDescriptors() {
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+        // The lowest free descriptor is `fd` itself: the ones below it are open by now.
+        const int opened = open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+        if (opened >= 0 && opened != fd) {
+            dup2(opened, fd);
+            close(opened);
+        }
+    }
+}
+
 void InitRuntime() {
     InstallBreakHandlers();
     std::signal(SIGXFSZ, SIG_IGN);
@@ -162,6 +256,7 @@ void ResetRuntime() {
     ErrorAddr = TErrorAddr{};
     gStatus = 0;
     gDetail.clear();
+    RunErrorContext() = TErrorContext{};
     gBreakSignals.store(0);
 }
 

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <condition_variable>
 #include <csignal>
 #include <cstring>
@@ -27,23 +28,69 @@ constexpr std::size_t kBufferSize = 2 * 1024 * 1024;
 constexpr int kWriteError = 101;
 constexpr int kNotOpen = 103;
 
-// The temporary file of the atomic file being written, for the emergency hook; a conversion
-// writes one output file at a time.
-char gTempPath[4096];
+// The temporary file of the atomic file being written, for the emergency hook: its
+// directory's descriptor and its name there. A conversion writes one output file at a time.
+int gTempDir = -1;
+char gTempLeaf[256];
 
 void RemoveTempOnKill() {
-    if (gTempPath[0] != '\0') unlink(gTempPath);
+    if (gTempLeaf[0] != '\0') unlinkat(gTempDir, gTempLeaf, 0);
 }
 
-void SetEmergencyTemp(const std::string& path) {
-    if (path.size() >= sizeof gTempPath) return;
-    std::memcpy(gTempPath, path.c_str(), path.size() + 1);
+void SetEmergencyTemp(int dir, const std::string& leaf) {
+    if (leaf.size() >= sizeof gTempLeaf) return;
+    gTempDir = dir;
+    std::memcpy(gTempLeaf, leaf.c_str(), leaf.size() + 1);
     AddEmergencyHook(RemoveTempOnKill);
 }
 
 void ClearEmergencyTemp() {
     RemoveEmergencyHook(RemoveTempOnKill);
-    gTempPath[0] = '\0';
+    gTempLeaf[0] = '\0';
+}
+
+constexpr int kDirFlags = O_PATH | O_DIRECTORY | O_CLOEXEC;
+
+// A descriptor of the directory `dir`; -1 with errno on failure. A path longer than the
+// system takes in one call is opened component by component.
+int OpenDirectory(const std::string& dir) {
+    if (dir.size() < PATH_MAX) return ::open(dir.c_str(), kDirFlags);
+    int fd = ::open(dir[0] == '/' ? "/" : ".", kDirFlags);
+    std::size_t at = 0;
+    while (fd >= 0 && at < dir.size()) {
+        std::size_t end = dir.find('/', at);
+        if (end == std::string::npos) end = dir.size();
+        if (end > at) {
+            const int next = ::openat(fd, dir.substr(at, end - at).c_str(), kDirFlags);
+            const int err = errno;
+            ::close(fd);
+            errno = err;
+            fd = next;
+        }
+        at = end + 1;
+    }
+    return fd;
+}
+
+// Ends the program with run-time error `code`, the detail naming the file, what failed and
+// the system's reason for `err`.
+[[noreturn]] void Fail(int code, const std::string& path, std::string_view what, int err) {
+    std::string text(what);
+    if (err != 0) text += std::string(" (") + std::strerror(err) + ")";
+    RunFileError(code, path, text);
+}
+
+// Fail for a create, open or rename of `tried` that the system refused with errno.
+[[noreturn]] void FailPath(const std::string& tried, const std::string& path,
+                           std::string_view what) {
+    const int err = errno;
+    Fail(DosPathError(err, tried), path, what, err);
+}
+
+// A name for a temporary file beside the file being written that always fits a file name,
+// however long the file's own name is.
+std::string TempName(unsigned attempt) {
+    return ".cvt" + std::to_string(::getpid()) + "_" + std::to_string(attempt) + ".tmp";
 }
 
 } // namespace
@@ -83,7 +130,12 @@ class TTextFile::TWriteBehind {
     bool Wait() {
         std::unique_lock lock(Mutex_);
         Changed_.wait(lock, [this] { return Data_ == nullptr; });
-        return !Failed_;
+        return Failed_ == 0;
+    }
+    // The errno of the failed write.
+    int Failure() {
+        std::lock_guard lock(Mutex_);
+        return Failed_;
     }
     // Starts writing data[0 .. size), which stays untouched until Wait has returned.
     void Start(const char* data, std::size_t size) {
@@ -105,9 +157,10 @@ class TTextFile::TWriteBehind {
             const std::size_t size = Size_;
             lock.unlock();
             // No break check here: the signals are the caller's.
-            const bool ok = WriteAll(Fd_, data, size);
+            int failed = 0;
+            if (!WriteAll(Fd_, data, size)) failed = errno;
             lock.lock();
-            if (!ok) Failed_ = true;
+            if (failed != 0 && Failed_ == 0) Failed_ = failed;
             Data_ = nullptr;
             Changed_.notify_all();
         }
@@ -118,7 +171,7 @@ class TTextFile::TWriteBehind {
     std::condition_variable Changed_;
     const char* Data_ = nullptr;
     std::size_t Size_ = 0;
-    bool Failed_ = false;
+    int Failed_ = 0;
     bool Stop_ = false;
     std::thread Thread_;
 };
@@ -136,23 +189,35 @@ void TTextFile::Discard() {
     if (Fd_ >= 0) ::close(Fd_);
     Fd_ = -1;
     Unnamed_ = false;
-    if (!TempPath_.empty()) {
-        ::unlink(TempPath_.c_str());
+    if (!TempLeaf_.empty()) {
+        ::unlinkat(Dir_, TempLeaf_.c_str(), 0);
         ClearEmergencyTemp();
-        TempPath_.clear();
+        TempLeaf_.clear();
     }
+    if (Dir_ >= 0) ::close(Dir_);
+    Dir_ = -1;
     Buf_.reset();
     Cap_ = 0;
     Fill_ = 0;
 }
 
-void TTextFile::Open(const std::string& path, int flags) {
+void TTextFile::OpenDirectoryOf(const std::string& path) {
     Discard();
-    std::string name = ResolveDosName(path);
-    int fd = ::open(name.c_str(), flags | O_WRONLY | O_CLOEXEC, 0666);
-    if (fd < 0) RunError(DosErrorFromErrno(errno));
+    Path_ = ResolveDosName(path);
+    const std::size_t slash = Path_.rfind('/');
+    Leaf_ = slash == std::string::npos ? Path_ : Path_.substr(slash + 1);
+    const std::string dir = slash == std::string::npos ? "."
+                            : slash == 0               ? "/"
+                                                       : Path_.substr(0, slash);
+    Dir_ = OpenDirectory(dir);
+    if (Dir_ < 0) FailPath(Path_, Path_, "cannot be created");
+}
+
+void TTextFile::Open(const std::string& path, int flags) {
+    OpenDirectoryOf(path);
+    const int fd = ::openat(Dir_, Leaf_.c_str(), flags | O_WRONLY | O_CLOEXEC, 0666);
+    if (fd < 0) FailPath(Path_, Path_, "cannot be opened");
     Fd_ = fd;
-    Path_ = name;
     AllocateBuffer();
 }
 
@@ -160,36 +225,56 @@ void TTextFile::Rewrite(const std::string& path) {
     Open(path, O_CREAT | O_TRUNC);
 }
 
-void TTextFile::Append(const std::string& path) {
-    Open(path, O_CREAT | O_APPEND);
+std::string_view TTextFile::Append(const std::string& path) {
+    OpenDirectoryOf(path);
+    const int fd = ::openat(
+        Dir_, Leaf_.c_str(),
+        O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+    struct stat st {};
+    if (fd < 0) {
+        const int err = errno;
+        if (::fstatat(Dir_, Leaf_.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISREG(st.st_mode)) {
+            Discard();
+            return S_ISLNK(st.st_mode) ? "symbolic link" : FileKindName(st.st_mode);
+        }
+        errno = err;
+        FailPath(Path_, Path_, "cannot be opened");
+    }
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        Discard();
+        return FileKindName(st.st_mode);
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    Fd_ = fd;
+    AllocateBuffer();
+    return {};
 }
 
 void TTextFile::RewriteAtomic(const std::string& path) {
-    Discard();
-    std::string name = ResolveDosName(path);
-    std::size_t slash = name.rfind('/');
-    std::string dir = slash == std::string::npos ? "." : name.substr(0, slash + 1);
+    OpenDirectoryOf(path);
     // An unnamed file in the target's directory: if the program is killed before Close, the
     // system removes it, and nothing of the conversion is left behind.
-    int fd = ::open(dir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    int fd = ::openat(Dir_, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
     if (fd >= 0) {
         Unnamed_ = true;
     } else if (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL) {
         // A file system without unnamed files: a named temporary beside the target, removed
         // by the destructor and by the emergency hook.
-        std::string temp = name + ".tmpXXXXXX";
-        fd = ::mkstemp(temp.data());
-        if (fd < 0) RunError(DosErrorFromErrno(errno));
-        mode_t mask = ::umask(0);
-        ::umask(mask);
-        ::fchmod(fd, 0666 & ~mask); // mkstemp creates 0600; give the mode of a plain create
-        TempPath_ = temp;
-        SetEmergencyTemp(temp);
+        for (unsigned attempt = 0; fd < 0; ++attempt) {
+            const std::string temp = TempName(attempt);
+            fd = ::openat(Dir_, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+            if (fd >= 0) {
+                TempLeaf_ = temp;
+                SetEmergencyTemp(Dir_, temp);
+            } else if (errno != EEXIST || attempt > 100) {
+                FailPath(Path_, Path_, "cannot be created");
+            }
+        }
     } else {
-        RunError(DosErrorFromErrno(errno));
+        FailPath(Path_, Path_, "cannot be created");
     }
     Fd_ = fd;
-    Path_ = name;
     AllocateBuffer();
 }
 
@@ -198,15 +283,14 @@ void TTextFile::RewriteAtomic(const std::string& path) {
 void TTextFile::NameUnnamed() {
     std::string proc = "/proc/self/fd/" + std::to_string(Fd_);
     for (unsigned attempt = 0;; ++attempt) {
-        std::string temp =
-            Path_ + ".tmp" + std::to_string(::getpid()) + "_" + std::to_string(attempt);
-        if (::linkat(AT_FDCWD, proc.c_str(), AT_FDCWD, temp.c_str(), AT_SYMLINK_FOLLOW) == 0) {
-            TempPath_ = temp;
-            SetEmergencyTemp(temp);
+        const std::string temp = TempName(attempt);
+        if (::linkat(AT_FDCWD, proc.c_str(), Dir_, temp.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+            TempLeaf_ = temp;
+            SetEmergencyTemp(Dir_, temp);
             Unnamed_ = false;
             return;
         }
-        if (errno != EEXIST || attempt > 100) RunError(DosErrorFromErrno(errno));
+        if (errno != EEXIST || attempt > 100) FailPath(Path_, Path_, "cannot be created");
     }
 }
 
@@ -217,7 +301,7 @@ void TTextFile::AllocateBuffer() {
 }
 
 void TTextFile::Drain() {
-    if (Behind_ && !Behind_->Wait()) RunError(kWriteError);
+    if (Behind_ && !Behind_->Wait()) Fail(kWriteError, Path_, "write failed", Behind_->Failure());
 }
 
 // The full buffer goes to the writing thread and the spare one is filled next.
@@ -234,7 +318,7 @@ void TTextFile::FlushBuffer() {
         // Without a thread of its own the file writes each full buffer itself.
         const std::size_t size = Fill_;
         Fill_ = 0;
-        if (!WriteAll(Fd_, Buf_.get(), size, CheckBreak)) RunError(kWriteError);
+        if (!WriteAll(Fd_, Buf_.get(), size, CheckBreak)) Fail(kWriteError, Path_, "write failed", errno);
         return;
     }
     Drain();
@@ -244,12 +328,13 @@ void TTextFile::FlushBuffer() {
 }
 
 void TTextFile::WriteThrough(std::string_view text) {
-    if (Fd_ < 0) RunError(kNotOpen);
+    if (Fd_ < 0) Fail(kNotOpen, Path_, "not open", 0);
     if (text.size() > Cap_ - Fill_) {
         FlushBuffer();
         if (text.size() > Cap_) {
             Drain();
-            if (!WriteAll(Fd_, text.data(), text.size(), CheckBreak)) RunError(kWriteError);
+            if (!WriteAll(Fd_, text.data(), text.size(), CheckBreak))
+                Fail(kWriteError, Path_, "write failed", errno);
             return;
         }
     }
@@ -258,12 +343,12 @@ void TTextFile::WriteThrough(std::string_view text) {
 }
 
 void TTextFile::Close() {
-    if (Fd_ < 0) RunError(kNotOpen);
+    if (Fd_ < 0) Fail(kNotOpen, Path_, "not open", 0);
     Drain();
     const std::size_t rest = Fill_;
     // Emptied first: after a failed write nothing of it is written again.
     Fill_ = 0;
-    if (!WriteAll(Fd_, Buf_.get(), rest, CheckBreak)) RunError(kWriteError);
+    if (!WriteAll(Fd_, Buf_.get(), rest, CheckBreak)) Fail(kWriteError, Path_, "write failed", errno);
     Behind_.reset();
     Spare_.reset();
     if (Unnamed_) NameUnnamed();
@@ -271,12 +356,15 @@ void TTextFile::Close() {
     Fd_ = -1;
     Buf_.reset();
     Cap_ = 0;
-    if (::close(fd) != 0) RunError(kWriteError);
-    if (!TempPath_.empty()) {
-        if (::rename(TempPath_.c_str(), Path_.c_str()) != 0) RunError(DosErrorFromErrno(errno));
+    if (::close(fd) != 0) Fail(kWriteError, Path_, "write failed", errno);
+    if (!TempLeaf_.empty()) {
+        if (::renameat(Dir_, TempLeaf_.c_str(), Dir_, Leaf_.c_str()) != 0)
+            FailPath(Path_, Path_, "cannot be put in place");
         ClearEmergencyTemp();
-        TempPath_.clear();
+        TempLeaf_.clear();
     }
+    ::close(Dir_);
+    Dir_ = -1;
 }
 
 } // namespace merk

@@ -36,8 +36,11 @@ class TTextFile {
 
     // Creates (or empties) `path` and opens it for writing.
     void Rewrite(const std::string& path);
-    // Opens `path` for appending; creates it when it does not exist.
-    void Append(const std::string& path);
+    // Opens `path` for appending; creates it when it does not exist. A log planted by
+    // someone else must not lead the writes elsewhere or stop the program: a link is not
+    // followed and nothing blocks. Returns what the path is when it is no regular file
+    // ("symbolic link", "named pipe", ...): the file is then not opened. Empty when it is.
+    std::string_view Append(const std::string& path);
     // As Rewrite, through a temporary file renamed over `path` by Close.
     void RewriteAtomic(const std::string& path);
 
@@ -86,6 +89,8 @@ class TTextFile {
   private:
     static void Copy(char* to, std::string_view text) { CopyShort(to, text.data(), text.size()); }
     void Open(const std::string& path, int flags);
+    // Resolves `path`, opens its directory into Dir_ and sets Path_ and Leaf_.
+    void OpenDirectoryOf(const std::string& path);
     void AllocateBuffer();
     void FlushBuffer();
     // Waits until no buffer is being written; a failed write is run-time error 101.
@@ -97,8 +102,12 @@ class TTextFile {
 
     int Fd_ = -1;
     std::string Path_;
+    // The file is named relative to a descriptor of its directory, so that the depth of the
+    // directory does not matter: Dir_ (kept while the file is open) and Leaf_, its name there.
+    int Dir_ = -1;
+    std::string Leaf_;
     bool Unnamed_ = false; // an atomic file that has no name yet
-    std::string TempPath_; // the temporary name of an atomic file until it is renamed
+    std::string TempLeaf_; // the temporary name of an atomic file until it is renamed
     // The buffer of an open file: Fill_ of its Cap_ bytes are taken; Cap_ is 0 while closed.
     std::unique_ptr<char[]> Buf_;
     std::size_t Cap_ = 0;
