@@ -55,7 +55,7 @@ Bytes Today() {
 }
 
 std::uint32_t HeaderCount(const Bytes& b) {
-    return b[4] | b[5] << 8 | b[6] << 16 | static_cast<std::uint32_t>(b[7]) << 24;
+    return GetLE32(&b[4]);
 }
 
 class DbfTable : public ::testing::Test {

@@ -5,6 +5,7 @@
 #include "tablegen/memo_gen.h"
 #include "temp_dir.h"
 #include "test_files.h"
+#include "platform/little_endian.h"
 
 #include <gtest/gtest.h>
 
@@ -43,8 +44,9 @@ struct TImage {
         return *this;
     }
     TImage& Le32(std::size_t block, std::size_t offset, std::uint32_t v) {
-        const char raw[4] = {char(v), char(v >> 8), char(v >> 16), char(v >> 24)};
-        return Put(block, offset, std::string_view(raw, 4));
+        std::uint8_t raw[4];
+        PutLE32(raw, v);
+        return Put(block, offset, std::string_view(reinterpret_cast<const char*>(raw), 4));
     }
     TImage& Blocks(std::size_t n) {
         Bytes.resize(n * B, 0);
@@ -59,8 +61,7 @@ struct TImage {
 };
 
 std::uint32_t Le32At(const TBytes& bytes, std::size_t at) {
-    return std::uint32_t(bytes[at]) | std::uint32_t(bytes[at + 1]) << 8 |
-           std::uint32_t(bytes[at + 2]) << 16 | std::uint32_t(bytes[at + 3]) << 24;
+    return GetLE32(&bytes[at]);
 }
 
 std::string BlockText(const TBytes& bytes, std::size_t block, std::size_t offset,
@@ -117,8 +118,8 @@ class MemoFileTest : public ::testing::Test {
     }
 
     TBytes FileBytes() const {
-        std::ifstream in(Path(), std::ios::binary);
-        return TBytes(std::istreambuf_iterator<char>(in), {});
+        const std::string bytes = test::ReadFile(Path());
+        return TBytes(bytes.begin(), bytes.end());
     }
 
     template <class T> std::unique_ptr<T> Open(const TImage& image) {

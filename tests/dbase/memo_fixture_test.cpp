@@ -2,6 +2,7 @@
 // listed texts.
 #include "dbase/memo_file.h"
 #include "run_outcome.h"
+#include "test_files.h"
 
 #include <gtest/gtest.h>
 
@@ -17,8 +18,7 @@ namespace {
 const std::filesystem::path FixtureDir = MERK_REAL_FIXTURES;
 
 std::string FileText(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
+    return test::ReadFile(path);
 }
 
 unsigned Le16At(const std::string& bytes, std::size_t at) {

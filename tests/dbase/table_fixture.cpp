@@ -2,6 +2,7 @@
 #include "table_fixture.h"
 
 #include "platform/dos_files.h"
+#include "test_files.h"
 
 #include <filesystem>
 #include <fstream>
@@ -18,8 +19,8 @@ void RecordError(TDiskFile&, std::uint16_t Code, std::uint16_t Where) {
 }
 
 std::vector<std::uint8_t> ReadBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    const std::string bytes = ReadFile(path);
+    return {bytes.begin(), bytes.end()};
 }
 
 void WriteBytes(const std::string& path, const std::vector<std::uint8_t>& bytes) {

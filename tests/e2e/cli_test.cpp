@@ -5,6 +5,7 @@
 #include "platform/exe_image.h"
 #include "temp_dir.h"
 #include "test_files.h"
+#include "platform/little_endian.h"
 
 #include <gtest/gtest.h>
 
@@ -368,10 +369,9 @@ std::string Block(std::string bytes) {
 }
 
 std::string Le32(std::uint32_t v) {
-    std::string out(4, '\0');
-    for (int i = 0; i < 4; ++i)
-        out[i] = static_cast<char>(v >> (8 * i));
-    return out;
+    std::uint8_t out[4];
+    merk::PutLE32(out, v);
+    return std::string(reinterpret_cast<const char*>(out), 4);
 }
 
 // A dBASE IV memo block: signature, text offset and length, then the text.

@@ -1,5 +1,6 @@
 // The harness and the terminal driver together: a small program in a pseudo-terminal.
 #include "pty_harness.h"
+#include "test_files.h"
 
 #include <gtest/gtest.h>
 
@@ -291,10 +292,7 @@ TEST(PtyProbe, RefusesInputThatIsNoTerminal) {
     int status = std::system(cmd.c_str());
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 1);
-    std::ifstream in(err);
-    std::stringstream text;
-    text << in.rdbuf();
-    EXPECT_EQ(text.str(), "term_probe: standard input is not a terminal\n");
+    EXPECT_EQ(ReadFile(err), "term_probe: standard input is not a terminal\n");
 }
 
 } // namespace

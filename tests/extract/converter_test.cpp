@@ -9,6 +9,7 @@
 
 #include "temp_dir.h"
 #include "test_files.h"
+#include "platform/little_endian.h"
 
 #include <gtest/gtest.h>
 
@@ -49,7 +50,7 @@ std::vector<std::uint8_t> MemoFileIII(const std::vector<std::string>& memos,
         out.resize((out.size() + 511) / 512 * 512, 0);
     }
     std::uint32_t next = static_cast<std::uint32_t>(out.size() / 512);
-    for (int i = 0; i < 4; ++i) out[i] = static_cast<std::uint8_t>(next >> (8 * i));
+    PutLE32(&out[0], next);
     return out;
 }
 
