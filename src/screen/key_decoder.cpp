@@ -1,6 +1,7 @@
 // Table-driven decoding of keyboard and mouse input from a terminal.
 #include "screen/key_decoder.h"
 
+#include "platform/ascii.h"
 #include "screen/cp437.h"
 
 #include <algorithm>
@@ -36,7 +37,7 @@ std::array<std::uint8_t, 0x5F> MakeScanTable() {
     for (char c = 'A'; c <= 'Z'; ++c) {
         auto scan = static_cast<std::uint8_t>(GetAltCode(c) >> 8);
         t[static_cast<std::size_t>(c - 0x20)] = scan;
-        t[static_cast<std::size_t>(c - 'A' + 'a' - 0x20)] = scan;
+        t[static_cast<std::size_t>(AsciiLower(c) - 0x20)] = scan;
     }
     return t;
 }

@@ -4,6 +4,7 @@
 #include "tablegen/table_gen.h"
 
 #include "platform/little_endian.h"
+#include "platform/ascii.h"
 
 #include <algorithm>
 #include <array>
@@ -142,7 +143,7 @@ std::string ProductMemoText(std::uint64_t Seed, std::uint64_t Index, std::size_t
     std::size_t sentence = 0;
     while (text.size() < Bytes) {
         std::string word = Words[next(Words.size())];
-        if (sentence == 0) word[0] = static_cast<char>(word[0] - 'a' + 'A');
+        if (sentence == 0) word[0] = AsciiUpper(word[0]);
         const bool ends = ++sentence > 6 + next(10);
         if (ends) word += '.';
         if (text.size() > lineStart) {
