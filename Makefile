@@ -1,7 +1,8 @@
 # The README's commands. `make test` is what CI runs on a clean clone.
 JOBS ?= $(shell nproc)
 
-.PHONY: test bench run convert-samples deps build release clean fuzz package install-check
+.PHONY: test bench run convert-samples deps build release clean fuzz package install-check \
+	format format-check
 
 deps:
 	./scripts/install-deps
@@ -50,3 +51,10 @@ fuzz:
 
 clean:
 	rm -rf build
+
+# The layout of every C++ source, as .clang-format says (docs/style.md); CI runs the check.
+format: deps
+	./scripts/check-format --fix
+
+format-check: deps
+	./scripts/check-format
