@@ -230,6 +230,10 @@ void TIndexedTable::LoadMemo(TFieldDesc* Field, TMemoLineSink& Sink) {
     if (const std::int32_t block = MemoBlockOf(Field); block >= 0) Memo->ReadMemoLines(block, Sink);
 }
 
+void TIndexedTable::LoadMemo(TFieldDesc* Field, TMemoTextCopy& Copy) {
+    if (const std::int32_t block = MemoBlockOf(Field); block >= 0) Memo->ReadMemoText(block, Copy);
+}
+
 std::int32_t TIndexedTable::MemoBlockOf(TFieldDesc* Field) {
     CurField = Field;
     if (!CurField || CurField->FieldType != 'M' || !Memo) {

@@ -84,6 +84,8 @@ class TIndexedTable : public TDbfTable {
     // handing each line to `Sink` as soon as it is wrapped; the memo file keeps none
     // (TMemoFile::ReadMemoLines).
     void LoadMemo(TFieldDesc* Field, TMemoLineSink& Sink);
+    // The same, keeping the memo's text in `Copy` unwrapped (TMemoFile::ReadMemoText).
+    void LoadMemo(TFieldDesc* Field, TMemoTextCopy& Copy);
     // Line `N` (from 1) of the loaded memo; outside 1 to MemoLineCount run-time error 213.
     std::string MemoLine(std::uint16_t N);
     std::uint16_t MemoLineCount();

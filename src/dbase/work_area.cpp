@@ -153,6 +153,25 @@ void AreaMemoLines(TAreaField& Field, TMemoLineSink& Sink) {
     table.LoadMemo(Field.In(table), Sink);
 }
 
+void AreaMemoText(TAreaField& Field, TMemoTextCopy& Copy) {
+    TWorkAreaTable& table = Current();
+    table.LoadMemo(Field.In(table), Copy);
+}
+
+std::string_view AreaRecordView() {
+    TWorkAreaTable& table = Current();
+    return {reinterpret_cast<const char*>(table.RecBuf.get()), table.RecordLen};
+}
+
+bool AreaFieldSpan(TAreaField& Field, std::size_t& Offset, std::size_t& Length) {
+    TWorkAreaTable& table = Current();
+    const TFieldDesc* f = Field.In(table);
+    if (!f) return false;
+    Offset = static_cast<std::size_t>(f->Data - table.RecBuf.get());
+    Length = f->Length;
+    return true;
+}
+
 void AreaCloseAll() {
     for (int area = 1; area <= MaxAreas; ++area)
         CloseArea(area);

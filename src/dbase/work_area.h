@@ -83,5 +83,14 @@ double AreaFieldNumber(TAreaField& Field);
 // instead of keeping the lines: AreaMemoLineCount is 0 afterwards. For a caller that takes
 // the lines in order once, as the Merkato converter does.
 void AreaMemoLines(TAreaField& Field, TMemoLineSink& Sink);
+// AreaMemoLines that keeps the memo's text in `Copy`, unwrapped, to be wrapped later with
+// WrapMemoCopy: the same lines, also on another thread.
+void AreaMemoText(TAreaField& Field, TMemoTextCopy& Copy);
+
+// The bytes of the current record as the table holds them, valid until it moves or closes.
+std::string_view AreaRecordView();
+// Where `Field` lies in AreaRecordView: its offset and length; false when there is no such
+// field.
+bool AreaFieldSpan(TAreaField& Field, std::size_t& Offset, std::size_t& Length);
 
 } // namespace merk

@@ -2,8 +2,7 @@
 #pragma once
 
 #include "dbase/text_utils.h"
-#include "dbase/work_area.h"
-#include "platform/text_file.h"
+#include "platform/text_buffer.h"
 
 #include <array>
 #include <string>
@@ -24,11 +23,11 @@ TTablePath SplitTablePath(std::string_view path);
 // directory.
 std::string ImportFilePath(const TTablePath& table);
 
-// Writes the import text file line by line, each ended by CR LF. The file appears under its
-// name only when Close has run (see TTextFile::RewriteAtomic).
+// Writes the lines of the import text file, each ended by CR LF, into `out`: the file itself
+// (a TTextFile) or a buffer of record blocks handed to it later.
 class TImportWriter {
   public:
-    explicit TImportWriter(const std::string& path);
+    explicit TImportWriter(TTextBuffer& out) : File_(out) {}
 
     // A line as it stands (raw field text, a memo line, a flag line).
     void Line(std::string_view text) { File_.WriteLn(text); }
@@ -53,13 +52,11 @@ class TImportWriter {
         File_.WriteLn(value);
     }
 
-    void Close() { File_.Close(); }
-
   private:
     static constexpr std::size_t MaxJoined = 255;
     void JoinedCut(std::string_view literal, std::string_view value);
 
-    TTextFile File_;
+    TTextBuffer& File_;
 };
 
 // Num(F; w, d): a number as NumToStr with width w and d decimals, without its leading
@@ -76,10 +73,7 @@ class TNumText {
     std::size_t Length_;
 };
 
-// Raw(F) and RTrim(F) of the current record; valid until the table moves on.
-inline std::string_view FieldRaw(TAreaField& field) {
-    return AreaFieldView(field);
-}
-std::string_view FieldRTrim(TAreaField& field);
+// The text without its trailing blanks (RTrim of a field).
+std::string_view RTrimBlanks(std::string_view text);
 
 } // namespace merk

@@ -31,16 +31,23 @@ int gStatus = 0;
 
 std::string gDetail;
 
+// The fault kept by CaptureRunError on this thread, while it runs.
+thread_local TRunFault* tCapture = nullptr;
+// Told apart from Halt, which CaptureRunError lets through.
+struct TCapturedError {};
+
 void NoteEnd(int code) {
     if (gStatus == 0 && code != 0) gStatus = code == 255 ? 255 : 1;
 }
 
-void SetAddress(const void* caller) {
+TErrorAddr AddressOf(const void* caller) {
     auto base = reinterpret_cast<std::uintptr_t>(&__executable_start);
     auto rel = static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(caller) - base);
-    ErrorAddr.Set = true;
-    ErrorAddr.Segment = static_cast<std::uint16_t>(rel >> 16);
-    ErrorAddr.Offset = static_cast<std::uint16_t>(rel & 0xFFFF);
+    TErrorAddr addr;
+    addr.Set = true;
+    addr.Segment = static_cast<std::uint16_t>(rel >> 16);
+    addr.Offset = static_cast<std::uint16_t>(rel & 0xFFFF);
+    return addr;
 }
 
 void OnBreakSignal(int) {
@@ -52,9 +59,11 @@ void OnBreakSignal(int) {
 
 } // namespace
 
-void SetRunErrorDetail(std::string detail) { gDetail = std::move(detail); }
+void SetRunErrorDetail(std::string detail) {
+    (tCapture ? tCapture->Detail : gDetail) = std::move(detail);
+}
 
-const std::string& RunErrorDetail() { return gDetail; }
+const std::string& RunErrorDetail() { return tCapture ? tCapture->Detail : gDetail; }
 
 void InstallExitProc(TExitProc& saved, TExitProc proc) {
     saved = ExitProc;
@@ -62,7 +71,13 @@ void InstallExitProc(TExitProc& saved, TExitProc proc) {
 }
 
 [[gnu::noinline]] void RunError(int code) {
-    SetAddress(__builtin_extract_return_addr(__builtin_return_address(0)));
+    const TErrorAddr addr = AddressOf(__builtin_extract_return_addr(__builtin_return_address(0)));
+    if (tCapture) {
+        tCapture->Code = code;
+        tCapture->Addr = addr;
+        throw TCapturedError{};
+    }
+    ErrorAddr = addr;
     ExitCode = code;
     NoteEnd(code == 255 ? 1 : code);
     throw TProgramEnd{};
@@ -72,6 +87,31 @@ void Halt(int code) {
     ExitCode = code;
     ErrorAddr = TErrorAddr{};
     NoteEnd(code);
+    throw TProgramEnd{};
+}
+
+bool CaptureRunError(const std::function<void()>& body, TRunFault& fault) {
+    fault = TRunFault{};
+    TRunFault* const outer = tCapture;
+    tCapture = &fault;
+    try {
+        body();
+    } catch (const TCapturedError&) {
+        tCapture = outer;
+        return true;
+    } catch (...) {
+        tCapture = outer;
+        throw;
+    }
+    tCapture = outer;
+    return false;
+}
+
+void RaiseRunFault(const TRunFault& fault) {
+    ErrorAddr = fault.Addr;
+    ExitCode = fault.Code;
+    gDetail = fault.Detail;
+    NoteEnd(fault.Code == 255 ? 1 : fault.Code);
     throw TProgramEnd{};
 }
 

@@ -4,6 +4,7 @@
 #include "platform/dos_error.h"
 #include "platform/dos_names.h"
 #include "platform/runtime.h"
+#include "platform/threads.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -12,7 +13,6 @@
 #include <cstring>
 #include <fcntl.h>
 #include <mutex>
-#include <pthread.h>
 #include <sys/stat.h>
 #include <system_error>
 #include <thread>
@@ -67,20 +67,7 @@ bool WriteAll(int fd, const char* data, std::size_t size) {
 class TTextFile::TWriteBehind {
   public:
     // Throws std::system_error when the system has no thread to give.
-    explicit TWriteBehind(int fd) : Fd_(fd) {
-        // The thread starts with every signal blocked; the caller's mask is back afterwards,
-        // also when no thread could be made.
-        struct TMaskAll {
-            sigset_t Before;
-            TMaskAll() {
-                sigset_t all;
-                sigfillset(&all);
-                pthread_sigmask(SIG_BLOCK, &all, &Before);
-            }
-            ~TMaskAll() { pthread_sigmask(SIG_SETMASK, &Before, nullptr); }
-        } masked;
-        Thread_ = std::thread([this] { Run(); });
-    }
+    explicit TWriteBehind(int fd) : Fd_(fd) { Thread_ = StartQuietThread([this] { Run(); }); }
     // Lets a write in progress end, then ends the thread.
     ~TWriteBehind() {
         {
@@ -264,7 +251,7 @@ void TTextFile::FlushBuffer() {
     Fill_ = 0;
 }
 
-void TTextFile::WriteThrough(std::string_view text) {
+void TTextFile::Overflow(std::string_view text) {
     if (Fd_ < 0) RunError(kNotOpen);
     if (text.size() > Cap_ - Fill_) {
         FlushBuffer();
