@@ -31,9 +31,6 @@ constexpr std::size_t BatchBytes = 512 * 1024;
 // A longer memo is not copied: its record is written from the table, streaming its lines,
 // once every record before it has been handed on.
 constexpr std::size_t KeptMemoLimit = 256 * 1024;
-// At most this many helper threads, however many cores the machine has: beyond it the reading
-// thread is the bottleneck.
-constexpr int MaxJobs = 8;
 // How often a thread waiting for a batch looks for a user break.
 constexpr auto BreakPoll = std::chrono::milliseconds(10);
 
@@ -283,12 +280,12 @@ class TBatchWalk {
 } // namespace
 
 void SetConversionJobs(int jobs) {
-    gJobs = std::clamp(jobs, 0, MaxJobs);
+    gJobs = std::clamp(jobs, 0, MaxConversionJobs);
 }
 
 int ConversionJobs() {
     if (gJobs > 0) return gJobs;
-    if (int jobs = JobsFromEnvironment(); jobs > 0) return std::min(jobs, MaxJobs);
+    if (int jobs = JobsFromEnvironment(); jobs > 0) return std::min(jobs, MaxConversionJobs);
     const int cores = static_cast<int>(std::thread::hardware_concurrency());
     return std::clamp(cores - 2, 1, 4);
 }
