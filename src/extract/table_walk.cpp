@@ -31,6 +31,8 @@ constexpr std::size_t BatchBytes = 512 * 1024;
 // A longer memo is not copied: its record is written from the table, streaming its lines,
 // once every record before it has been handed on.
 constexpr std::size_t KeptMemoLimit = 256 * 1024;
+// Batches handed on whose blocks the file may still be writing.
+constexpr std::size_t MaxWriting = 3;
 // How often a thread waiting for a batch looks for a user break.
 constexpr auto BreakPoll = std::chrono::milliseconds(10);
 
@@ -64,6 +66,7 @@ struct TBatch {
     bool Faulted = false;
     TRunFault Fault;
     bool Done = false; // formatted: guarded by the walk's mutex while helpers run
+    std::uint64_t Written = 0; // the file's number of its held blocks
 
     bool Empty() const { return RecNos.empty(); }
     bool Full() const {
@@ -95,7 +98,10 @@ class TBatchWalk {
         : File_(file), Conversion_(conversion), RecordLen_(AreaRecordView().size()) {
         if (jobs > 1) StartHelpers(jobs);
     }
-    ~TBatchWalk() { StopHelpers(); }
+    ~TBatchWalk() {
+        StopHelpers();
+        File_.SettleHeld();
+    }
     TBatchWalk(const TBatchWalk&) = delete;
     TBatchWalk& operator=(const TBatchWalk&) = delete;
 
@@ -219,11 +225,17 @@ class TBatchWalk {
                 }
             }
         }
-        File_.Write(batch.Out.View());
+        batch.Written = File_.WriteHeld(batch.Out.View());
         if (batch.Faulted) RaiseRunFault(batch.Fault);
-        batch.Clear();
-        Free_.push_back(std::move(InFlight_.front()));
+        Writing_.push_back(std::move(InFlight_.front()));
         InFlight_.pop_front();
+        // A batch is used again once the file has written its blocks.
+        while (Writing_.size() > MaxWriting) {
+            File_.WaitHeld(Writing_.front()->Written);
+            Writing_.front()->Clear();
+            Free_.push_back(std::move(Writing_.front()));
+            Writing_.pop_front();
+        }
     }
 
     void StartHelpers(int jobs) {
@@ -267,6 +279,7 @@ class TBatchWalk {
     const std::size_t RecordLen_;
     std::unique_ptr<TBatch> Filling_;
     std::deque<std::unique_ptr<TBatch>> InFlight_; // in the order they were filled
+    std::deque<std::unique_ptr<TBatch>> Writing_;  // handed on, the file writing them
     std::vector<std::unique_ptr<TBatch>> Free_;
     std::size_t MaxInFlight_ = 0;
 

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <condition_variable>
+#include <deque>
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
@@ -62,13 +63,14 @@ bool WriteAll(int fd, const char* data, std::size_t size) {
 
 } // namespace
 
-// A thread that writes one buffer at a time while the caller fills the next. The signals
-// of a user break stay with the caller's thread, which sees them between lines.
+// A thread that writes texts in the order they were given while the caller fills the next.
+// Each text is numbered from 1; it stays untouched until it is written. The signals of a
+// user break stay with the caller's thread, which sees them between lines.
 class TTextFile::TWriteBehind {
   public:
     // Throws std::system_error when the system has no thread to give.
     explicit TWriteBehind(int fd) : Fd_(fd) { Thread_ = StartQuietThread([this] { Run(); }); }
-    // Lets a write in progress end, then ends the thread.
+    // Lets a write in progress end, drops the texts not begun, then ends the thread.
     ~TWriteBehind() {
         {
             std::lock_guard lock(Mutex_);
@@ -80,43 +82,52 @@ class TTextFile::TWriteBehind {
     TWriteBehind(const TWriteBehind&) = delete;
     TWriteBehind& operator=(const TWriteBehind&) = delete;
 
-    // Waits for the write in progress; false once any write has failed.
-    bool Wait() {
+    // Waits until text `number` and those before it are written (0: none); false once any
+    // write has failed.
+    bool WaitFor(std::uint64_t number) {
         std::unique_lock lock(Mutex_);
-        Changed_.wait(lock, [this] { return Data_ == nullptr; });
+        Changed_.wait(lock, [&] { return Written_ >= number || Failed_; });
         return !Failed_;
     }
-    // Starts writing data[0 .. size), which stays untouched until Wait has returned.
-    void Start(const char* data, std::size_t size) {
+    // Waits until every text given is written.
+    bool Wait() { return WaitFor(Given_); }
+    // Starts writing data[0 .. size) after the texts before it; returns its number.
+    std::uint64_t Start(const char* data, std::size_t size) {
         {
             std::lock_guard lock(Mutex_);
-            Data_ = data;
-            Size_ = size;
+            Queue_.push_back({data, size});
         }
         Changed_.notify_all();
+        return ++Given_;
     }
 
   private:
+    struct TText {
+        const char* Data;
+        std::size_t Size;
+    };
+
     void Run() {
         std::unique_lock lock(Mutex_);
         for (;;) {
-            Changed_.wait(lock, [this] { return Stop_ || Data_ != nullptr; });
-            if (Data_ == nullptr) return;
-            const char* data = Data_;
-            const std::size_t size = Size_;
+            Changed_.wait(lock, [this] { return Stop_ || !Queue_.empty(); });
+            if (Stop_) return;
+            const TText text = Queue_.front();
             lock.unlock();
-            // No break check here: the signals are the caller's.
+            // No break check here: the signals are the caller's. After a failed write the
+            // texts after it are not written.
+            bool ok = !Failed_;
             std::size_t done = 0;
-            bool ok = true;
-            while (ok && done < size) {
-                ssize_t n = ::write(Fd_, data + done, size - done);
+            while (ok && done < text.Size) {
+                ssize_t n = ::write(Fd_, text.Data + done, text.Size - done);
                 if (n < 0 && errno == EINTR) continue;
                 ok = n > 0;
                 if (ok) done += static_cast<std::size_t>(n);
             }
             lock.lock();
+            Queue_.pop_front();
             if (!ok) Failed_ = true;
-            Data_ = nullptr;
+            ++Written_;
             Changed_.notify_all();
         }
     }
@@ -124,8 +135,9 @@ class TTextFile::TWriteBehind {
     const int Fd_;
     std::mutex Mutex_;
     std::condition_variable Changed_;
-    const char* Data_ = nullptr;
-    std::size_t Size_ = 0;
+    std::deque<TText> Queue_;
+    std::uint64_t Given_ = 0; // the caller's only
+    std::uint64_t Written_ = 0;
     bool Failed_ = false;
     bool Stop_ = false;
     std::thread Thread_;
@@ -140,6 +152,7 @@ TTextFile::~TTextFile() {
 void TTextFile::Discard() {
     Behind_.reset();
     Spare_.reset();
+    SpareText_ = 0;
     NoThread_ = false;
     if (Fd_ >= 0) ::close(Fd_);
     Fd_ = -1;
@@ -228,8 +241,9 @@ void TTextFile::Drain() {
     if (Behind_ && !Behind_->Wait()) RunError(kWriteError);
 }
 
-// The full buffer goes to the writing thread and the spare one is filled next.
-void TTextFile::FlushBuffer() {
+// The file's writing thread, made at the first full buffer; false when the system has none
+// to give, and the file writes itself.
+bool TTextFile::StartBehind() {
     if (!Behind_ && !NoThread_) {
         try {
             Behind_ = std::make_unique<TWriteBehind>(Fd_);
@@ -238,17 +252,42 @@ void TTextFile::FlushBuffer() {
             NoThread_ = true;
         }
     }
-    if (!Behind_) {
+    return Behind_ != nullptr;
+}
+
+// The full buffer goes to the writing thread and the spare one is filled next, once the
+// thread is done with it.
+void TTextFile::FlushBuffer() {
+    if (!StartBehind()) {
         // Without a thread of its own the file writes each full buffer itself.
         const std::size_t size = Fill_;
         Fill_ = 0;
         if (!WriteAll(Fd_, Buf_.get(), size)) RunError(kWriteError);
         return;
     }
-    Drain();
-    Behind_->Start(Buf_.get(), Fill_);
+    WaitHeld(SpareText_);
+    const std::uint64_t number = Behind_->Start(Buf_.get(), Fill_);
     std::swap(Buf_, Spare_);
+    SpareText_ = number;
     Fill_ = 0;
+}
+
+std::uint64_t TTextFile::WriteHeld(std::string_view text) {
+    if (Fd_ < 0) RunError(kNotOpen);
+    if (text.size() < kBufferSize / 8 || !StartBehind()) {
+        Write(text);
+        return 0;
+    }
+    if (Fill_ > 0) FlushBuffer();
+    return Behind_->Start(text.data(), text.size());
+}
+
+void TTextFile::WaitHeld(std::uint64_t number) {
+    if (Behind_ && !Behind_->WaitFor(number)) RunError(kWriteError);
+}
+
+void TTextFile::SettleHeld() {
+    if (Behind_) Behind_->Wait();
 }
 
 void TTextFile::Overflow(std::string_view text) {
@@ -274,6 +313,7 @@ void TTextFile::Close() {
     if (!WriteAll(Fd_, Buf_.get(), rest)) RunError(kWriteError);
     Behind_.reset();
     Spare_.reset();
+    SpareText_ = 0;
     if (Unnamed_) NameUnnamed();
     int fd = Fd_;
     Fd_ = -1;

@@ -3,6 +3,7 @@
 
 #include "platform/text_buffer.h"
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -39,6 +40,17 @@ class TTextFile final : public TTextBuffer {
     // As Rewrite, through a temporary file renamed over `path` by Close.
     void RewriteAtomic(const std::string& path);
 
+    // Writes a long text from where it stands, without copying it into the buffer: the
+    // file's thread writes it after what was written before. The text must stay untouched
+    // until WaitHeld of the number returned has returned (0: it was copied, nothing to wait
+    // for), and until the file is closed or destroyed.
+    std::uint64_t WriteHeld(std::string_view text);
+    // Waits until the held text `number` is written; a failed write is run-time error 101.
+    void WaitHeld(std::uint64_t number);
+    // Waits until every held text is written, without reporting a failure: for a caller
+    // that gives up its texts while the program ends.
+    void SettleHeld();
+
     // Writes what is buffered and closes; an atomic file is then put in place over its name.
     void Close();
 
@@ -52,6 +64,7 @@ class TTextFile final : public TTextBuffer {
   private:
     void Open(const std::string& path, int flags);
     void AllocateBuffer();
+    bool StartBehind();
     void FlushBuffer();
     // Waits until no buffer is being written; a failed write is run-time error 101.
     void Drain();
@@ -67,6 +80,7 @@ class TTextFile final : public TTextBuffer {
     class TWriteBehind;
     std::unique_ptr<TWriteBehind> Behind_;
     std::unique_ptr<char[]> Spare_;
+    std::uint64_t SpareText_ = 0; // the number the spare buffer was written under
     bool NoThread_ = false; // the system had no thread to give: full buffers written here
 };
 
