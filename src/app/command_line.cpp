@@ -24,7 +24,8 @@ constexpr auto kRedrawEvery = std::chrono::milliseconds(100);
 // One line on a terminal's stderr, redrawn in place: table, bar, percent, records, time.
 class TProgressLine : public TProgressSink {
 public:
-    explicit TProgressLine(std::string name) : Name_(std::move(name)) {}
+    // Shown only on a terminal: the name's control bytes are escaped.
+    explicit TProgressLine(std::string name) : Name_(TerminalSafe(name)) {}
     ~TProgressLine() override { Finish(); }
 
     void Start() override {
@@ -181,6 +182,7 @@ int RunConversions(const TCommandLine& cmd) {
             }
             line.Finish();
             SetProgressSink(nullptr);
+            if (StdoutIsTerminal()) created = TerminalSafe(created);
             std::printf("Created File: %s\n", created.c_str());
             // A script that cannot be told which file was written learns it from the status.
             if (std::fflush(stdout) != 0 || std::ferror(stdout)) RunError(101);

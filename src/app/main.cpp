@@ -58,6 +58,7 @@ int RunInteractive() {
 } // namespace
 
 int main(int argc, char** argv) {
+    merk::OpenStandardDescriptors();
     std::vector<std::string> args(argv + 1, argv + argc);
     merk::TCommandLine cmd = merk::ParseCommandLine(args);
     using TAction = merk::TCommandLine::TAction;

@@ -32,6 +32,7 @@ constexpr std::size_t fdLength = 16;
 constexpr std::size_t fdDecimals = 17;
 
 constexpr std::uint8_t TableMode = 0x42; // read and write, deny none
+constexpr std::uint8_t ReadOnlyMode = 0x40; // read, deny none
 constexpr std::uint8_t DeletedFlag = '*';
 constexpr std::uint8_t LiveFlag = ' ';
 
@@ -61,11 +62,11 @@ template <typename F> bool Attempt(F lock) {
 
 } // namespace
 
-TDbfTable::TDbfTable(const std::string& Name, TErrorRoute Route)
-    : TDiskFile(Name + ".DBF", TableMode, Route) {
+TDbfTable::TDbfTable(const std::string& Name, TErrorRoute Route, bool ReadOnly)
+    : TDiskFile(Name + ".DBF", ReadOnly ? ReadOnlyMode : TableMode, Route) {
     if (!Exists) {
         State = tsFailed;
-        Raise(2, whOpenTable, "file not found");
+        Raise(NotFoundCode, whOpenTable, OpenFailure(NotFoundCode));
         return;
     }
     TDiskFile::Reset(1);

@@ -72,7 +72,8 @@ struct TFieldDesc {
 // it still rewrites a changed header, but quietly.
 class TDbfTable : public TDiskFile {
   public:
-    explicit TDbfTable(const std::string& Name, TErrorRoute Route = nullptr);
+    // `ReadOnly`: opened for reading only (deny none), for a caller that never writes.
+    explicit TDbfTable(const std::string& Name, TErrorRoute Route = nullptr, bool ReadOnly = false);
     ~TDbfTable() override;
 
     void Close() override;

@@ -93,9 +93,7 @@ TDiskFile::~TDiskFile() {
 }
 
 void TDiskFile::Raise(std::uint16_t Code, std::uint16_t Where, std::string_view What) {
-    const std::size_t slash = FileName.rfind('/');
-    SetRunErrorDetail((slash == FileName.npos ? FileName : FileName.substr(slash + 1)) + ": " +
-                      std::string(What));
+    SetRunErrorDetail(FileErrorDetail(FileName, What));
     Error(Code, Where);
     // The handler returned: the failure is dealt with and must not describe a later one.
     SetRunErrorDetail({});
@@ -124,8 +122,8 @@ void TDiskFile::Report(std::uint16_t Where) {
         what = "cannot be renamed";
         break;
     case whReset:
-        what = "cannot be opened";
-        break;
+        Raise(LastError, Where, OpenFailure(LastError));
+        return;
     case whRewrite:
         what = "cannot be created";
         break;
@@ -145,6 +143,23 @@ void TDiskFile::Report(std::uint16_t Where) {
     Raise(LastError, Where, what);
 }
 
+std::string TDiskFile::OpenFailure(std::uint16_t Code) const {
+    switch (Code) {
+    case 2:
+        if (std::string_view kind = NonRegularKind(FileName); !kind.empty())
+            return "not a regular file (" + std::string(kind) + ")";
+        return "file not found";
+    case 3:
+        return "path not found";
+    case 4:
+        return "too many open files";
+    case 5:
+        return "access denied";
+    default:
+        return "cannot be opened";
+    }
+}
+
 void TDiskFile::Error(std::uint16_t Code, std::uint16_t Where) {
     if (Route != nullptr) {
         Route(*this, Code, Where);
@@ -157,7 +172,9 @@ void TDiskFile::AssignName(const std::string& Name) {
     // Kept whole: a path cut short may name another file.
     FileName = Name;
     DirEntry = TSearchRec{};
-    Exists = !Name.empty() && FindFirst(Name, FindAttrMask, DirEntry) == 0;
+    const std::uint16_t found = Name.empty() ? 2 : FindFirst(Name, FindAttrMask, DirEntry);
+    Exists = found == 0 && NonRegularKind(Name).empty();
+    NotFoundCode = Exists ? 0 : found == 0 || found == 18 ? 2 : found;
     if (!Exists) DirEntry = TSearchRec{};
     if (DirEntry.Attr & faReadOnly) OpenMode = Shared ? ReadDenyWrite : ReadCompatible;
     if (FileVar.IsOpen()) {

@@ -100,8 +100,14 @@ class TDiskFile : public TObject {
     std::int64_t LockPos = 0;
     std::int64_t LockLen = 0;
     TErrorRoute Route = nullptr;
+    // Why AssignName found no file: 2 not found (or not a regular file), 3 path not found,
+    // 5 a directory that may not be searched.
+    std::uint16_t NotFoundCode = 0;
 
   protected:
+    // What a failed open with `Code` says about the file ("not found", "not a regular file
+    // (named pipe)", "path not found", "access denied", ...).
+    std::string OpenFailure(std::uint16_t Code) const;
     // Error(Code, Where) with a sentence on the failure for the error report: the file's name
     // and `What`.
     void Raise(std::uint16_t Code, std::uint16_t Where, std::string_view What);

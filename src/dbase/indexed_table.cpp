@@ -5,6 +5,7 @@
 #include "dbase/text_utils.h"
 #include "platform/runtime.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -23,12 +24,13 @@ bool IsMoveCode(std::int32_t N) {
 
 } // namespace
 
-TIndexedTable::TIndexedTable(const std::string& Name, TErrorRoute Route) : TDbfTable(Name, Route) {
+TIndexedTable::TIndexedTable(const std::string& Name, TErrorRoute Route, bool ReadOnly)
+    : TDbfTable(Name, Route, ReadOnly) {
     if (!HasMemo) return;
     if (Version == VersionMemo3) {
-        Memo = std::make_unique<TMemoFile>(Name, Version, Route);
+        Memo = std::make_unique<TMemoFile>(Name, Version, Route, ReadOnly);
     } else if (Version == VersionMemo4) {
-        Memo = std::make_unique<TMemoFile4>(Name, Version, Route);
+        Memo = std::make_unique<TMemoFile4>(Name, Version, Route, ReadOnly);
     }
 }
 
@@ -217,13 +219,38 @@ bool TIndexedTable::Accept() {
 
 bool TIndexedTable::HasMemoFile() {
     if (Memo) return true;
-    Error(dbeFieldType, whLoadMemo);
+    NoMemo(nullptr, {});
     return false;
 }
 
+void TIndexedTable::NoMemo(const TFieldDesc* Field, std::string_view Name) {
+    char version[8];
+    std::snprintf(version, sizeof version, "0x%02X", Version);
+    const std::string noFile = std::string("table version ") + version + " has no memo file";
+    std::string what;
+    if (Field != nullptr) {
+        const std::string name(Field->Name.data(), strnlen(Field->Name.data(), Field->Name.size()));
+        what = Field->FieldType == 'M'
+                   ? "memo field \"" + name + "\": " + noFile
+                   : "field \"" + name + "\" of type " +
+                         std::string(1, static_cast<char>(Field->FieldType)) +
+                         " is no memo field (type M needed)";
+    } else if (!Name.empty()) {
+        what = "no field \"" + std::string(Name) + "\" (memo field needed)";
+    } else {
+        what = noFile;
+    }
+    Raise(dbeFieldType, whLoadMemo, what);
+}
+
 void TIndexedTable::LoadMemo(std::string_view FieldName) {
-    if (const std::int32_t block = MemoBlockOf(FieldByName(FieldName)); block >= 0)
-        Memo->ReadMemo(block);
+    TFieldDesc* field = FieldByName(FieldName);
+    if (field == nullptr) {
+        CurField = nullptr;
+        NoMemo(nullptr, FieldName);
+        return;
+    }
+    if (const std::int32_t block = MemoBlockOf(field); block >= 0) Memo->ReadMemo(block);
 }
 
 void TIndexedTable::LoadMemo(TFieldDesc* Field, TMemoLineSink& Sink) {
@@ -237,7 +264,7 @@ void TIndexedTable::LoadMemo(TFieldDesc* Field, TMemoTextCopy& Copy) {
 std::int32_t TIndexedTable::MemoBlockOf(TFieldDesc* Field) {
     CurField = Field;
     if (!CurField || CurField->FieldType != 'M' || !Memo) {
-        Error(dbeFieldType, whLoadMemo);
+        NoMemo(CurField, {});
         return -1;
     }
     // The whole 32-bit number: a 16-bit block number would give every memo past the first
@@ -245,6 +272,7 @@ std::int32_t TIndexedTable::MemoBlockOf(TFieldDesc* Field) {
     std::int32_t block = 0;
     ReadWholeLong(std::string_view(reinterpret_cast<const char*>(CurField->Data), CurField->Length),
                   block);
+    Memo->ForRecord = RecNo;
     return block < 0 ? 0 : block;
 }
 

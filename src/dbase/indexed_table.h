@@ -43,7 +43,9 @@ class TIndexedTable : public TDbfTable {
   public:
     // `Route` receives the failures of the table and of its memo file, also those raised
     // while they are constructed (see TDiskFile).
-    explicit TIndexedTable(const std::string& Name, TErrorRoute Route = nullptr);
+    // `ReadOnly`: the table and its memo file are opened for reading only.
+    explicit TIndexedTable(const std::string& Name, TErrorRoute Route = nullptr,
+                           bool ReadOnly = false);
     ~TIndexedTable() override;
 
     void Close() override;
@@ -86,6 +88,9 @@ class TIndexedTable : public TDbfTable {
     void LoadMemo(TFieldDesc* Field, TMemoLineSink& Sink);
     // The same, keeping the memo's text in `Copy` unwrapped (TMemoFile::ReadMemoText).
     void LoadMemo(TFieldDesc* Field, TMemoTextCopy& Copy);
+    // Error(1004, 2102) for a memo that cannot be read from `Field` (null: the field `Name`
+    // is missing, or no field was named), saying what the field is and what was needed.
+    void NoMemo(const TFieldDesc* Field, std::string_view Name);
     // Line `N` (from 1) of the loaded memo; outside 1 to MemoLineCount run-time error 213.
     std::string MemoLine(std::uint16_t N);
     std::uint16_t MemoLineCount();

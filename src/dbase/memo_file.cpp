@@ -2,6 +2,7 @@
 #include "dbase/memo_file.h"
 
 #include "platform/dos_files.h"
+#include "platform/runtime.h"
 
 #include <algorithm>
 #include <cstring>
@@ -57,8 +58,10 @@ std::int64_t BlocksFor(std::int64_t bytes) {
 
 } // namespace
 
-TMemoFile::TMemoFile(const std::string& Name, std::uint8_t Version, TErrorRoute Route)
-    : TDiskFile(Name + ".DBT", MemoOpenMode, Route), TableVersion(Version),
+TMemoFile::TMemoFile(const std::string& Name, std::uint8_t Version, TErrorRoute Route,
+                     bool ReadOnly)
+    : TDiskFile(Name + ".DBT", ReadOnly ? MemoReadMode : MemoOpenMode, Route),
+      TableVersion(Version),
       ReadBuf(std::make_unique<std::uint8_t[]>(MaxRunBlocks * MemoBlockSize)) {
     Width = DefaultMemoWidth;
     // Kept also for a missing file, so that a derived Error that returns leaves no member
@@ -69,7 +72,7 @@ TMemoFile::TMemoFile(const std::string& Name, std::uint8_t Version, TErrorRoute 
         MemoState = msClosed;
     } else {
         MemoState = msMissing;
-        Error(2, whMemoInit);
+        Raise(NotFoundCode, whMemoInit, OpenFailure(NotFoundCode));
     }
 }
 
@@ -251,6 +254,9 @@ void TMemoFile::ReadMemo(std::int32_t Block) {
         // The file ended before the memo did: what was read is the memo. A run that ends
         // inside a block ends with the file, however many blocks the window held before it.
         if (ReadBytes < std::size_t(asked) * MemoBlockSize || ReadBytes % MemoBlockSize != 0) break;
+        // A memo may run on for a long time (a huge damaged length): a break is seen here
+        // too, not only between records.
+        CheckBreak();
         asked = NextRunLength();
         ReadRun(ReadStart + std::int64_t(ReadBytes / MemoBlockSize), asked);
         BufPos = 0;
@@ -360,25 +366,43 @@ std::int32_t TMemoFile::WriteMemo(std::int32_t Block) {
 
 void TMemoFile4::BeginMemoText() {
     TMemoFile::BeginMemoText();
+    const std::uint8_t* head = RunData;
+    // The signature is checked on the bytes the file holds, however few: a block cut short
+    // after bytes that are not 0xFF 0xFF is as damaged as a whole one.
+    const std::size_t signatureBytes = std::min<std::size_t>(ReadBytes, 2);
+    for (std::size_t i = 0; i < signatureBytes; ++i) {
+        if (head[MemoSignature + i] != 0xFF) {
+            AtEnd = true;
+            BadHeader("no memo signature 0xFF 0xFF" +
+                      std::string(TableVersion == 0x8B ? " (no dBASE IV memo file)" : ""));
+            return;
+        }
+    }
     // A block header cut off by the end of the file: nothing of the memo is there.
     if (ReadBytes < MemoHeaderSize) {
         AtEnd = true;
         return;
     }
-    const std::uint8_t* head = RunData;
     const std::int16_t offset = GetLE16Signed(head + MemoTextOffset);
-    if (head[MemoSignature] != 0xFF || head[MemoSignature + 1] != 0xFF || offset < 0 ||
-        offset >= MemoBlockSize) {
+    if (offset < 0 || offset >= MemoBlockSize) {
         AtEnd = true;
-        Error(meBadMemoHeader, whMemoHeader);
+        BadHeader("text offset " + std::to_string(offset) + " outside the block");
         return;
     }
-    MemoLength = GetLE32(head + MemoLengthAt);
+    // The length is a signed 32-bit number: one of 0x80000000 or more is negative, so it
+    // holds no text.
+    MemoLength = static_cast<std::int32_t>(GetLE32(head + MemoLengthAt));
     BufPos = offset;
     BytesDone = offset;
     // A length not above the text offset holds no text; reading on would run into the
     // memos that follow.
     AtEnd = MemoLength <= offset;
+}
+
+void TMemoFile::BadHeader(std::string_view What) {
+    std::string where = "block " + std::to_string(MemoBlock) + ": " + std::string(What);
+    if (ForRecord > 0) where = "record " + std::to_string(ForRecord) + ", " + where;
+    Raise(meBadMemoHeader, whMemoHeader, where);
 }
 
 void TMemoFile4::EndMemoText() {}

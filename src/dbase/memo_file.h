@@ -36,6 +36,7 @@ constexpr std::uint16_t MemoBlockSize = 512;
 constexpr std::size_t MemoSpillSize = 257;
 // Mode of the memo file: read/write, deny none.
 constexpr std::uint8_t MemoOpenMode = 0x42;
+constexpr std::uint8_t MemoReadMode = 0x40;
 // The write lock is asked for this many times before the write is refused.
 constexpr int MemoLockAttempts = 10;
 // Wrap width after construction.
@@ -54,7 +55,9 @@ class TMemoFile : public TDiskFile {
   public:
     // `Name`: the table's name without extension, path allowed. A missing file gives
     // Error(2, 6101).
-    TMemoFile(const std::string& Name, std::uint8_t Version, TErrorRoute Route = nullptr);
+    // `ReadOnly`: opened for reading only (MemoReadMode), for a caller that never writes.
+    TMemoFile(const std::string& Name, std::uint8_t Version, TErrorRoute Route = nullptr,
+              bool ReadOnly = false);
     ~TMemoFile() override;
 
     // Empties Lines and closes the file; OpenMemo opens it again.
@@ -114,8 +117,12 @@ class TMemoFile : public TDiskFile {
     std::uint16_t BlockCount = 0;
     // May be set directly; a value outside 1..254 is read as the nearest of the two.
     std::uint16_t Width = DefaultMemoWidth;
+    // The record whose memo is read, named by the error of a damaged memo (0: not known).
+    std::int32_t ForRecord = 0;
 
   protected:
+    // Error(1005, 6199) for the memo being read, naming record, block and `What`.
+    void BadHeader(std::string_view What);
     // Reads one block into BlockBuf; what the file does not hold reads as bytes 0. Returns
     // the bytes the file delivered (0 past its end).
     std::size_t ReadBlock(std::int64_t Block);

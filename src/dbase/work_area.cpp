@@ -69,12 +69,24 @@ void AreaSelect(std::uint8_t Area) {
         r = index.Move(mvNext);
 }
 
-void AreaUse(const std::string& Name) {
+namespace {
+
+void UseIn(const std::string& Name, bool ReadOnly) {
     CloseArea(CurrentArea);
     if (Name.empty()) return;
-    auto table = std::make_unique<TWorkAreaTable>(Name);
+    auto table = std::make_unique<TWorkAreaTable>(Name, ReadOnly);
     table->Open();
     Areas[CurrentArea - 1] = std::move(table);
+}
+
+} // namespace
+
+void AreaUse(const std::string& Name) {
+    UseIn(Name, false);
+}
+
+void AreaUseReadOnly(const std::string& Name) {
+    UseIn(Name, true);
 }
 
 void AreaGoTop() {
@@ -148,14 +160,29 @@ double AreaFieldNumber(TAreaField& Field) {
     return StrToReal(std::string_view(reinterpret_cast<const char*>(f->Data), f->Length));
 }
 
-void AreaMemoLines(TAreaField& Field, TMemoLineSink& Sink) {
+namespace {
+
+// The memo of `Field` in the current record handed to `Take` (a sink or a copy); a field
+// the table lacks is reported by its name.
+template <typename TTaker> void LoadFieldMemo(TAreaField& Field, TTaker& Take) {
     TWorkAreaTable& table = Current();
-    table.LoadMemo(Field.In(table), Sink);
+    TFieldDesc* f = Field.In(table);
+    if (f == nullptr) {
+        table.CurField = nullptr;
+        table.NoMemo(nullptr, Field.Name());
+        return;
+    }
+    table.LoadMemo(f, Take);
+}
+
+} // namespace
+
+void AreaMemoLines(TAreaField& Field, TMemoLineSink& Sink) {
+    LoadFieldMemo(Field, Sink);
 }
 
 void AreaMemoText(TAreaField& Field, TMemoTextCopy& Copy) {
-    TWorkAreaTable& table = Current();
-    table.LoadMemo(Field.In(table), Copy);
+    LoadFieldMemo(Field, Copy);
 }
 
 std::string_view AreaRecordView() {

@@ -30,6 +30,10 @@ void AreaSelect(std::uint8_t Area);
 // Closes the table of the current area and opens `Name` (without ".DBF") in it; an empty
 // name only closes.
 void AreaUse(const std::string& Name);
+// AreaUse for a caller that only reads: the table and its memo file are opened read-only,
+// so nothing of the caller can write them (not even through a descriptor mixed up with a
+// standard stream).
+void AreaUseReadOnly(const std::string& Name);
 
 // These need a table in the current area; an empty area ends the program with run-time
 // error 1008.

@@ -37,8 +37,8 @@ std::uint64_t NextSerial() {
 
 } // namespace
 
-TWorkAreaTable::TWorkAreaTable(const std::string& Name)
-    : TIndexedTable(Name, ToAreaErrorHandler), Serial(NextSerial()) {
+TWorkAreaTable::TWorkAreaTable(const std::string& Name, bool ReadOnly)
+    : TIndexedTable(Name, ToAreaErrorHandler, ReadOnly), Serial(NextSerial()) {
     AcceptHook = [] { return true; };
     CompileKeyHook = [](const std::string&, TKeyDesc&) { return false; };
     KeyValueHook = [](std::string&, const TKeyDesc&) { return false; };

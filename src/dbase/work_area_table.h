@@ -35,7 +35,7 @@ class TWorkAreaTable : public TIndexedTable {
     using TCompileKeyHook = std::function<bool(const std::string& Expr, TKeyDesc& Desc)>;
     using TKeyValueHook = std::function<bool(std::string& Key, const TKeyDesc& Desc)>;
 
-    explicit TWorkAreaTable(const std::string& Name);
+    explicit TWorkAreaTable(const std::string& Name, bool ReadOnly = false);
 
     void Error(std::uint16_t Code, std::uint16_t Where) override;
     TFieldDesc* FieldByName(std::string_view Name) override;

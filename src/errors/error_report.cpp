@@ -131,7 +131,12 @@ void AppendLogLine() {
                        " Runtime error " + std::to_string(ExitCode) + " at " + AddressText() +
                        " (" + RunErrorText(static_cast<std::int16_t>(ExitCode)) + ")";
     TTextFile log;
-    log.Append(gLogPath);
+    if (std::string_view kind = log.Append(gLogPath); !kind.empty()) {
+        Console().Write(FileErrorDetail(gLogPath, "not a regular file (" + std::string(kind) +
+                                                      "), nothing logged"));
+        Console().EndLine();
+        return;
+    }
     log.WriteLn(line);
     log.Close();
 }

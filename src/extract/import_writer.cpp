@@ -35,6 +35,14 @@ void TImportWriter::JoinedCut(std::string_view literal, std::string_view value) 
     File_.WriteLn(literal, value);
 }
 
+void NumberNotFinite(double value) {
+    const TErrorContext& context = RunErrorContext();
+    std::string what = std::isnan(value) ? "NAN" : value > 0 ? "INF" : "-INF";
+    what = "computed number is " + what + ", not written";
+    if (context.Record > 0) what = "record " + std::to_string(context.Record) + ": " + what;
+    RunFileError(205, context.File, what);
+}
+
 std::string_view RTrimBlanks(std::string_view text) {
     std::size_t length = text.size();
     while (length > 0 && text[length - 1] == ' ')

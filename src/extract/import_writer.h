@@ -5,6 +5,7 @@
 #include "platform/text_buffer.h"
 
 #include <array>
+#include <cmath>
 #include <string>
 #include <string_view>
 
@@ -59,18 +60,24 @@ class TImportWriter {
     TTextBuffer& File_;
 };
 
+// Ends the conversion with run-time error 205 for a number that is not finite: every number
+// written into an import text file passes here, so INF and NAN never reach one.
+[[noreturn]] void NumberNotFinite(double value);
+
 // Num(F; w, d): a number as NumToStr with width w and d decimals, without its leading
 // blanks. The width only adds those blanks, so it is not asked for.
 class TNumText {
   public:
-    TNumText(double value, int decimals)
-        : Length_(NumToChars(value, static_cast<std::int16_t>(decimals), Text_.data())) {}
+    TNumText(double value, int decimals) {
+        if (!std::isfinite(value)) NumberNotFinite(value);
+        Length_ = NumToChars(value, static_cast<std::int16_t>(decimals), Text_.data());
+    }
     std::string_view View() const { return {Text_.data(), Length_}; }
     operator std::string_view() const { return View(); }
 
   private:
     std::array<char, MaxNumChars> Text_;
-    std::size_t Length_;
+    std::size_t Length_ = 0;
 };
 
 // The text without its trailing blanks (RTrim of a field).

@@ -73,11 +73,13 @@ struct TUniform {
 void ScanUniform(TAreaField& taxField, TUniform& tax, TAreaField& warrantyField,
                  TUniform& warranty) {
     AreaGoTop();
+    RunErrorContext().Record = AreaRecNo();
     tax.First = AreaFieldNumber(taxField);
     warranty.First = AreaFieldNumber(warrantyField);
     AreaSkip(1);
     while (!AreaEof() && (tax.Same || warranty.Same)) {
         CheckBreak();
+        RunErrorContext().Record = AreaRecNo();
         if (tax.Same && AreaFieldNumber(taxField) != tax.First) tax.Same = false;
         if (warranty.Same && AreaFieldNumber(warrantyField) != warranty.First)
             warranty.Same = false;

@@ -95,7 +95,8 @@ struct TBatch {
 class TBatchWalk {
   public:
     TBatchWalk(TTextFile& file, TConversion& conversion, int jobs)
-        : File_(file), Conversion_(conversion), RecordLen_(AreaRecordView().size()) {
+        : File_(file), Conversion_(conversion), RecordLen_(AreaRecordView().size()),
+          ContextFile_(RunErrorContext().File) {
         if (jobs > 1) StartHelpers(jobs);
     }
     ~TBatchWalk() {
@@ -112,6 +113,7 @@ class TBatchWalk {
             [&] {
                 while (!AreaEof()) {
                     CheckBreak();
+                    RunErrorContext().Record = AreaRecNo();
                     Progress().Counter(AreaRecNo());
                     if (first || !Keep()) {
                         HandOnAll();
@@ -157,9 +159,13 @@ class TBatchWalk {
         return batch;
     }
 
-    // Formats the blocks of a batch; runs on a helper thread, or on the program's.
+    // Formats the blocks of a batch; runs on a helper thread, or on the program's. A failure
+    // names the record being formatted, whichever thread it is on.
     void Format(TBatch& batch) {
         TImportWriter out(batch.Out);
+        TErrorContext& context = RunErrorContext();
+        const TErrorContext saved = context;
+        context.File = ContextFile_;
         std::size_t mark = 0;
         batch.Faulted = CaptureRunError(
             [&] {
@@ -167,6 +173,7 @@ class TBatchWalk {
                 const std::string_view memo = batch.Memo;
                 for (std::size_t i = 0; i < batch.RecNos.size(); ++i) {
                     mark = batch.Out.Size();
+                    context.Record = batch.RecNos[i];
                     const TMemoSpan& span = batch.Memos[i];
                     const TRecordView rec(batch.RecNos[i], records.substr(i * RecordLen_, RecordLen_),
                                           memo.substr(span.Begin, span.End - span.Begin),
@@ -176,6 +183,7 @@ class TBatchWalk {
             },
             batch.Fault);
         if (batch.Faulted) batch.Out.Truncate(mark);
+        context = saved;
     }
 
     // The batch being filled goes to the helpers (or is formatted here); finished batches
@@ -277,6 +285,7 @@ class TBatchWalk {
     TTextFile& File_;
     TConversion& Conversion_;
     const std::size_t RecordLen_;
+    const std::string ContextFile_; // the file failures name
     std::unique_ptr<TBatch> Filling_;
     std::deque<std::unique_ptr<TBatch>> InFlight_; // in the order they were filled
     std::deque<std::unique_ptr<TBatch>> Writing_;  // handed on, the file writing them
@@ -306,13 +315,15 @@ int ConversionJobs() {
 void ConvertTable(const std::string& path, std::string& createdFile, TConversion& conversion) {
     Progress().Start();
     TTablePath table = SplitTablePath(path);
+    // Failures of the conversion name the table and the record they happened at.
+    TErrorContextScope context(path);
     createdFile = ImportFilePath(table);
     TTextFile file;
     file.RewriteAtomic(createdFile);
     AreaSelect(1);
     // The table is opened by its full path: the current directory stays where it is, so
     // there is nothing to restore and the error log stays in the program's directory.
-    AreaUse(table.Dir + table.Name);
+    AreaUseReadOnly(table.Dir + table.Name);
     // The walk only reads, record after record and memo after memo.
     AreaSetReadAhead(true);
     conversion.Prepare();

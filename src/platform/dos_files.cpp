@@ -76,15 +76,25 @@ std::uint16_t OpenResolved(const std::string& name, int flags, int& handle) {
     handle = -1;
     const std::string path = ResolveDosName(name);
     int fd;
+    // Not blocking, so that opening a named pipe returns at once and is refused below.
     do {
-        fd = open(path.c_str(), flags | O_CLOEXEC, 0666);
+        fd = open(path.c_str(), flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
     } while (fd < 0 && errno == EINTR);
-    if (fd < 0) return Code(errno);
-    struct stat st {};
-    if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
-        close(fd);
-        return 5;
+    if (fd < 0) {
+        const int err = errno;
+        // A directory opened for writing, a socket: refused as not found like the others.
+        struct stat st {};
+        if (stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) return 2;
+        return DosPathError(err, path);
     }
+    // Only a regular file has an end a reader can rely on: a directory, pipe, device or
+    // socket counts as not found (NonRegularKind says what it is).
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close(fd);
+        return 2;
+    }
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     handle = fd;
     return 0;
 }

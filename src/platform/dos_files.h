@@ -20,8 +20,9 @@ enum : std::uint8_t {
     omAccessMask = 0x07,
 };
 
-// Opens an existing file with the access of `mode`. A directory is refused with 5; an access
-// code above 2 with 12.
+// Opens an existing regular file with the access of `mode`. Anything else that exists there
+// (directory, pipe, device, socket) is refused with 2 before it is read; an access code
+// above 2 with 12. A missing directory part is 3.
 std::uint16_t DosOpen(const std::string& name, std::uint8_t mode, int& handle);
 // Creates `name`, or empties an existing file, and opens it for reading and writing.
 std::uint16_t DosCreate(const std::string& name, int& handle);

@@ -154,6 +154,34 @@ bool DosMatch(std::string_view pattern, std::string_view name) {
     return GlobMatch(patBase, base) && GlobMatch(patExt, ext);
 }
 
+std::uint16_t DosPathError(int err, const std::string& path) {
+    if (err != ENOENT && err != EACCES) return static_cast<std::uint16_t>(DosErrorFromErrno(err));
+    const std::size_t slash = path.rfind('/');
+    if (slash == path.npos) return static_cast<std::uint16_t>(DosErrorFromErrno(err));
+    const std::string dir = slash == 0 ? "/" : path.substr(0, slash);
+    struct stat st {};
+    if (stat(dir.c_str(), &st) != 0) return errno == EACCES ? 5 : 3;
+    if (!S_ISDIR(st.st_mode)) return 3;
+    if (access(dir.c_str(), X_OK) != 0) return 5;
+    return static_cast<std::uint16_t>(DosErrorFromErrno(err));
+}
+
+static std::string_view KindOfMode(unsigned mode) {
+    if (S_ISREG(mode)) return {};
+    if (S_ISDIR(mode)) return "directory";
+    if (S_ISFIFO(mode)) return "named pipe";
+    if (S_ISCHR(mode)) return "character device";
+    if (S_ISBLK(mode)) return "block device";
+    if (S_ISSOCK(mode)) return "socket";
+    return "special file";
+}
+
+std::string_view NonRegularKind(const std::string& path) {
+    struct stat st {};
+    if (stat(ResolveDosName(path).c_str(), &st) != 0) return {};
+    return KindOfMode(st.st_mode);
+}
+
 std::uint16_t FindFirst(const std::string& path, std::uint8_t attrMask, TSearchRec& rec) {
     rec = TSearchRec{};
     const std::size_t slash = path.rfind('/');
@@ -169,19 +197,14 @@ std::uint16_t FindFirst(const std::string& path, std::uint8_t attrMask, TSearchR
         const std::string_view found =
             std::string_view(resolved).substr(cut == resolved.npos ? 0 : cut + 1);
         TSearchRec entry;
-        if (!Describe(resolved, found, entry)) {
-            const int err = errno;
-            if (err != ENOENT) return static_cast<std::uint16_t>(DosErrorFromErrno(err));
-            struct stat st {};
-            return dir.empty() || stat(dir.c_str(), &st) == 0 ? 2 : 3;
-        }
+        if (!Describe(resolved, found, entry)) return DosPathError(errno, resolved);
         if (!AllowedBy(entry.Attr, attrMask)) return 2;
         rec = std::move(entry);
         return 0;
     }
 
     TDirPtr d(opendir(dir.empty() ? "." : dir.c_str()));
-    if (!d) return 3;
+    if (!d) return errno == ENOENT || errno == ENOTDIR ? 3 : DosPathError(errno, dir);
     TSearchRec best;
     bool any = false;
     while (const dirent* e = readdir(d.get())) {

@@ -46,4 +46,15 @@ bool DosMatch(std::string_view pattern, std::string_view name);
 // all zero. "Read-only" means this process may not write the entry.
 std::uint16_t FindFirst(const std::string& path, std::uint8_t attrMask, TSearchRec& rec);
 
+// The DOS error number of a failed open or search of `path` with `err`: as DosErrorFromErrno,
+// except that a missing file whose directory part does not exist (or is no directory) is 3,
+// "path not found", and one whose directory may not be searched is 5.
+std::uint16_t DosPathError(int err, const std::string& path);
+
+// What `path` is when, after links, it exists but is no regular file: "directory", "named
+// pipe", "character device", "block device", "socket" or "special file"; empty otherwise.
+// Tables, memo files and help files must be regular files: nothing else has an end that a
+// reader can rely on.
+std::string_view NonRegularKind(const std::string& path);
+
 } // namespace merk

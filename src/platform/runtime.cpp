@@ -3,10 +3,16 @@
 
 #include <array>
 #include <atomic>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <exception>
+#include <new>
+#include <stdexcept>
+#include <system_error>
 #include <string>
 #include <utility>
+#include <fcntl.h>
 #include <unistd.h>
 #include <vector>
 
@@ -36,6 +42,10 @@ thread_local TRunFault* tCapture = nullptr;
 // Told apart from Halt, which CaptureRunError lets through.
 struct TCapturedError {};
 
+constexpr int kHeapOverflow = 203;
+// Any other escaped exception: a fault of the program, "General Protection fault".
+constexpr int kEscapedCode = 216;
+
 void NoteEnd(int code) {
     if (gStatus == 0 && code != 0) gStatus = code == 255 ? 255 : 1;
 }
@@ -50,6 +60,11 @@ TErrorAddr AddressOf(const void* caller) {
     return addr;
 }
 
+// The detail of the error being raised on this thread.
+std::string& Detail() {
+    return tCapture ? tCapture->Detail : gDetail;
+}
+
 void OnBreakSignal(int) {
     if (gBreakSignals.fetch_add(1) >= 1) {
         RunEmergencyHooks();
@@ -59,19 +74,29 @@ void OnBreakSignal(int) {
 
 } // namespace
 
-void SetRunErrorDetail(std::string detail) {
-    (tCapture ? tCapture->Detail : gDetail) = std::move(detail);
+void SetRunErrorDetail(std::string detail) { Detail() = std::move(detail); }
+
+std::string FileErrorDetail(std::string_view path, std::string_view what) {
+    const std::size_t slash = path.rfind('/');
+    std::string line(slash == path.npos ? path : path.substr(slash + 1));
+    line += ": ";
+    line += what;
+    return line;
 }
 
-const std::string& RunErrorDetail() { return tCapture ? tCapture->Detail : gDetail; }
+namespace {
 
-void InstallExitProc(TExitProc& saved, TExitProc proc) {
-    saved = ExitProc;
-    ExitProc = proc;
-}
-
-[[gnu::noinline]] void RunError(int code) {
-    const TErrorAddr addr = AddressOf(__builtin_extract_return_addr(__builtin_return_address(0)));
+// Raises run-time error `code` raised at `addr`: kept by CaptureRunError on this thread, or
+// ending the program. A detail not given names the file and record of the context.
+[[noreturn]] void Raise(int code, const TErrorAddr& addr) {
+    const TErrorContext& context = RunErrorContext();
+    std::string& detail = Detail();
+    if (detail.empty() && !context.File.empty()) {
+        detail = FileErrorDetail(context.File, context.Record > 0
+                                                   ? "failed at record " +
+                                                         std::to_string(context.Record)
+                                                   : std::string("failed"));
+    }
     if (tCapture) {
         tCapture->Code = code;
         tCapture->Addr = addr;
@@ -83,12 +108,93 @@ void InstallExitProc(TExitProc& saved, TExitProc proc) {
     throw TProgramEnd{};
 }
 
+} // namespace
+
+[[gnu::noinline]] void RunFileError(int code, std::string_view path, std::string_view what) {
+    Detail() = FileErrorDetail(path, what);
+    Raise(code, AddressOf(__builtin_extract_return_addr(__builtin_return_address(0))));
+}
+
+TErrorContext& RunErrorContext() {
+    // Each thread has its own: a helper thread names the record it works on.
+    static thread_local TErrorContext context;
+    return context;
+}
+
+TErrorContextScope::TErrorContextScope(std::string file)
+    : Unwinding_(std::uncaught_exceptions()) {
+    RunErrorContext() = TErrorContext{std::move(file), 0};
+}
+
+TErrorContextScope::~TErrorContextScope() {
+    if (std::uncaught_exceptions() == Unwinding_) RunErrorContext() = TErrorContext{};
+}
+
+const std::string& RunErrorDetail() { return Detail(); }
+
+void InstallExitProc(TExitProc& saved, TExitProc proc) {
+    saved = ExitProc;
+    ExitProc = proc;
+}
+
+[[gnu::noinline]] void RunError(int code) {
+    Raise(code, AddressOf(__builtin_extract_return_addr(__builtin_return_address(0))));
+}
+
 void Halt(int code) {
     ExitCode = code;
     ErrorAddr = TErrorAddr{};
     NoteEnd(code);
     throw TProgramEnd{};
 }
+
+namespace {
+
+// The run-time error of an exception that is not the run-time layer's own, inside its catch
+// block: 203 when memory ran out, else 216, with a detail line naming the file and record of
+// the context unless one was set.
+TRunFault EscapedFault() {
+    TRunFault fault;
+    fault.Code = kEscapedCode;
+    std::string what = "unexpected failure";
+    try {
+        throw;
+    } catch (const std::bad_alloc&) {
+        fault.Code = kHeapOverflow;
+        what = "out of memory";
+    } catch (const std::length_error&) {
+        fault.Code = kHeapOverflow;
+        what = "out of memory";
+    } catch (const std::system_error& e) {
+        const std::error_code ec = e.code();
+        if (ec == std::errc::not_enough_memory || ec == std::errc::resource_unavailable_try_again)
+            fault.Code = kHeapOverflow;
+        what = std::string("system failure: ") + e.what();
+    } catch (const std::exception& e) {
+        what = std::string("unexpected failure: ") + e.what();
+    } catch (...) {
+    }
+    fault.Addr = TErrorAddr{true, 0, 0};
+    fault.Detail = Detail();
+    if (fault.Detail.empty()) {
+        const TErrorContext& context = RunErrorContext();
+        if (context.Record > 0) what = "record " + std::to_string(context.Record) + ": " + what;
+        fault.Detail = context.File.empty() ? what : FileErrorDetail(context.File, what);
+    }
+    return fault;
+}
+
+// An exception that escaped the program or a handler ends the program as a run-time error
+// like any other failure.
+void EscapedException() {
+    const TRunFault fault = EscapedFault();
+    ExitCode = fault.Code;
+    ErrorAddr = fault.Addr;
+    NoteEnd(fault.Code);
+    gDetail = fault.Detail;
+}
+
+} // namespace
 
 bool CaptureRunError(const std::function<void()>& body, TRunFault& fault) {
     fault = TRunFault{};
@@ -99,9 +205,13 @@ bool CaptureRunError(const std::function<void()>& body, TRunFault& fault) {
     } catch (const TCapturedError&) {
         tCapture = outer;
         return true;
-    } catch (...) {
+    } catch (const TProgramEnd&) {
         tCapture = outer;
         throw;
+    } catch (...) {
+        fault = EscapedFault();
+        tCapture = outer;
+        return true;
     }
     tCapture = outer;
     return false;
@@ -125,6 +235,8 @@ std::vector<TExitProc> RunExitChain() {
             proc();
         } catch (const TProgramEnd&) {
             // The new code and address are set; the rest of the chain reports it.
+        } catch (...) {
+            EscapedException();
         }
     }
     return ran;
@@ -135,6 +247,9 @@ bool RunBody(const std::function<void()>& body) {
         body();
         return false;
     } catch (const TProgramEnd&) {
+        return true;
+    } catch (...) {
+        EscapedException();
         return true;
     }
 }
@@ -190,6 +305,18 @@ void RunEmergencyHooks() {
     }
 }
 
+void OpenStandardDescriptors() {
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+        // The lowest free descriptor is `fd` itself: the ones below it are open by now.
+        const int opened = open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+        if (opened >= 0 && opened != fd) {
+            dup2(opened, fd);
+            close(opened);
+        }
+    }
+}
+
 void InitRuntime() {
     InstallBreakHandlers();
     std::signal(SIGXFSZ, SIG_IGN);
@@ -202,6 +329,7 @@ void ResetRuntime() {
     ErrorAddr = TErrorAddr{};
     gStatus = 0;
     gDetail.clear();
+    RunErrorContext() = TErrorContext{};
     gBreakSignals.store(0);
 }
 

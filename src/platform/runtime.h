@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace merk {
@@ -41,6 +42,34 @@ void InstallExitProc(TExitProc& saved, TExitProc proc);
 void SetRunErrorDetail(std::string detail);
 const std::string& RunErrorDetail();
 
+// The one form of a detail line: the file's name without its directories, ": ", and what
+// failed (`DBF001.DBT: record 3, block 7: no memo signature 0xFF 0xFF`).
+std::string FileErrorDetail(std::string_view path, std::string_view what);
+// RunError(code) with the detail FileErrorDetail(path, what).
+[[noreturn]] void RunFileError(int code, std::string_view path, std::string_view what);
+
+// The file a long piece of work (a conversion) reads and the record it is at (0: none). A
+// run-time error raised while it is set without a detail of its own gets one naming them,
+// so that no failure of a conversion ends without saying where it happened.
+struct TErrorContext {
+    std::string File;
+    std::int32_t Record = 0;
+};
+TErrorContext& RunErrorContext();
+// Sets the context's file for its lifetime.
+class TErrorContextScope {
+  public:
+    explicit TErrorContextScope(std::string file);
+    // Kept while an exception unwinds through it, so the error it ends with still names the
+    // file.
+    ~TErrorContextScope();
+    TErrorContextScope(const TErrorContextScope&) = delete;
+    TErrorContextScope& operator=(const TErrorContextScope&) = delete;
+
+  private:
+    int Unwinding_;
+};
+
 // Ends the program with exit code `code` and no error address.
 [[noreturn]] void Halt(int code);
 
@@ -54,7 +83,8 @@ struct TRunFault {
 // Runs `body` on the calling thread, any thread; a run-time error raised in it is kept in
 // `fault` (and true returned) instead of ending the program. While it runs, RunError and
 // SetRunErrorDetail on this thread touch no state of the program, so helper threads may run
-// code that raises errors and the owner raises them later, in its own order. Halt, the user
+// code that raises errors and the owner raises them later, in its own order. Another
+// exception escaping `body` is kept as RunBody would report it (203, 216). Halt, the user
 // break included, still ends the program.
 bool CaptureRunError(const std::function<void()>& body, TRunFault& fault);
 
@@ -66,7 +96,9 @@ bool CaptureRunError(const std::function<void()>& body, TRunFault& fault);
 // program ended with any other non-zero exit code (even if a handler cleared it).
 int RunProgram(const std::function<void()>& body);
 
-// Runs `body`; true when it ended through RunError or Halt rather than by returning.
+// Runs `body`; true when it ended through RunError or Halt rather than by returning. An
+// exception of any other kind that escapes `body` (or an exit handler) ends it as a run-time
+// error too: 203 "Heap overflow error" when memory ran out, else 216, with a detail line.
 bool RunBody(const std::function<void()>& body);
 
 // Runs the exit chain until it is empty and returns the handlers in the order they ran. A
@@ -93,6 +125,11 @@ using TEmergencyHook = void (*)();
 void AddEmergencyHook(TEmergencyHook hook);
 void RemoveEmergencyHook(TEmergencyHook hook);
 void RunEmergencyHooks();
+
+// Opens /dev/null onto each of the descriptors 0, 1 and 2 that is closed, so that no file
+// the program opens later gets one of them and receives what is written to a standard
+// stream. The first thing the program does.
+void OpenStandardDescriptors();
 
 // Initialises the run-time layer: break handlers, SIGXFSZ ignored (a file-size limit then
 // fails the write instead of killing the process), SIGPIPE ignored.

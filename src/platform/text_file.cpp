@@ -46,7 +46,30 @@ void ClearEmergencyTemp() {
     gTempPath[0] = '\0';
 }
 
-// Writes all of data[0 .. size) to `fd`; false when the system refused it.
+// Ends the program with run-time error `code`, the detail naming the file, what failed and
+// the system's reason for `err`.
+[[noreturn]] void Fail(int code, const std::string& path, std::string_view what, int err) {
+    std::string text(what);
+    if (err != 0) text += std::string(" (") + std::strerror(err) + ")";
+    RunFileError(code, path, text);
+}
+
+// Fail for a create, open or rename of `tried` that the system refused with errno.
+[[noreturn]] void FailPath(const std::string& tried, const std::string& path, std::string_view what) {
+    const int err = errno;
+    Fail(DosPathError(err, tried), path, what, err);
+}
+
+// A name for a temporary file in the directory of `path` that always fits a file name,
+// however long the name of `path` is.
+std::string TempNameBeside(const std::string& path, unsigned attempt) {
+    const std::size_t slash = path.rfind('/');
+    const std::string dir = slash == std::string::npos ? "" : path.substr(0, slash + 1);
+    return dir + ".cvt" + std::to_string(::getpid()) + "_" + std::to_string(attempt) + ".tmp";
+}
+
+// Writes all of data[0 .. size) to `fd`; false when the system refused it (errno says why,
+// ENOSPC for a write that made no progress).
 bool WriteAll(int fd, const char* data, std::size_t size) {
     std::size_t done = 0;
     while (done < size) {
@@ -55,6 +78,7 @@ bool WriteAll(int fd, const char* data, std::size_t size) {
             CheckBreak();
             continue;
         }
+        if (n == 0) errno = ENOSPC;
         if (n <= 0) return false;
         done += static_cast<std::size_t>(n);
     }
@@ -86,8 +110,13 @@ class TTextFile::TWriteBehind {
     // write has failed.
     bool WaitFor(std::uint64_t number) {
         std::unique_lock lock(Mutex_);
-        Changed_.wait(lock, [&] { return Written_ >= number || Failed_; });
-        return !Failed_;
+        Changed_.wait(lock, [&] { return Written_ >= number || Failed_ != 0; });
+        return Failed_ == 0;
+    }
+    // The errno of the failed write.
+    int Failure() {
+        std::lock_guard lock(Mutex_);
+        return Failed_;
     }
     // Waits until every text given is written.
     bool Wait() { return WaitFor(Given_); }
@@ -116,17 +145,19 @@ class TTextFile::TWriteBehind {
             lock.unlock();
             // No break check here: the signals are the caller's. After a failed write the
             // texts after it are not written.
-            bool ok = !Failed_;
             std::size_t done = 0;
-            while (ok && done < text.Size) {
+            int failed = Failed_;
+            while (failed == 0 && done < text.Size) {
                 ssize_t n = ::write(Fd_, text.Data + done, text.Size - done);
                 if (n < 0 && errno == EINTR) continue;
-                ok = n > 0;
-                if (ok) done += static_cast<std::size_t>(n);
+                if (n > 0)
+                    done += static_cast<std::size_t>(n);
+                else
+                    failed = n == 0 ? ENOSPC : errno;
             }
             lock.lock();
             Queue_.pop_front();
-            if (!ok) Failed_ = true;
+            if (failed != 0 && Failed_ == 0) Failed_ = failed;
             ++Written_;
             Changed_.notify_all();
         }
@@ -138,7 +169,7 @@ class TTextFile::TWriteBehind {
     std::deque<TText> Queue_;
     std::uint64_t Given_ = 0; // the caller's only
     std::uint64_t Written_ = 0;
-    bool Failed_ = false;
+    int Failed_ = 0; // the errno of the first failed write
     bool Stop_ = false;
     std::thread Thread_;
 };
@@ -171,7 +202,7 @@ void TTextFile::Open(const std::string& path, int flags) {
     Discard();
     std::string name = ResolveDosName(path);
     int fd = ::open(name.c_str(), flags | O_WRONLY | O_CLOEXEC, 0666);
-    if (fd < 0) RunError(DosErrorFromErrno(errno));
+    if (fd < 0) FailPath(name, name, "cannot be opened");
     Fd_ = fd;
     Path_ = name;
     AllocateBuffer();
@@ -181,8 +212,30 @@ void TTextFile::Rewrite(const std::string& path) {
     Open(path, O_CREAT | O_TRUNC);
 }
 
-void TTextFile::Append(const std::string& path) {
-    Open(path, O_CREAT | O_APPEND);
+std::string_view TTextFile::Append(const std::string& path) {
+    Discard();
+    const std::string name = ResolveDosName(path);
+    const int fd = ::open(name.c_str(),
+                          O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY |
+                              O_CLOEXEC,
+                          0666);
+    struct stat st {};
+    if (fd < 0) {
+        const int err = errno;
+        if (::lstat(name.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
+            return S_ISLNK(st.st_mode) ? "symbolic link" : NonRegularKind(name);
+        errno = err;
+        FailPath(name, name, "cannot be opened");
+    }
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return NonRegularKind(name).empty() ? "special file" : NonRegularKind(name);
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    Fd_ = fd;
+    Path_ = name;
+    AllocateBuffer();
+    return {};
 }
 
 void TTextFile::RewriteAtomic(const std::string& path) {
@@ -198,16 +251,16 @@ void TTextFile::RewriteAtomic(const std::string& path) {
     } else if (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL) {
         // A file system without unnamed files: a named temporary beside the target, removed
         // by the destructor and by the emergency hook.
-        std::string temp = name + ".tmpXXXXXX";
+        std::string temp = TempNameBeside(name, 0) + "XXXXXX";
         fd = ::mkstemp(temp.data());
-        if (fd < 0) RunError(DosErrorFromErrno(errno));
+        if (fd < 0) FailPath(temp, name, "cannot be created");
         mode_t mask = ::umask(0);
         ::umask(mask);
         ::fchmod(fd, 0666 & ~mask); // mkstemp creates 0600; give the mode of a plain create
         TempPath_ = temp;
         SetEmergencyTemp(temp);
     } else {
-        RunError(DosErrorFromErrno(errno));
+        FailPath(name, name, "cannot be created");
     }
     Fd_ = fd;
     Path_ = name;
@@ -219,15 +272,15 @@ void TTextFile::RewriteAtomic(const std::string& path) {
 void TTextFile::NameUnnamed() {
     std::string proc = "/proc/self/fd/" + std::to_string(Fd_);
     for (unsigned attempt = 0;; ++attempt) {
-        std::string temp =
-            Path_ + ".tmp" + std::to_string(::getpid()) + "_" + std::to_string(attempt);
+        std::string temp = TempNameBeside(Path_, attempt);
         if (::linkat(AT_FDCWD, proc.c_str(), AT_FDCWD, temp.c_str(), AT_SYMLINK_FOLLOW) == 0) {
             TempPath_ = temp;
             SetEmergencyTemp(temp);
             Unnamed_ = false;
             return;
         }
-        if (errno != EEXIST || attempt > 100) RunError(DosErrorFromErrno(errno));
+        if (errno != EEXIST || attempt > 100)
+            FailPath(temp, Path_, "cannot be created");
     }
 }
 
@@ -238,7 +291,7 @@ void TTextFile::AllocateBuffer() {
 }
 
 void TTextFile::Drain() {
-    if (Behind_ && !Behind_->Wait()) RunError(kWriteError);
+    if (Behind_ && !Behind_->Wait()) Fail(kWriteError, Path_, "write failed", Behind_->Failure());
 }
 
 // The file's writing thread, made at the first full buffer; false when the system has none
@@ -262,7 +315,7 @@ void TTextFile::FlushBuffer() {
         // Without a thread of its own the file writes each full buffer itself.
         const std::size_t size = Fill_;
         Fill_ = 0;
-        if (!WriteAll(Fd_, Buf_.get(), size)) RunError(kWriteError);
+        if (!WriteAll(Fd_, Buf_.get(), size)) Fail(kWriteError, Path_, "write failed", errno);
         return;
     }
     WaitHeld(SpareText_);
@@ -273,7 +326,7 @@ void TTextFile::FlushBuffer() {
 }
 
 std::uint64_t TTextFile::WriteHeld(std::string_view text) {
-    if (Fd_ < 0) RunError(kNotOpen);
+    if (Fd_ < 0) Fail(kNotOpen, Path_, "not open", 0);
     if (text.size() < kBufferSize / 8 || !StartBehind()) {
         Write(text);
         return 0;
@@ -283,7 +336,8 @@ std::uint64_t TTextFile::WriteHeld(std::string_view text) {
 }
 
 void TTextFile::WaitHeld(std::uint64_t number) {
-    if (Behind_ && !Behind_->WaitFor(number)) RunError(kWriteError);
+    if (Behind_ && !Behind_->WaitFor(number))
+        Fail(kWriteError, Path_, "write failed", Behind_->Failure());
 }
 
 void TTextFile::SettleHeld() {
@@ -291,12 +345,13 @@ void TTextFile::SettleHeld() {
 }
 
 void TTextFile::Overflow(std::string_view text) {
-    if (Fd_ < 0) RunError(kNotOpen);
+    if (Fd_ < 0) Fail(kNotOpen, Path_, "not open", 0);
     if (text.size() > Cap_ - Fill_) {
         FlushBuffer();
         if (text.size() > Cap_) {
             Drain();
-            if (!WriteAll(Fd_, text.data(), text.size())) RunError(kWriteError);
+            if (!WriteAll(Fd_, text.data(), text.size()))
+                Fail(kWriteError, Path_, "write failed", errno);
             return;
         }
     }
@@ -305,12 +360,12 @@ void TTextFile::Overflow(std::string_view text) {
 }
 
 void TTextFile::Close() {
-    if (Fd_ < 0) RunError(kNotOpen);
+    if (Fd_ < 0) Fail(kNotOpen, Path_, "not open", 0);
     Drain();
     const std::size_t rest = Fill_;
     // Emptied first: after a failed write nothing of it is written again.
     Fill_ = 0;
-    if (!WriteAll(Fd_, Buf_.get(), rest)) RunError(kWriteError);
+    if (!WriteAll(Fd_, Buf_.get(), rest)) Fail(kWriteError, Path_, "write failed", errno);
     Behind_.reset();
     Spare_.reset();
     SpareText_ = 0;
@@ -319,9 +374,10 @@ void TTextFile::Close() {
     Fd_ = -1;
     Buf_.reset();
     Cap_ = 0;
-    if (::close(fd) != 0) RunError(kWriteError);
+    if (::close(fd) != 0) Fail(kWriteError, Path_, "write failed", errno);
     if (!TempPath_.empty()) {
-        if (::rename(TempPath_.c_str(), Path_.c_str()) != 0) RunError(DosErrorFromErrno(errno));
+        if (::rename(TempPath_.c_str(), Path_.c_str()) != 0)
+            FailPath(Path_, Path_, "cannot be put in place");
         ClearEmergencyTemp();
         TempPath_.clear();
     }

@@ -35,8 +35,11 @@ class TTextFile final : public TTextBuffer {
 
     // Creates (or empties) `path` and opens it for writing.
     void Rewrite(const std::string& path);
-    // Opens `path` for appending; creates it when it does not exist.
-    void Append(const std::string& path);
+    // Opens `path` for appending; creates it when it does not exist. A log planted by
+    // someone else must not lead the writes elsewhere or stop the program: a link is not
+    // followed and nothing blocks. Returns what the path is when it is no regular file
+    // ("symbolic link", "named pipe", ...): the file is then not opened. Empty when it is.
+    std::string_view Append(const std::string& path);
     // As Rewrite, through a temporary file renamed over `path` by Close.
     void RewriteAtomic(const std::string& path);
 

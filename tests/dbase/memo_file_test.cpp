@@ -381,6 +381,8 @@ const THeaderCase HeaderCases[] = {
     {"length equals the offset", std::string("\xFF\xFF\x08\x00", 4), 8, false, {}},
     {"length below the offset", std::string("\xFF\xFF\x08\x00", 4), 4, false, {}},
     {"length 0", std::string("\xFF\xFF\x08\x00", 4), 0, false, {}},
+    {"length 0x80000000 is negative", std::string("\xFF\xFF\x08\x00", 4), 0x80000000u, false, {}},
+    {"length 0xFFFFFFFF is negative", std::string("\xFF\xFF\x08\x00", 4), 0xFFFFFFFFu, false, {}},
     {"text offset 16", std::string("\xFF\xFF\x10\x00", 4), 20, false, {{H, "Text"}}},
     {"text offset 511 reads on",
      std::string("\xFF\xFF\xFF\x01", 4),
@@ -390,6 +392,41 @@ const THeaderCase HeaderCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, MemoHeaderTest, ::testing::ValuesIn(HeaderCases));
+
+// A block cut short by the end of the file is checked on the bytes it has: any of them that
+// is not the signature is a damaged header; a header cut after a whole or partial signature
+// holds nothing.
+TEST_F(MemoFileTest, Dbase4BlockCutShortIsCheckedOnItsBytes) {
+    const std::pair<std::string, bool> cases[] = {
+        {"AB", true}, {"A", true}, {"\xFF" "B", true}, {"\xFF", false},
+        {"\xFF\xFF", false}, {"\xFF\xFF\x08\x00\x20", false}};
+    for (const auto& [bytes, fails] : cases) {
+        SCOPED_TRACE(bytes);
+        TImage image;
+        image.Blocks(1).Put(1, 0, bytes);
+        auto memo = Open<TRecording<TMemoFile4>>(image);
+        memo->ReadMemo(1);
+        EXPECT_EQ(memo->Errors, (fails ? TErrors{{1005, 6199}} : TErrors{}));
+        EXPECT_EQ(memo->LineCount(), 0);
+    }
+}
+
+// A break is seen while one long memo is read, not only between records.
+TEST_F(MemoFileTest, BreakEndsTheReadingOfALongMemo) {
+    TImage image;
+    image.Put(1, 0, SampleText(4 << 20, 3) + "\x1A");
+    auto memo = Open<TMemoFile>(image);
+    struct TBreakAtFirst final : TMemoLineSink {
+        void AddLine(std::uint8_t, std::string_view) override {
+            if (Lines++ == 0) RequestBreak();
+        }
+        int Lines = 0;
+    } sink;
+    const auto out = test::RunAsProgram([&] { memo->ReadMemoLines(1, sink); });
+    EXPECT_EQ(out.Code, 255);
+    EXPECT_GT(sink.Lines, 0);
+    EXPECT_LT(sink.Lines, 2000); // of about 60,000
+}
 
 TEST_F(MemoFileTest, DamagedDbase4HeaderEndsTheProgramByDefault) {
     TImage image;

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -26,6 +28,24 @@ class WorkAreaTest : public TAreaTest {
                           {{"ABC", "12.50", Block(block)}, {"XYZ", "7", ""}}, dbt.Finish());
     }
 };
+
+// A reader's table and memo file are open for reading only: nothing it does can write them.
+TEST_F(WorkAreaTest, UseReadOnlyOpensTableAndMemoForReadingOnly) {
+    const std::string products = Products();
+    for (bool readOnly : {false, true}) {
+        SCOPED_TRACE(readOnly);
+        readOnly ? AreaUseReadOnly(products) : AreaUse(products);
+        TWorkAreaTable& table = *AreaTable(CurrentArea);
+        ASSERT_NE(table.Memo, nullptr);
+        const int expected = readOnly ? O_RDONLY : O_RDWR;
+        EXPECT_EQ(fcntl(table.Handle, F_GETFL) & O_ACCMODE, expected);
+        EXPECT_EQ(fcntl(table.Memo->Handle, F_GETFL) & O_ACCMODE, expected);
+        AreaGoTop();
+        AreaLoadMemo("ARTICLE");
+        EXPECT_EQ(AreaMemoLine(2), "second line");
+        AreaUse("");
+    }
+}
 
 TEST_F(WorkAreaTest, SelectIgnoresNumbersOutsideTheAreas) {
     AreaSelect(5);

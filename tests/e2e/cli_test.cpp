@@ -11,11 +11,14 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <regex>
 #include <sstream>
 #include <thread>
 
+#include <cstdlib>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -245,6 +248,287 @@ TEST_F(Cli, UsageMistakesExitWithTwo) {
     auto help = RunMerkext({"--help"}, root_ / "out");
     EXPECT_EQ(help.Status, 0);
     EXPECT_NE(help.Out.find("--orvalo TABLE..."), std::string::npos);
+}
+
+// A Merkato table of one record whose ARTICLE memo starts at block 1, with its memo file.
+struct TMerkatoCase {
+    const char* Name;
+    std::uint8_t Version;     // of the table
+    char ArticleType;         // of the ARTICLE field
+    std::string Memo;         // the .DBT file's bytes; "-" for none
+    int Code;                 // expected run-time error, 0 for none
+    const char* Detail;       // expected last line of the report
+};
+
+std::string Block(std::string bytes) {
+    bytes.resize(512, '\0');
+    return bytes;
+}
+
+std::string Le32(std::uint32_t v) {
+    std::string out(4, '\0');
+    for (int i = 0; i < 4; ++i) out[i] = static_cast<char>(v >> (8 * i));
+    return out;
+}
+
+// A dBASE IV memo block: signature, text offset and length, then the text.
+std::string Memo4(std::uint16_t offset, std::uint32_t length, const std::string& text) {
+    std::string head = "\xFF\xFF";
+    head += static_cast<char>(offset & 0xFF);
+    head += static_cast<char>(offset >> 8);
+    return Block(head + Le32(length) + text);
+}
+
+class CliDamaged : public Cli {
+  protected:
+    std::string WriteMerkato(const TMerkatoCase& c) {
+        TGenTable layout = merk::tablegen::ProductTable();
+        layout.Version = c.Version;
+        for (auto& f : layout.Fields)
+            if (f.Name == "ARTICLE") f.Type = c.ArticleType;
+        TGenRecord row = merk::tablegen::ProductRecord(1, 0);
+        row[23] = "1";
+        const std::string path = (root_ / "shop" / "DBF001.DBF").string();
+        EXPECT_TRUE(merk::tablegen::WriteFile(path, merk::tablegen::BuildDbf(layout, {row})));
+        if (c.Memo != "-") {
+            std::ofstream(root_ / "shop" / "DBF001.DBT", std::ios::binary) << c.Memo;
+        }
+        return path;
+    }
+    // Runs a conversion that fails and checks the report's code and detail line, and that
+    // ERROR.LOG got its one line.
+    void ExpectFailure(const std::vector<std::string>& args, int code, const std::string& detail) {
+        auto r = RunMerkext(args, root_ / "out");
+        EXPECT_EQ(r.Status, code == 0 ? 0 : 1) << r.Err;
+        if (code == 0) return;
+        EXPECT_NE(r.Err.find("Runtime error " + std::to_string(code) + " at "), std::string::npos)
+            << r.Err;
+        EXPECT_NE(r.Err.find("\n" + detail + "\n"), std::string::npos) << r.Err;
+        EXPECT_NE(ReadFile(root_ / "out" / "ERROR.LOG").find("Runtime error " + std::to_string(code)),
+                  std::string::npos);
+        fs::remove(root_ / "out" / "ERROR.LOG");
+    }
+};
+
+TEST_F(CliDamaged, MemoFailuresNameTheMemoFileRecordAndBlock) {
+    const std::string head3 = Block(Le32(2));
+    const std::string head4 = Block(Le32(3));
+    const TMerkatoCase cases[] = {
+        {"no signature", 0x8B, 'M', head4 + Block("AB text"), 1005,
+         "DBF001.DBT: record 1, block 1: no memo signature 0xFF 0xFF (no dBASE IV memo file)"},
+        {"dBASE III memo under 0x8B", 0x8B, 'M', head3 + Block("text\x1A\x1A"), 1005,
+         "DBF001.DBT: record 1, block 1: no memo signature 0xFF 0xFF (no dBASE IV memo file)"},
+        {"cut two bytes into the block", 0x8B, 'M', head4 + "AB", 1005,
+         "DBF001.DBT: record 1, block 1: no memo signature 0xFF 0xFF (no dBASE IV memo file)"},
+        {"offset outside the block", 0x8B, 'M', head4 + Memo4(600, 20, "text"), 1005,
+         "DBF001.DBT: record 1, block 1: text offset 600 outside the block"},
+        // The memo width, set from SHOPTYPE before the first record, is what fails first.
+        {"memo field without memo file", 0x03, 'M', "-", 1004,
+         "DBF001.DBF: table version 0x03 has no memo file"},
+        {"memo field of 0xF5", 0xF5, 'M', "-", 1004,
+         "DBF001.DBF: table version 0xF5 has no memo file"},
+        {"ARTICLE of another type", 0x83, 'C', head3, 1004,
+         "DBF001.DBF: field \"ARTICLE\" of type C is no memo field (type M needed)"},
+        {"missing memo file", 0x83, 'M', "-", 2, "DBF001.DBT: file not found"},
+    };
+    for (const TMerkatoCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        fs::remove(root_ / "shop" / "DBF001.DBT");
+        ExpectFailure({"-q", "--merkato", WriteMerkato(c)}, c.Code, c.Detail);
+    }
+}
+
+// A length of 0x80000000 or more is negative: the memo is empty, and the next memo's bytes
+// do not run into this one.
+TEST_F(CliDamaged, NegativeMemoLengthIsAnEmptyMemo) {
+    for (std::uint32_t length : {0x80000000u, 0xFFFFFFF0u}) {
+        const TMerkatoCase c{"", 0x8B, 'M',
+                             Block(Le32(3)) + Memo4(8, length, "FIRST") + Memo4(8, 14, "SECOND"),
+                             0, ""};
+        auto r = RunMerkext({"-q", "--merkato", WriteMerkato(c)}, root_ / "out");
+        ASSERT_EQ(r.Status, 0) << r.Err;
+        const std::string cvt = ReadFile(root_ / "out" / "DBF001.CVT");
+        EXPECT_EQ(cvt.find("FIRST"), std::string::npos);
+        EXPECT_EQ(cvt.find("SECOND"), std::string::npos);
+        EXPECT_EQ(cvt.find('\0'), std::string::npos);
+    }
+}
+
+// Tables and memo files that are not regular files, or not there, fail before anything is
+// read: nothing blocks on a pipe or reads a device for ever.
+TEST_F(CliDamaged, TablesAndMemosMustBeRegularFiles) {
+    const TMerkatoCase table{"", 0x83, 'M', Block(Le32(2)) + Block("text\x1A"), 0, ""};
+    const std::string dbf = WriteMerkato(table);
+    fs::remove(root_ / "shop" / "DBF001.DBT");
+    fs::create_symlink("/dev/zero", root_ / "shop" / "DBF001.DBT");
+    ExpectFailure({"-q", "--merkato", dbf}, 2, "DBF001.DBT: not a regular file (character device)");
+
+    fs::remove(root_ / "shop" / "DBF001.DBT");
+    ASSERT_EQ(mkfifo((root_ / "shop" / "DBF001.DBT").c_str(), 0644), 0);
+    ExpectFailure({"-q", "--merkato", dbf}, 2, "DBF001.DBT: not a regular file (named pipe)");
+
+    ASSERT_EQ(mkfifo((root_ / "shop" / "ORVALO.DBF").c_str(), 0644), 0);
+    ExpectFailure({"-q", "--orvalo", (root_ / "shop" / "ORVALO.DBF").string()}, 2,
+                  "ORVALO.DBF: not a regular file (named pipe)");
+    fs::create_directory(root_ / "shop" / "DBF002.DBF");
+    ExpectFailure({"-q", "--merkato", (root_ / "shop" / "DBF002.DBF").string()}, 2,
+                  "DBF002.DBF: not a regular file (directory)");
+    ExpectFailure({"-q", "--orvalo", (root_ / "nowhere" / "ORVALO.DBF").string()}, 3,
+                  "ORVALO.DBF: path not found");
+
+    // A link to a regular file works as the file does.
+    fs::remove(root_ / "shop" / "DBF001.DBT");
+    std::ofstream(root_ / "shop" / "memo.bin", std::ios::binary) << table.Memo;
+    fs::create_symlink(root_ / "shop" / "memo.bin", root_ / "shop" / "DBF001.DBT");
+    auto r = RunMerkext({"-q", "--merkato", dbf}, root_ / "out");
+    EXPECT_EQ(r.Status, 0) << r.Err;
+    EXPECT_NE(ReadFile(root_ / "out" / "DBF001.CVT").find("\r\ntext\r\n"), std::string::npos);
+}
+
+// Every number written is finite: a sale price that overflows ends with 205 at its record.
+TEST_F(CliDamaged, ANumberThatIsNotFiniteIsNeverWritten) {
+    TGenTable layout = OrvaloLayout();
+    layout.Fields[2].Length = 20; // COST
+    struct TCase {
+        const char* Markup;
+        const char* Cost;
+        const char* Detail;
+    };
+    const TCase cases[] = {
+        {"0.5", "1.7E308", "ORVALO.DBF: record 2: computed number is INF, not written"},
+        {"0.5", "-1.7E308", "ORVALO.DBF: record 2: computed number is -INF, not written"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Cost);
+        const std::string path = (root_ / "shop" / "ORVALO.DBF").string();
+        TGenRecord bad = OrvaloRow(1);
+        bad[1] = c.Markup;
+        bad[2] = c.Cost;
+        EXPECT_TRUE(merk::tablegen::WriteFile(
+            path, merk::tablegen::BuildDbf(layout, {OrvaloRow(0), bad, OrvaloRow(2)})));
+        ExpectFailure({"-q", "--orvalo", path}, 205, c.Detail);
+        EXPECT_FALSE(fs::exists(root_ / "out" / "ORVALO.CVT"));
+    }
+}
+
+// The output file's failures name it and give the system's reason.
+TEST_F(CliDamaged, OutputFailuresNameTheOutputFile) {
+    std::string table = WriteOrvalo(5000);
+    auto r = RunMerkext({"-q", "--orvalo", table}, root_ / "out", 64 * 1024);
+    EXPECT_EQ(r.Status, 1);
+    EXPECT_NE(r.Err.find("Runtime error 101 at "), std::string::npos) << r.Err;
+    EXPECT_NE(r.Err.find("\nORVALO.CVT: write failed (File too large)\n"), std::string::npos)
+        << r.Err;
+}
+
+// Started with its standard streams closed, a failing run must not write its report into
+// the table it has open (which would have got descriptor 1 or 2).
+TEST_F(CliDamaged, ClosedStandardStreamsNeverReachTheTable) {
+    TGenTable layout = OrvaloLayout();
+    layout.Fields[2].Name = "PRICE"; // no COST: the run fails
+    const std::string table = WriteOrvalo(3, layout);
+    const std::string before = ReadFile(table);
+    for (int closed : {1, 2, 3}) { // stdout, stderr, both
+        SCOPED_TRACE(closed);
+        const pid_t pid = fork();
+        if (pid == 0) {
+            if (chdir((root_ / "out").c_str()) != 0) _exit(120);
+            if (closed & 1) close(1);
+            if (closed & 2) close(2);
+            std::string bin = MERKEXT_PATH, a1 = "--orvalo", a2 = table;
+            char* argv[] = {bin.data(), a1.data(), a2.data(), nullptr};
+            execv(bin.c_str(), argv);
+            _exit(121);
+        }
+        int st = 0;
+        waitpid(pid, &st, 0);
+        EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 1) << st;
+        EXPECT_EQ(ReadFile(table), before);
+        EXPECT_NE(ReadFile(root_ / "out" / "ERROR.LOG").find("Runtime error 1003"), std::string::npos);
+        fs::remove(root_ / "out" / "ERROR.LOG");
+    }
+}
+
+// An ERROR.LOG that is a link or a named pipe is neither followed nor waited for: nothing is
+// logged, the report says so, and the run still ends with status 1.
+TEST_F(CliDamaged, ErrorLogThatIsNoRegularFileIsLeftAlone) {
+    TGenTable layout = OrvaloLayout();
+    layout.Fields[2].Name = "PRICE";
+    const std::string table = WriteOrvalo(1, layout);
+    const fs::path log = root_ / "out" / "ERROR.LOG";
+    const fs::path target = root_ / "target.txt";
+    struct TCase {
+        const char* What;
+        std::function<void()> Plant;
+        const char* Detail;
+    };
+    const TCase cases[] = {
+        {"link to a file", [&] { std::ofstream(target) << "keep"; fs::create_symlink(target, log); },
+         "ERROR.LOG: not a regular file (symbolic link), nothing logged"},
+        {"dangling link", [&] { fs::create_symlink(root_ / "new.txt", log); },
+         "ERROR.LOG: not a regular file (symbolic link), nothing logged"},
+        {"named pipe", [&] { mkfifo(log.c_str(), 0644); },
+         "ERROR.LOG: not a regular file (named pipe), nothing logged"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.What);
+        c.Plant();
+        auto r = RunMerkext({"-q", "--orvalo", table}, root_ / "out");
+        EXPECT_EQ(r.Status, 1);
+        EXPECT_NE(r.Err.find("\n" + std::string(c.Detail) + "\n"), std::string::npos) << r.Err;
+        EXPECT_FALSE(fs::exists(root_ / "new.txt"));
+        fs::remove(log);
+    }
+    EXPECT_EQ(ReadFile(target), "keep");
+}
+
+// Control bytes of a file name are shown escaped on a terminal and kept as they are for a
+// script reading a pipe.
+TEST_F(CliDamaged, ControlBytesOfNamesAreEscapedOnATerminalOnly) {
+    const std::string name = "A\x1b]0;owned\x07\x1b[2JB";
+    const std::string table = (root_ / "shop" / (name + ".DBF")).string();
+    TGenRecord row = OrvaloRow(0);
+    ASSERT_TRUE(merk::tablegen::WriteFile(table, merk::tablegen::BuildDbf(OrvaloLayout(), {row})));
+    const std::string dir = (root_ / "out").string() + "/";
+
+    auto piped = RunMerkext({"-q", "--orvalo", table}, root_ / "out");
+    EXPECT_EQ(piped.Status, 0) << piped.Err;
+    EXPECT_EQ(piped.Out, "Created File: " + dir + name + ".CVT\n");
+
+    const int master = posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(grantpt(master), 0);
+    ASSERT_EQ(unlockpt(master), 0);
+    const std::string slaveName = ptsname(master);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const int slave = open(slaveName.c_str(), O_RDWR);
+        dup2(slave, 1);
+        dup2(slave, 2);
+        close(master);
+        if (chdir((root_ / "out").c_str()) != 0) _exit(120);
+        std::string bin = MERKEXT_PATH, a0 = "--orvalo";
+        std::string a1 = table;
+        char* argv[] = {bin.data(), a0.data(), a1.data(), nullptr};
+        execv(bin.c_str(), argv);
+        _exit(121);
+    }
+    std::string shown;
+    char buf[4096];
+    for (;;) {
+        const ssize_t n = read(master, buf, sizeof buf);
+        if (n <= 0) break; // EIO once the program has ended and the terminal is closed
+        shown.append(buf, static_cast<std::size_t>(n));
+    }
+    int st = 0;
+    waitpid(pid, &st, 0);
+    close(master);
+    EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0);
+    EXPECT_NE(shown.find("Created File: " + dir + "A\\033]0;owned\\007\\033[2JB.CVT"),
+              std::string::npos)
+        << shown;
+    EXPECT_EQ(shown.find("\x1b]0;"), std::string::npos);
+    EXPECT_EQ(shown.find("\x1b[2J"), std::string::npos);
 }
 
 } // namespace

@@ -301,14 +301,21 @@ TEST_F(Converters, FailuresEndWithTheirCodeAndKeepTheEarlierFile) {
     textTax.Fields[0].Type = 'C';
     TGenTable noMemo = MerkatoLayout();
     noMemo.Fields[12].Type = 'C';
+    TGenTable badHeader = MerkatoLayout();
+    badHeader.Version = 0x8B;
     struct TCase {
         const char* What;
         TGenTable Layout;
         int Code;
+        const char* Detail;
     };
-    const TCase cases[] = {{"no TAX", noTax, 1003},
-                           {"TAX not numeric", textTax, 1004},
-                           {"ARTICLE not a memo", noMemo, 1004}};
+    const TCase cases[] = {
+        {"no TAX", noTax, 1003, "DBF001.DBF: no field \"TAX\""},
+        {"TAX not numeric", textTax, 1004, "DBF001.DBF: no numeric field \"TAX\""},
+        {"ARTICLE not a memo", noMemo, 1004,
+         "DBF001.DBF: field \"ARTICLE\" of type C is no memo field (type M needed)"},
+        {"dBASE III memo file under 0x8B", badHeader, 1005,
+         "DBF001.DBT: record 1, block 1: no memo signature 0xFF 0xFF (no dBASE IV memo file)"}};
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.What);
         fs::path base = root_ / "shop" / "DBF001";
@@ -316,15 +323,20 @@ TEST_F(Converters, FailuresEndWithTheirCodeAndKeepTheEarlierFile) {
         TGenRecord rec(c.Layout.Fields.size(), "1");
         std::vector<int> blocks;
         tablegen::WriteFile(base.string() + ".DBF", tablegen::BuildDbf(c.Layout, {rec}));
-        tablegen::WriteFile(base.string() + ".DBT", MemoFileIII({}, blocks));
+        tablegen::WriteFile(base.string() + ".DBT", MemoFileIII({"text"}, blocks));
         auto out = Convert(base.string() + ".DBF");
         EXPECT_TRUE(out.Ended);
         EXPECT_EQ(out.Code, c.Code);
+        EXPECT_EQ(out.Detail, c.Detail);
         EXPECT_EQ(Output(), "earlier");
         EXPECT_EQ(std::distance(fs::directory_iterator(root_ / "out"), {}), 1);
     }
     auto missing = Convert((root_ / "shop" / "DBF009.DBF").string());
     EXPECT_EQ(missing.Code, 2);
+    EXPECT_EQ(missing.Detail, "DBF009.DBF: file not found");
+    auto noDir = Convert((root_ / "none" / "DBF001.DBF").string());
+    EXPECT_EQ(noDir.Code, 3);
+    EXPECT_EQ(noDir.Detail, "DBF001.DBF: path not found");
     EXPECT_EQ(Output(), "earlier");
 }
 

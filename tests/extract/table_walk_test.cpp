@@ -227,6 +227,30 @@ TEST_F(TableWalk, DamagedMemoInTheMiddleOfABatch) {
     EXPECT_FALSE(one.Written);
 }
 
+// A sale price that overflows is run-time error 205 at its record, in the middle of a batch
+// formatted on a helper thread as on one thread; the first such record in order counts.
+TEST_F(TableWalk, NumberOverflowInTheMiddleOfABatch) {
+    const std::size_t cost = 5;   // COST, MARKUP: positions in the Orvalo layout
+    const std::size_t markup = 6;
+    for (std::uint32_t first : {3332u, 0u}) {
+        SCOPED_TRACE(first);
+        const std::string path =
+            WriteTable("ORVALO", tablegen::OrvaloTable(), 5000, [&](std::uint32_t i) {
+                TShopRecord r = tablegen::OrvaloRecord(9, i);
+                if (i == first || i == 4000) {
+                    r.Values[cost] = "1.7E308";
+                    r.Values[markup] = "1";
+                }
+                return r;
+            });
+        const TResult one = ConvertBothWays([&] { ExtractOrvalo(path); }, "ORVALO.CVT");
+        EXPECT_EQ(one.Code, 205);
+        EXPECT_FALSE(one.Written);
+        EXPECT_NE(one.Detail.find("record " + std::to_string(first + 1) + ":"), std::string::npos)
+            << one.Detail;
+    }
+}
+
 // A conversion that fails at chosen records: on a helper thread, the first failure in record
 // order is the one raised, whatever the program's thread has read meanwhile.
 class TFailingConversion final : public TConversion {

@@ -7,6 +7,9 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -140,7 +143,7 @@ TEST_F(DosFiles, HandleServices) {
 
     EXPECT_EQ(DosOpen(Path("none"), omRead, h), 2);
     EXPECT_EQ(h, -1);
-    EXPECT_EQ(DosOpen(Dir, omRead, h), 5);
+    EXPECT_EQ(DosOpen(Dir, omRead, h), 2); // a directory is no file to open
     EXPECT_EQ(DosOpen(Path("t.dat"), 0x03, h), 12);
 
     Touch("NAME.CVT", "old");
@@ -213,6 +216,79 @@ TEST_F(DosFiles, RegionsOfOneHandleStayApart) {
     EXPECT_EQ(DosLock(h, -1, 1), 1);
     EXPECT_EQ(DosLock(-1, 0, 1), 6);
     DosClose(h);
+}
+
+// Only regular files open, after links; everything else is "not found" before any read, so a
+// pipe without a writer or a device without an end cannot block or run for ever. A missing
+// directory part is "path not found".
+TEST_F(DosFiles, OnlyRegularFilesOpenAndMissingDirectoriesAreThree) {
+    Touch("real.dbf", "x");
+    fs::create_symlink(Path("real.dbf"), Path("link.dbf"));
+    fs::create_symlink("/dev/zero", Path("zero.dbt"));
+    ASSERT_EQ(mkfifo(Path("pipe.dbf").c_str(), 0644), 0);
+    fs::create_directory(Path("dir.dbf"));
+    const int sock = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    const std::string sockPath = Path("sock.dbf");
+    ASSERT_LT(sockPath.size(), sizeof addr.sun_path);
+    std::copy(sockPath.begin(), sockPath.end(), addr.sun_path);
+    ASSERT_EQ(bind(sock, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+
+    struct TCase {
+        const char* Name;
+        std::uint16_t Code;
+        const char* Kind;
+    };
+    const TCase cases[] = {
+        {"real.dbf", 0, ""},
+        {"LINK.DBF", 0, ""},
+        {"zero.dbt", 2, "character device"},
+        {"pipe.dbf", 2, "named pipe"},
+        {"dir.dbf", 2, "directory"},
+        {"sock.dbf", 2, "socket"},
+        {"none.dbf", 2, ""},
+        {"nodir/x.dbf", 3, ""},
+        {"real.dbf/x.dbf", 3, ""},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        for (std::uint8_t mode : {omRead, omReadWrite}) {
+            int h = -1;
+            EXPECT_EQ(DosOpen(Path(c.Name), mode, h), c.Code);
+            if (h >= 0) DosClose(h);
+        }
+        EXPECT_EQ(NonRegularKind(Path(c.Name)), c.Kind);
+        TSearchRec rec;
+        if (c.Code == 3) {
+            EXPECT_EQ(FindFirst(Path(c.Name), 0x27, rec), 3);
+        }
+    }
+    close(sock);
+}
+
+// A directory that may not be searched denies access (5), it does not hide the file (2). The
+// superuser may search any directory, so the check runs as an unprivileged user.
+TEST_F(DosFiles, UnsearchableDirectoryIsAccessDenied) {
+    fs::permissions(Dir, fs::perms::all);
+    fs::create_directory(Path("locked"));
+    Touch("locked/DBF001.DBF", "x");
+    fs::permissions(Path("locked"), fs::perms::none);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        if (geteuid() == 0 && setuid(65534) != 0) _exit(99);
+        int h = -1;
+        TSearchRec rec;
+        const int open = DosOpen(Path("locked/DBF001.DBF"), omRead, h);
+        const int find = FindFirst(Path("locked/dbf001.dbf"), 0x27, rec);
+        const int wild = FindFirst(Path("locked/*.DBF"), 0x27, rec);
+        _exit(open == 5 && find == 5 && wild == 5 ? 0 : 10 + open * 100 + find * 10 + wild);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    fs::permissions(Path("locked"), fs::perms::owner_all);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 } // namespace

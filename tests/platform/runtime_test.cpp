@@ -3,7 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <new>
+#include <stdexcept>
 #include <string>
+#include <system_error>
 
 namespace merk {
 namespace {
@@ -123,6 +127,61 @@ TEST(Runtime, SigintIsTheUserBreak) {
 TEST(Runtime, ExpectRunErrorHelper) {
     EXPECT_RUN_ERROR(RunError(213), 213);
     EXPECT_RUN_ERROR((void)0, 0);
+}
+
+// Every code a conversion can end with gets a detail line naming the table: its own where
+// the raising layer knows more, else one with the record the conversion was at.
+TEST(Runtime, EveryErrorOfAConversionNamesTheTable) {
+    const int codes[] = {2, 3, 4, 5, 6, 12, 100, 101, 103, 203, 205, 213, 1003, 1004, 1005, 1007, 1008};
+    for (int code : codes) {
+        SCOPED_TRACE(code);
+        ResetRuntime();
+        TErrorContextScope context("/shop/DBF001.DBF");
+        EXPECT_RUN_ERROR(RunError(code), code);
+        EXPECT_EQ(RunErrorDetail(), "DBF001.DBF: failed");
+        SetRunErrorDetail({});
+        RunErrorContext().Record = 12;
+        EXPECT_RUN_ERROR(RunError(code), code);
+        EXPECT_EQ(RunErrorDetail(), "DBF001.DBF: failed at record 12");
+        SetRunErrorDetail({});
+        EXPECT_RUN_ERROR(RunFileError(code, "/out/DBF001.CVT", "write failed"), code);
+        EXPECT_EQ(RunErrorDetail(), "DBF001.CVT: write failed");
+    }
+    ResetRuntime();
+    EXPECT_RUN_ERROR(RunError(5), 5);
+    EXPECT_EQ(RunErrorDetail(), ""); // outside a conversion nothing is made up
+}
+
+// Exceptions that are not the run-time layer's own end the program as run-time errors, with
+// the exit chain run and status 1, instead of aborting it.
+TEST(Runtime, EscapedExceptionsAreRunTimeErrors) {
+    struct TCase {
+        const char* What;
+        std::function<void()> Body;
+        int Code;
+        const char* Detail;
+    };
+    const TCase cases[] = {
+        {"bad_alloc", [] { throw std::bad_alloc(); }, 203, "DBF001.DBF: out of memory"},
+        {"thread start", [] { throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again), "thread"); }, 203, nullptr},
+        {"other", [] { throw std::runtime_error("odd"); }, 216, "DBF001.DBF: unexpected failure: odd"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.What);
+        auto out = test::RunAsProgram(
+            [&] {
+                TErrorContextScope context("shop/DBF001.DBF");
+                c.Body();
+            },
+            [] { InstallExitProc(gSavedA, HandlerA); });
+        EXPECT_TRUE(out.Ended);
+        EXPECT_EQ(out.Code, c.Code);
+        EXPECT_EQ(out.Status, 1);
+        EXPECT_EQ(out.Handlers.size(), 1u);
+        if (c.Detail) {
+            EXPECT_EQ(out.Detail, c.Detail);
+        }
+    }
 }
 
 } // namespace

@@ -102,7 +102,8 @@ TEST_F(TextFile, LargeFileKeepsEveryByteInOrder) {
 }
 
 TEST_F(TextFile, FailuresAreRunTimeErrors) {
-    EXPECT_RUN_ERROR(TTextFile().Rewrite((dir_ / "missing" / "x").string()), 2);
+    EXPECT_RUN_ERROR(TTextFile().Rewrite((dir_ / "missing" / "x").string()), 3);
+    EXPECT_EQ(RunErrorDetail(), "x: cannot be opened (No such file or directory)");
     EXPECT_RUN_ERROR(TTextFile().Rewrite(dir_.string()), 5);
     EXPECT_RUN_ERROR(TTextFile().WriteLn("x"), 103);
     // A full disk: the failed write is the disk write error, at the latest when closing.

@@ -12,6 +12,7 @@ TRunOutcome RunAsProgram(const std::function<void()>& body, const std::function<
     out.Code = ExitCode;
     out.Addr = ErrorAddr;
     out.Status = ExitStatus();
+    out.Detail = RunErrorDetail();
     ResetRuntime();
     return out;
 }

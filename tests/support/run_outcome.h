@@ -4,6 +4,7 @@
 #include "platform/runtime.h"
 
 #include <functional>
+#include <string>
 #include <vector>
 
 namespace merk::test {
@@ -14,6 +15,7 @@ struct TRunOutcome {
     TErrorAddr Addr;                  // error address then
     int Status = 0;                   // process exit status it would give
     std::vector<TExitProc> Handlers;  // exit handlers in the order they ran
+    std::string Detail;               // the detail line of the run-time error, if any
 };
 
 // Resets the run-time layer, runs `setup` (which may install handlers), then `body` and the
