@@ -99,9 +99,11 @@ class TBatchWalk {
           ContextFile_(RunErrorContext().File) {
         if (jobs > 1) StartHelpers(jobs);
     }
+    // After a normal end every batch is written; a walk that ends the program gives the
+    // file up, so that nothing writes from its batches any more.
     ~TBatchWalk() {
         StopHelpers();
-        File_.SettleHeld();
+        if (!Writing_.empty()) File_.Abandon();
     }
     TBatchWalk(const TBatchWalk&) = delete;
     TBatchWalk& operator=(const TBatchWalk&) = delete;
@@ -128,6 +130,8 @@ class TBatchWalk {
         // After a failure the batch holds the records before the failing one.
         HandOnAll();
         if (failed) RaiseRunFault(fault);
+        while (!Writing_.empty())
+            Recycle();
     }
 
   private:
@@ -237,13 +241,16 @@ class TBatchWalk {
         if (batch.Faulted) RaiseRunFault(batch.Fault);
         Writing_.push_back(std::move(InFlight_.front()));
         InFlight_.pop_front();
-        // A batch is used again once the file has written its blocks.
-        while (Writing_.size() > MaxWriting) {
-            File_.WaitHeld(Writing_.front()->Written);
-            Writing_.front()->Clear();
-            Free_.push_back(std::move(Writing_.front()));
-            Writing_.pop_front();
-        }
+        while (Writing_.size() > MaxWriting)
+            Recycle();
+    }
+
+    // The oldest batch handed on is used again once the file has written its blocks.
+    void Recycle() {
+        File_.WaitHeld(Writing_.front()->Written);
+        Writing_.front()->Clear();
+        Free_.push_back(std::move(Writing_.front()));
+        Writing_.pop_front();
     }
 
     void StartHelpers(int jobs) {

@@ -340,8 +340,8 @@ void TTextFile::WaitHeld(std::uint64_t number) {
         Fail(kWriteError, Path_, "write failed", Behind_->Failure());
 }
 
-void TTextFile::SettleHeld() {
-    if (Behind_) Behind_->Wait();
+void TTextFile::Abandon() {
+    Discard();
 }
 
 void TTextFile::Overflow(std::string_view text) {

@@ -50,9 +50,10 @@ class TTextFile final : public TTextBuffer {
     std::uint64_t WriteHeld(std::string_view text);
     // Waits until the held text `number` is written; a failed write is run-time error 101.
     void WaitHeld(std::uint64_t number);
-    // Waits until every held text is written, without reporting a failure: for a caller
-    // that gives up its texts while the program ends.
-    void SettleHeld();
+    // Gives the file up, as its destructor does: a write in progress ends, nothing more is
+    // written (held texts not begun are dropped) and the file is closed and, if atomic,
+    // removed. For a caller whose held texts go away while the program ends.
+    void Abandon();
 
     // Writes what is buffered and closes; an atomic file is then put in place over its name.
     void Close();
