@@ -1,7 +1,7 @@
 # The README's commands. `make test` is what CI runs on a clean clone.
 JOBS ?= $(shell nproc)
 
-.PHONY: test bench run convert-samples deps build release clean fuzz
+.PHONY: test bench run convert-samples deps build release clean fuzz package install-check
 
 deps:
 	./scripts/install-deps
@@ -16,6 +16,17 @@ test: build
 release: deps
 	cmake --preset release >/dev/null
 	cmake --build --preset release -j $(JOBS)
+
+# A packager's build: plain CMake Release (no tests), installed into a scratch directory and
+# checked, the Debian package made (scripts/install-check); CI runs it after the tests.
+install-check: deps
+	JOBS=$(JOBS) ./scripts/install-check build/plain
+
+# The Debian package build/plain/merkext_VERSION_ARCH.deb.
+package: deps
+	cmake -S . -B build/plain -DCMAKE_BUILD_TYPE=Release >/dev/null
+	cmake --build build/plain -j $(JOBS)
+	cd build/plain && cpack -G DEB
 
 bench: release
 	./bench/run-benchmarks build/release

@@ -158,7 +158,8 @@ std::string UsageText() {
            "  -q, --quiet                       no progress\n"
            "  -j, --jobs N                      threads formatting the records (1: one thread)\n"
            "  -h, --help                        this text\n"
-           "  -V, --version                     the program's version\n";
+           "  -V, --version                     the program's version\n"
+           "See merkext(1) for the full description.\n";
 }
 
 int RunConversions(const TCommandLine& cmd) {

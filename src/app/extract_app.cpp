@@ -1,6 +1,7 @@
 // The application object and its command handling.
 #include "app/extract_app.h"
 
+#include "app/build_config.h"
 #include "app/info_dialog.h"
 #include "app/message_box.h"
 #include "extract/extract_dialog.h"
@@ -41,6 +42,9 @@ std::string SearchHelpFile(const std::string& programDir) {
     if (programDir.empty()) return {};
     const std::string dir = programDir.back() == '/' ? programDir : programDir + "/";
     if (FindFirst(dir + kHelpName, 0, rec) == 0) return dir + rec.Name;
+    // An installed program keeps its data apart, at the same place relative to itself.
+    const std::string data = dir + kDataDirFromProgram + "/";
+    if (FindFirst(data + kHelpName, 0, rec) == 0) return data + rec.Name;
     return {};
 }
 

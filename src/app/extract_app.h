@@ -33,8 +33,9 @@ inline constexpr std::uint16_t kSourceHistory = 1;
 // A help window is being opened or shown; F1 then does nothing more.
 extern bool HelpActive;
 
-// "EXTRACT.HLP" in the current directory, else in `programDir`, found regardless of case;
-// empty when it is in neither.
+// "EXTRACT.HLP" in the current directory, else in `programDir`, else in the installed data
+// directory relative to `programDir` (../share/merkext), found regardless of case; empty
+// when it is in none of them.
 std::string SearchHelpFile(const std::string& programDir);
 // The help file beside the program's own executable, or in the current directory first.
 std::string HelpFileName();

@@ -1,4 +1,5 @@
 // The program: the command-line conversions, or the full-screen interface without arguments.
+#include "app/build_config.h"
 #include "app/command_line.h"
 #include "app/extract_app.h"
 #include "app/report_console.h"
@@ -7,6 +8,7 @@
 #include "dbase/work_area.h"
 #include "errors/error_report.h"
 #include "platform/dos_files.h"
+#include "platform/exe_image.h"
 #include "platform/runtime.h"
 #include "platform/terminal.h"
 #include "ui/terminal_driver.h"
@@ -17,11 +19,10 @@
 
 namespace {
 
-constexpr const char* kVersion = "merkext 0.1.0";
-
 // Layers in the order they take part in the program's end: the work areas close their
-// tables before the disk files release what locks are left.
-void InitLayers() {
+// tables before the disk files release what locks are left. Last, before the screen or any
+// file is touched, the executable must be the one that was built; false when it is not.
+bool InitLayers() {
     merk::InitRuntime();
     merk::DateInit();
     merk::InitDiskFiles();
@@ -32,12 +33,18 @@ void InitLayers() {
         if (dir.empty() || dir.back() != '/') dir += '/';
         merk::SetErrorLogPath(dir + "ERROR.LOG");
     }
+    std::string problem;
+    if (!merk::CheckOwnExecutable(problem)) {
+        std::fprintf(stderr, "merkext: %s\n", problem.c_str());
+        return false;
+    }
+    return true;
 }
 
 // The full-screen program. The report of a run-time error is installed only while the event
 // loop runs; it gives the terminal back before it writes.
 int RunInteractive() {
-    InitLayers();
+    if (!InitLayers()) return 1;
     static merk::app::TScreenReportConsole console;
     merk::SetReportConsole(&console);
     return merk::RunProgram([] {
@@ -67,7 +74,7 @@ int main(int argc, char** argv) {
         std::fputs(merk::UsageText().c_str(), stdout);
         return 0;
     case TAction::Version:
-        std::printf("%s\n", kVersion);
+        std::printf("merkext %s\n", merk::kProgramVersion);
         return 0;
     case TAction::Usage:
         std::fprintf(stderr, "merkext: %s\n%s", cmd.Problem.c_str(), merk::UsageText().c_str());
@@ -77,6 +84,6 @@ int main(int argc, char** argv) {
     case TAction::Convert:
         break;
     }
-    InitLayers();
+    if (!InitLayers()) return 1;
     return merk::RunConversions(cmd);
 }

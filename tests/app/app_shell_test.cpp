@@ -263,6 +263,18 @@ TEST_F(AppShell, HelpFileFoundInTheCurrentDirectoryFirst) {
     EXPECT_EQ(SearchHelpFile(""), "");
 }
 
+TEST_F(AppShell, HelpFileOfAnInstalledProgramIsFoundInItsDataDirectory) {
+    const fs::path bin = Dir / "prefix" / "bin";
+    const fs::path data = Dir / "prefix" / "share" / "merkext";
+    fs::create_directories(bin);
+    fs::create_directories(data);
+    std::ofstream(data / "extract.hlp") << kHelpText;
+    EXPECT_EQ(fs::canonical(SearchHelpFile(bin.string())), fs::canonical(data / "extract.hlp"));
+    // Beside the program comes first.
+    std::ofstream(bin / "EXTRACT.HLP") << kHelpText;
+    EXPECT_EQ(SearchHelpFile(bin.string()), (bin / "EXTRACT.HLP").string());
+}
+
 TEST_F(AppShell, HelpOpensForTheContextOfTheFocusedViewOrMenuItem) {
     WriteHelp();
     Drv.Key(kbF1); // in the Info dialog

@@ -157,6 +157,47 @@ TEST_F(App, ContextHelpWithAndWithoutTheHelpFile) {
     EXPECT_EQ(p->WaitForExit(), 0);
 }
 
+TEST_F(App, AnInstalledProgramFindsItsHelpFileFromAnyDirectory) {
+    const fs::path prefix = Dir / "usr";
+    fs::create_directories(prefix / "bin");
+    fs::create_directories(prefix / "share" / "merkext");
+    fs::create_directories(Dir / "work");
+    fs::copy_file(MERKEXT_PATH, prefix / "bin" / "merkext");
+    fs::copy_file(fs::path(MERK_SOURCE_DIR) / "samples" / "EXTRACT.HLP",
+                  prefix / "share" / "merkext" / "EXTRACT.HLP");
+    TPtyOptions options;
+    options.WorkDir = (Dir / "work").string();
+    TPtyProgram p((prefix / "bin" / "merkext").string(), {}, options);
+    ASSERT_TRUE(p.Started());
+    ASSERT_TRUE(p.WaitForText("Merkato Extracter v2.20"));
+    p.Send(keys::F1);
+    ASSERT_TRUE(p.WaitForText("THE INFO DIALOG")) << p.Screen();
+    p.Send(keys::Esc);
+    ASSERT_TRUE(p.WaitForNoText("THE INFO DIALOG"));
+    p.Send(keys::Esc);
+    ASSERT_TRUE(p.WaitForNoText("Merkato Extracter v2.20"));
+    p.Send(keys::Alt('x'));
+    EXPECT_EQ(p.WaitForExit(), 0);
+}
+
+TEST_F(App, AnAlteredProgramRefusesBeforeTheScreenIsTouched) {
+    std::string program = ReadFile(MERKEXT_PATH);
+    const std::size_t at = program.find("Could not open help file.");
+    ASSERT_NE(at, std::string::npos);
+    program[at] = 'c';
+    std::ofstream(Dir / "merkext", std::ios::binary) << program;
+    fs::permissions(Dir / "merkext", fs::perms::owner_all);
+    TPtyOptions options;
+    options.WorkDir = Dir.string();
+    TPtyProgram p((Dir / "merkext").string(), {}, options);
+    ASSERT_TRUE(p.Started());
+    EXPECT_EQ(p.WaitForExit(), 1);
+    EXPECT_EQ(p.Output(), "merkext: " + (Dir / "merkext").string() +
+                              " has been altered since it was built (its code or constant data "
+                              "differ); reinstall merkext\r\n");
+    EXPECT_EQ(std::distance(fs::directory_iterator(Dir), {}), 1);
+}
+
 TEST_F(App, DamagedTableIsReportedAfterTheFullScreenEnds) {
     WriteTable(2);
     // A header length beyond the file: the field descriptors cannot be read.

@@ -2,6 +2,7 @@
 // also when it fails, is interrupted or killed half-way.
 #include "tablegen/table_gen.h"
 
+#include "platform/exe_image.h"
 #include "temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +14,7 @@
 #include <fstream>
 #include <functional>
 #include <regex>
+#include <span>
 #include <sstream>
 #include <thread>
 
@@ -51,8 +53,10 @@ struct TChild {
     int Err = -1;
 };
 
-// Starts merkext in `cwd`; `fileLimit` > 0 sets the largest file it may write.
-TChild Start(const std::vector<std::string>& args, const fs::path& cwd, rlim_t fileLimit = 0) {
+// Starts merkext (or the program `bin`) in `cwd`; `fileLimit` > 0 sets the largest file it
+// may write.
+TChild Start(const std::vector<std::string>& args, const fs::path& cwd, rlim_t fileLimit = 0,
+             std::string bin = MERKEXT_PATH) {
     int out[2], err[2];
     EXPECT_EQ(pipe(out), 0);
     EXPECT_EQ(pipe(err), 0);
@@ -68,7 +72,6 @@ TChild Start(const std::vector<std::string>& args, const fs::path& cwd, rlim_t f
             setrlimit(RLIMIT_FSIZE, &lim);
         }
         std::vector<char*> argv;
-        std::string bin = MERKEXT_PATH;
         argv.push_back(bin.data());
         std::vector<std::string> copy = args;
         for (auto& a : copy) argv.push_back(a.data());
@@ -99,8 +102,19 @@ TResult Finish(TChild c) {
     return r;
 }
 
-TResult RunMerkext(const std::vector<std::string>& args, const fs::path& cwd, rlim_t fileLimit = 0) {
-    return Finish(Start(args, cwd, fileLimit));
+TResult RunMerkext(const std::vector<std::string>& args, const fs::path& cwd, rlim_t fileLimit = 0,
+                   const std::string& bin = MERKEXT_PATH) {
+    return Finish(Start(args, cwd, fileLimit, bin));
+}
+
+using TBytes = std::vector<std::uint8_t>;
+
+// The bytes of a section of the built program.
+std::span<std::uint8_t> Section(TBytes& program, std::string_view name) {
+    std::uint64_t offset = 0, size = 0;
+    std::string problem;
+    EXPECT_TRUE(merk::FindSection(program, name, offset, size, problem)) << problem;
+    return std::span(program).subspan(offset, size);
 }
 
 TGenTable OrvaloLayout() {
@@ -156,6 +170,21 @@ protected:
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
         return false;
+    }
+
+    // A copy of the built program in root_/bin, its bytes changed by `edit`.
+    std::string CopyOfProgram(const std::string& name, void (*edit)(TBytes&)) {
+        TBytes bytes(fs::file_size(MERKEXT_PATH));
+        std::ifstream(MERKEXT_PATH, std::ios::binary)
+            .read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        edit(bytes);
+        fs::create_directories(root_ / "bin");
+        const fs::path path = root_ / "bin" / name;
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()),
+                   static_cast<std::streamsize>(bytes.size()));
+        fs::permissions(path, fs::perms::owner_all);
+        return path.string();
     }
 
     fs::path root_;
@@ -248,6 +277,78 @@ TEST_F(Cli, UsageMistakesExitWithTwo) {
     auto help = RunMerkext({"--help"}, root_ / "out");
     EXPECT_EQ(help.Status, 0);
     EXPECT_NE(help.Out.find("--orvalo TABLE..."), std::string::npos);
+    EXPECT_TRUE(help.Out.ends_with("\nSee merkext(1) for the full description.\n")) << help.Out;
+    auto version = RunMerkext({"--version"}, root_ / "out");
+    EXPECT_EQ(version.Status, 0);
+    EXPECT_EQ(version.Out, "merkext " MERKEXT_VERSION "\n");
+}
+
+TEST_F(Cli, AnAlteredOrUnstampedProgramRefusesToRunAndWritesNothing) {
+    const std::string table = WriteOrvalo(3);
+    struct TCase {
+        const char* Name;
+        void (*Edit)(TBytes&);
+        const char* Problem;
+    };
+    const TCase cases[] = {
+        {"code",
+         [](TBytes& b) {
+             std::span<std::uint8_t> text = Section(b, ".text");
+             text[text.size() / 2] ^= 0x01;
+         },
+         "has been altered since it was built"},
+        {"constant-text",
+         [](TBytes& b) {
+             std::span<std::uint8_t> rodata = Section(b, ".rodata");
+             const std::string_view all(reinterpret_cast<const char*>(rodata.data()),
+                                        rodata.size());
+             const std::size_t at = all.find("Created File: ");
+             ASSERT_NE(at, std::string_view::npos);
+             rodata[at] = 'c';
+         },
+         "has been altered since it was built"},
+        {"unstamped",
+         [](TBytes& b) {
+             std::size_t at = 0;
+             std::string problem;
+             ASSERT_TRUE(merk::FindStamp(b, at, problem)) << problem;
+             b[at + merk::kStampStateOffset] = merk::kStampUnstamped;
+         },
+         "carries no integrity stamp"},
+    };
+    for (const TCase& c : cases) {
+        const std::string program = CopyOfProgram(c.Name, c.Edit);
+        // Both modes, the command line and the full-screen program.
+        for (const auto& args : {std::vector<std::string>{"--orvalo", table}, {}}) {
+            auto r = RunMerkext(args, root_ / "out", 0, program);
+            EXPECT_EQ(r.Status, 1) << c.Name;
+            EXPECT_EQ(r.Out, "") << c.Name;
+            EXPECT_TRUE(r.Err.starts_with("merkext: " + program + " " + c.Problem)) << r.Err;
+            EXPECT_EQ(std::count(r.Err.begin(), r.Err.end(), '\n'), 1) << r.Err;
+            EXPECT_TRUE(r.Err.ends_with("; reinstall merkext\n")) << r.Err;
+            EXPECT_EQ(Entries(root_ / "out"), std::vector<std::string>{}) << c.Name;
+        }
+    }
+}
+
+TEST_F(Cli, AStrippedProgramRunsAndConvertsAlike) {
+    const std::string table = WriteOrvalo(3);
+    auto ref = RunMerkext({"--orvalo", table}, root_ / "out");
+    ASSERT_EQ(ref.Status, 0) << ref.Err;
+    const std::string expected = ReadFile(root_ / "out" / "ORVALO.CVT");
+    // As strip, install -s and a Debian package build strip a program.
+    const std::vector<std::string> strips = {
+        "strip", "strip --strip-debug",
+        "strip --remove-section=.comment --remove-section=.note --strip-unneeded"};
+    for (const std::string& strip : strips) {
+        const std::string program = CopyOfProgram("stripped", [](TBytes&) {});
+        ASSERT_EQ(std::system((strip + " '" + program + "'").c_str()), 0) << strip;
+        ASSERT_LT(fs::file_size(program), fs::file_size(MERKEXT_PATH)) << strip;
+        fs::remove(root_ / "out" / "ORVALO.CVT");
+        auto r = RunMerkext({"--orvalo", table}, root_ / "out", 0, program);
+        EXPECT_EQ(r.Status, 0) << strip << ": " << r.Err;
+        EXPECT_EQ(ReadFile(root_ / "out" / "ORVALO.CVT"), expected) << strip;
+    }
 }
 
 // A Merkato table of one record whose ARTICLE memo starts at block 1, with its memo file.
