@@ -1,14 +1,14 @@
 #!/usr/bin/env bash
 # Times the whole program converting large generated tables against a baseline that only
 # reads the input and writes as many bytes: bench/whole-program.sh BUILD_DIR
-# MERK_BENCH_RECORDS (default 200000) and MERK_BENCH_RUNS (default 3) change the size and
+# MERK_BENCH_RECORDS (default 200000) and MERK_BENCH_RUNS (default 5) change the size and
 # the number of timed runs (the baseline gets three times as many); the best run counts.
 set -euo pipefail
 
 build=$(cd "${1:-build/release}" && pwd)
 root=$(cd "$(dirname "$0")/.." && pwd)
 records=${MERK_BENCH_RECORDS:-200000}
-runs=${MERK_BENCH_RUNS:-3}
+runs=${MERK_BENCH_RUNS:-5}
 baseline_runs=$((runs * 3))
 
 merkext=$build/src/app/merkext

@@ -31,8 +31,10 @@ constexpr std::size_t BatchBytes = 512 * 1024;
 // A longer memo is not copied: its record is written from the table, streaming its lines,
 // once every record before it has been handed on.
 constexpr std::size_t KeptMemoLimit = 256 * 1024;
+// The room a batch's output starts with: a full batch's blocks mostly fit.
+constexpr std::size_t OutputRoom = 2 * BatchBytes;
 // Batches handed on whose blocks the file may still be writing.
-constexpr std::size_t MaxWriting = 3;
+constexpr std::size_t MaxWriting = 2;
 // How often a thread waiting for a batch looks for a user break.
 constexpr auto BreakPoll = std::chrono::milliseconds(10);
 
@@ -157,7 +159,14 @@ class TBatchWalk {
     }
 
     std::unique_ptr<TBatch> NewBatch() {
-        if (Free_.empty()) return std::make_unique<TBatch>();
+        if (Free_.empty()) {
+            // Room for a full batch at once: growing it step by step would copy it each time.
+            auto batch = std::make_unique<TBatch>();
+            batch->Records.reserve(BatchBytes + RecordLen_);
+            if (Conversion_.MemoField()) batch->Memo.reserve(BatchBytes);
+            batch->Out.Reserve(OutputRoom);
+            return batch;
+        }
         std::unique_ptr<TBatch> batch = std::move(Free_.back());
         Free_.pop_back();
         return batch;
@@ -261,6 +270,7 @@ class TBatchWalk {
                 break; // fewer helpers, or none: the batches are formatted here
             }
         }
+        // One batch waiting for each helper besides the one it formats.
         MaxInFlight_ = 2 * Helpers_.size();
     }
 

@@ -61,6 +61,8 @@ class TTextBuffer {
     void Truncate(std::size_t size) { Fill_ = std::min(Fill_, size); }
     // Empties the buffer; its room is kept for the next texts.
     void Clear() { Fill_ = 0; }
+    // Makes room for `size` bytes in all, so that filling it up to there moves nothing.
+    void Reserve(std::size_t size);
 
   protected:
     // Takes a text that does not fit into the room left.
