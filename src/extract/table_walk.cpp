@@ -34,7 +34,7 @@ constexpr std::size_t KeptMemoLimit = 256 * 1024;
 // The room a batch's output starts with: a full batch's blocks mostly fit.
 constexpr std::size_t OutputRoom = 2 * BatchBytes;
 // Batches handed on whose blocks the file may still be writing.
-constexpr std::size_t MaxWriting = 2;
+constexpr std::size_t MaxWriting = 3;
 // How often a thread waiting for a batch looks for a user break.
 constexpr auto BreakPoll = std::chrono::milliseconds(10);
 
