@@ -1,73 +1,22 @@
 // Flush of the terminal driver into a pseudo-terminal: bytes written for a full redraw of
 // a desktop with a dialog and for a change of one cell.
 #include "platform/terminal.h"
+#include "pty_sink.h"
+#include "ui/help_file.h"
 #include "ui/key_decoder.h"
 #include "ui/terminal_driver.h"
 
 #include <benchmark/benchmark.h>
 
-#include <atomic>
 #include <cstdlib>
-#include <fcntl.h>
-#include <poll.h>
-#include <pty.h>
-#include <thread>
-#include <unistd.h>
+#include <string>
 
 namespace {
 
 using namespace merk;
 using namespace merk::ui;
-
-// A pseudo-terminal of 80 x 25 whose other side is read (and counted) by a thread.
-class TPtySink {
-  public:
-    TPtySink() {
-        winsize ws{};
-        ws.ws_row = 25;
-        ws.ws_col = 80;
-        if (openpty(&Master, &Slave, nullptr, nullptr, &ws) != 0) std::abort();
-        Reader = std::thread([this] {
-            char buf[65536];
-            while (!Stop.load()) {
-                pollfd p{Master, POLLIN, 0};
-                if (poll(&p, 1, 20) <= 0) continue;
-                ssize_t n = read(Master, buf, sizeof buf);
-                if (n > 0) Bytes.fetch_add(n);
-            }
-        });
-    }
-    ~TPtySink() {
-        Stop.store(true);
-        Reader.join();
-        close(Master);
-        close(Slave);
-    }
-    // Waits until the reader has taken everything written so far.
-    long Settled() {
-        long last = -1;
-        while (last != Bytes.load()) {
-            last = Bytes.load();
-            usleep(30000);
-        }
-        return last;
-    }
-    int Master = -1;
-    int Slave = -1;
-    std::atomic<long> Bytes{0};
-    std::atomic<bool> Stop{false};
-    std::thread Reader;
-};
-
-std::unique_ptr<TTerminalDriver> OpenOn(TPtySink& pty) {
-    setenv("TERM", "xterm-256color", 1);
-    setenv("LC_ALL", "C.UTF-8", 1);
-    unsetenv("MERK_TEST_SYNC");
-    std::string error;
-    auto terminal = OpenTerminal(error, pty.Slave, pty.Slave);
-    if (!terminal) std::abort();
-    return std::make_unique<TTerminalDriver>(std::move(terminal));
-}
+using merk::bench::OpenOn;
+using merk::bench::TPtySink;
 
 // The desktop pattern, a dialog with a frame, a title, texts and two buttons.
 void DrawDesktop(TScreenBuffer& s, std::uint8_t pattern) {
@@ -150,5 +99,39 @@ void BM_DecodeKeys(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_DecodeKeys);
+
+// F1 on the largest help file accepted: parsing and laying out its topics. Two shapes that
+// once took seconds: 4 MiB of cross-references of which 300,000 lead nowhere, and 4 MiB of
+// one-letter paragraphs.
+std::string ManyReferences() {
+    std::string text = ".topic 0 start\nStart.\n.topic 1\n";
+    std::size_t line = 0;
+    for (int i = 0; text.size() < THelpFile::kMaxSize - 16; ++i) {
+        const char* ref = i % 9 < 4 ? "{a:q} " : "{b:0} ";
+        text += ref;
+        if (++line % 40 == 0) text += '\n';
+    }
+    return text;
+}
+
+std::string ShortParagraphs() {
+    std::string text = ".topic 0 start\n";
+    while (text.size() < THelpFile::kMaxSize - 3)
+        text += "a\n\n";
+    return text;
+}
+
+void BM_HelpOpen(benchmark::State& state, std::string (*make)()) {
+    const std::string text = make();
+    for (auto _ : state) {
+        const THelpFile file = THelpFile::FromText(text);
+        std::size_t lines = 0;
+        for (const THelpTopic& topic : file.Topics())
+            lines += topic.Layout(66).size();
+        benchmark::DoNotOptimize(lines);
+    }
+}
+BENCHMARK_CAPTURE(BM_HelpOpen, many_references, ManyReferences)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_HelpOpen, short_paragraphs, ShortParagraphs)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -15,7 +15,8 @@ merkext=$build/src/app/merkext
 gen=$build/tools/gen-samples
 baseline=$build/bench/bench-baseline
 timer=$build/bench/bench-time
-for tool in "$merkext" "$gen" "$baseline" "$timer"; do
+interactive=$build/bench/bench-interactive
+for tool in "$merkext" "$gen" "$baseline" "$timer" "$interactive"; do
     if [ ! -x "$tool" ]; then
         echo "whole-program: $tool is not built" >&2
         exit 1
@@ -113,5 +114,21 @@ for entry in "DBF001 merkato 1.3 Merkato, dBASE III memos" \
     fi
 done
 [ -n "$pgdbf_line" ] && echo "$pgdbf_line"
+
+# The full-screen program's conversion: start line, live counter and final message through
+# the terminal driver into a pseudo-terminal, against the same conversion without progress.
+# Three times the runs: the two differ by less than the shared machine's noise.
+interactive_runs=$((runs * 3))
+echo "== interactive conversion: $interactive_runs pairs of runs, counter on a pseudo-terminal against no progress"
+printf '%-34s %13s %9s %12s  %s\n' table "interactive s" "quiet s" "median ratio" target
+for entry in "DBF001 merkato" "DBF002 merkato" "ORVALO orvalo"; do
+    read -r name option <<<"$entry"
+    read -r inter_s quiet_s ratio < <(cd "$work" && "$interactive" "$interactive_runs" "--$option" "$data/$name.DBF")
+    awk -v name="$name" -v i="$inter_s" -v q="$quiet_s" -v ratio="$ratio" 'BEGIN {
+        mark = ratio <= 1.1 ? "ok" : "MISSED"
+        printf "%-34s %13.3f %9.3f %11.3fx  <= 1.1x %s\n", name, i, q, ratio, mark
+        exit mark == "ok" ? 0 : 1
+    }' || missed=1
+done
 [ "$missed" -eq 0 ] || echo "whole-program: a target was missed (see MISSED above)"
 exit 0

@@ -59,14 +59,27 @@ void TFuzzDir::Remove(std::string_view Name) const {
     std::filesystem::remove(Path(Name), ec);
 }
 
-int RunInput(const std::function<void()>& Body) {
+namespace {
+std::string gLastDetail;
+}
+
+const std::string& LastDetail() {
+    return gLastDetail;
+}
+
+int RunInput(const std::function<void()>& Body, const std::string& Table) {
     ResetRuntime();
     DateInit();
     InitDiskFiles();
     InitWorkAreas();
-    RunBody(Body);
+    RunBody([&] {
+        TErrorContextScope context(Table);
+        Body();
+    });
     RunExitChain();
     const int code = ExitCode;
+    gLastDetail = RunErrorDetail();
+    if (code != 0 && gLastDetail.empty()) Fail("a run-time error without a detail line");
     // For looking at what a corpus reaches: how each input ended.
     static const bool trace = std::getenv("MERK_FUZZ_TRACE") != nullptr;
     if (trace) std::fprintf(stderr, "input ended with exit code %d\n", code);

@@ -32,9 +32,13 @@ class TFuzzDir {
 // Runs `Body` as the program's body: the run-time layer, the disk files and the work areas
 // start afresh, a run-time error ends the body as it ends the program, and the exit chain
 // then runs. Afterwards every work area must be empty and every disk file gone; anything
-// else is reported as a fault. Returns the exit code the body ended with; with MERK_FUZZ_TRACE
-// set in the environment it is also printed.
-int RunInput(const std::function<void()>& Body);
+// else is reported as a fault, and so is a run-time error without a detail line. The body
+// runs as a conversion of `Table` does, so a failure that its layer does not describe is
+// described by the table and record. Returns the exit code the body ended with; with
+// MERK_FUZZ_TRACE set in the environment it is also printed.
+int RunInput(const std::function<void()>& Body, const std::string& Table = "F.DBF");
+// The detail line of the run-time error the last RunInput ended with (empty for none).
+const std::string& LastDetail();
 
 // Reports a broken expectation of a target and aborts, so that the fuzzer keeps the input.
 [[noreturn]] void Fail(const char* What);

@@ -119,6 +119,10 @@ void Exercise(std::span<const std::uint8_t> dbt, const TOptions& options, std::i
                          fuzz::KeptCode(memo));
             fuzz::Fail("memo read ended otherwise than expected");
         }
+        // A damaged header names the memo file and the block.
+        if (code == 1005 &&
+            !fuzz::LastDetail().starts_with("M.DBT: block " + std::to_string(block) + ": "))
+            fuzz::Fail("a damaged memo header without its memo file and block");
     }
     // The same memos again by one memo file, last first: nothing of one memo may stay behind
     // in the next.

@@ -78,15 +78,24 @@ TExpectedMemo ExpectedMemo(std::span<const std::uint8_t> Dbt, bool DBase4, std::
     const std::int64_t start = Block * MemoBlockSize;
     std::string_view text = Text(Dbt, start, size);
     if (DBase4) {
-        if (size - start < BlockHeader) return memo;
         const std::uint8_t* head = Dbt.data() + start;
+        // The signature on the bytes the file has, however few.
+        for (std::int64_t i = 0; i < std::min<std::int64_t>(size - start, 2); ++i) {
+            if (head[i] != 0xFF) {
+                memo.Code = 1005;
+                return memo;
+            }
+        }
+        if (size - start < BlockHeader) return memo;
         const auto offset = static_cast<std::int16_t>(head[2] | head[3] << 8);
-        if (head[0] != 0xFF || head[1] != 0xFF || offset < 0 || offset >= MemoBlockSize) {
+        if (offset < 0 || offset >= MemoBlockSize) {
             memo.Code = 1005;
             return memo;
         }
-        const std::int64_t length = std::int64_t(head[4]) | std::int64_t(head[5]) << 8 |
-                                    std::int64_t(head[6]) << 16 | std::int64_t(head[7]) << 24;
+        // Signed 32 bits: a length of 0x80000000 or more is negative, no text.
+        const std::int64_t length =
+            static_cast<std::int32_t>(std::uint32_t(head[4]) | std::uint32_t(head[5]) << 8 |
+                                      std::uint32_t(head[6]) << 16 | std::uint32_t(head[7]) << 24);
         if (length <= offset) return memo;
         text = Text(Dbt, start + offset, start + length);
     }

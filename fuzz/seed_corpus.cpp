@@ -206,6 +206,20 @@ void MemoSeeds(TSeeds& seeds) {
         PutLE32(dbt, 3 * Block, 3);
         seeds.Add("memo", "dbase4-free-cycle", MemoInput(1 | WriteMemos, 2, dbt));
     }
+    {
+        // A length of 0x80000000 (negative: no text) before a memo that must not run into it.
+        TBytes dbt(Block, 0);
+        PutLE32(dbt, 0, 3);
+        AppendMemoBlocks(dbt, TDbtLayout::Dbase4, "first");
+        AppendMemoBlocks(dbt, TDbtLayout::Dbase4, "second");
+        PutLE32(dbt, Block + 4, 0x80000000u);
+        seeds.Add("memo", "dbase4-negative-length", MemoInput(1, 1, dbt));
+        // A file that ends two bytes into a block that has no signature.
+        TBytes cut(Block, 0);
+        cut.push_back('A');
+        cut.push_back('B');
+        seeds.Add("memo", "dbase4-cut-signature", MemoInput(1, 1, cut));
+    }
     seeds.Add("memo", "empty", MemoInput(1 | WriteMemos, 1, {}));
 }
 

@@ -12,7 +12,9 @@
 
 #include <charconv>
 #include <chrono>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 namespace merk {
 
@@ -39,7 +41,7 @@ public:
         Last_ = now;
         Draw(recNo);
     }
-    void Finish() {
+    void Finish() override {
         if (Shown_) std::fputs("\r\x1b[K", stderr);
         Shown_ = false;
     }
@@ -186,7 +188,10 @@ int RunConversions(const TCommandLine& cmd) {
             if (StdoutIsTerminal()) created = TerminalSafe(created);
             std::printf("Created File: %s\n", created.c_str());
             // A script that cannot be told which file was written learns it from the status.
-            if (std::fflush(stdout) != 0 || std::ferror(stdout)) RunError(101);
+            if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+                RunFileError(101, "standard output",
+                             std::string("write failed (") + std::strerror(errno) + ")");
+            }
         }
         RemoveErrorReport();
     });

@@ -136,8 +136,20 @@ void TExtractApp::GetEvent(ui::TEvent& event) {
 }
 
 void TExtractApp::PreviewEvent(ui::TEvent& event) {
-    if (event.What == ui::evMouseDown && event.Mouse.Buttons != ui::mbLeftButton)
-        event.What = ui::evNothing;
+    if ((event.What & ui::evMouse) == 0) return;
+    if (event.What == ui::evMouseDown && event.Mouse.Buttons != ui::mbLeftButton &&
+        DropMouse_ == TMouseDrop::None) {
+        // A view that follows a left press already held waits for its release.
+        DropMouse_ = (event.Mouse.Buttons & ui::mbLeftButton) != 0 ? TMouseDrop::AllButLeftRelease
+                                                                   : TMouseDrop::All;
+    }
+    if (DropMouse_ == TMouseDrop::None) return;
+    if (event.What == ui::evMouseUp) {
+        const bool keep = DropMouse_ == TMouseDrop::AllButLeftRelease;
+        DropMouse_ = TMouseDrop::None;
+        if (keep) return;
+    }
+    event.What = ui::evNothing;
 }
 
 void TExtractApp::ShowHelp(ui::TEvent& event) {

@@ -69,10 +69,14 @@ class TExtractApp : public ui::TApplication {
 
   protected:
     // A mouse press with any button but the left one alone becomes no event, before even the
-    // status line sees it: the right button does nothing anywhere.
+    // status line sees it, and so does every mouse event after it until all buttons are up:
+    // the right button does nothing anywhere, also in an open menu, which acts on the release.
     void PreviewEvent(ui::TEvent& event) override;
 
   private:
+    enum class TMouseDrop { None, All, AllButLeftRelease };
+    TMouseDrop DropMouse_ = TMouseDrop::None;
+
     void ShowHelp(ui::TEvent& event);
     template <class TDialogKind> void RunExtraction(std::uint16_t helpContext);
 };

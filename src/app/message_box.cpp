@@ -139,7 +139,8 @@ bool FileExists(std::string_view name) {
     if (name.empty()) return false;
     std::error_code ec;
     auto st = std::filesystem::status(ResolveDosName(std::string(name)), ec);
-    return !ec && std::filesystem::exists(st) && !std::filesystem::is_directory(st);
+    // Only a regular file can be converted; a pipe or device could block the reader.
+    return !ec && std::filesystem::is_regular_file(st);
 }
 
 } // namespace merk::app

@@ -228,13 +228,17 @@ void TIndexedTable::NoMemo(const TFieldDesc* Field, std::string_view Name) {
     std::snprintf(version, sizeof version, "0x%02X", Version);
     const std::string noFile = std::string("table version ") + version + " has no memo file";
     std::string what;
+    // Asked for memo lines or a memo width without a field: the table's memo field is the
+    // one that cannot be read.
+    for (std::uint16_t i = 0; Field == nullptr && Name.empty() && i < FieldCount; ++i) {
+        if (Fields[i].FieldType == 'M') Field = &Fields[i];
+    }
     if (Field != nullptr) {
         const std::string name(Field->Name.data(), strnlen(Field->Name.data(), Field->Name.size()));
-        what = Field->FieldType == 'M'
-                   ? "memo field \"" + name + "\": " + noFile
-                   : "field \"" + name + "\" of type " +
-                         std::string(1, static_cast<char>(Field->FieldType)) +
-                         " is no memo field (type M needed)";
+        what = Field->FieldType == 'M' ? "memo field \"" + name + "\": " + noFile
+                                       : "field \"" + name + "\" of type " +
+                                             std::string(1, static_cast<char>(Field->FieldType)) +
+                                             " is no memo field (type M needed)";
     } else if (!Name.empty()) {
         what = "no field \"" + std::string(Name) + "\" (memo field needed)";
     } else {

@@ -5,6 +5,7 @@
 #include "platform/runtime.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 
@@ -373,8 +374,11 @@ void TMemoFile4::BeginMemoText() {
     for (std::size_t i = 0; i < signatureBytes; ++i) {
         if (head[MemoSignature + i] != 0xFF) {
             AtEnd = true;
-            BadHeader("no memo signature 0xFF 0xFF" +
-                      std::string(TableVersion == 0x8B ? " (no dBASE IV memo file)" : ""));
+            char version[8];
+            std::snprintf(version, sizeof version, "0x%02X", TableVersion);
+            BadHeader(std::string("no memo signature 0xFF 0xFF: a damaged block, or no dBASE IV "
+                                  "memo file (table version ") +
+                      version + ")");
             return;
         }
     }

@@ -4,6 +4,7 @@
 #include "extract/converters.h"
 #include "extract/progress.h"
 #include "ui/button.h"
+#include "ui/fit_path.h"
 #include "ui/static_text.h"
 
 #include <memory>
@@ -18,6 +19,9 @@ namespace {
 using ui::TRect;
 
 constexpr int kRuleLength = 53;
+constexpr std::string_view kSelectedLabel = "Selected File: ";
+// The static text's one row, from column 4 to 60 of the dialog.
+constexpr std::size_t kSelectedWidth = 60 - 4;
 
 } // namespace
 
@@ -26,7 +30,10 @@ TExtractDialog::TExtractDialog(std::string_view title) : ui::TDialog(TRect(5, 3,
     auto blank = std::make_unique<ui::TView>(TRect(5, 3, 60, 10));
     blank->Options |= ui::ofSelectable;
     Insert(std::move(blank));
-    Insert(std::make_unique<ui::TStaticText>(TRect(4, 2, 60, 3), "Selected File: " + SelectedFile));
+    // An unbroken path longer than the row would wrap out of it and leave the row empty.
+    Insert(std::make_unique<ui::TStaticText>(
+        TRect(4, 2, 60, 3), std::string(kSelectedLabel) +
+                                ui::FitPath(SelectedFile, kSelectedWidth - kSelectedLabel.size())));
     Insert(std::make_unique<ui::TStaticText>(
         TRect(4, 4, 60, 5), "Start Extraction to a Merkato Database-Text file ???"));
     Insert(std::make_unique<ui::TStaticText>(TRect(4, 5, 60, 6), std::string(kRuleLength, '=')));

@@ -1,8 +1,10 @@
 // Progress of a conversion on the text screen, over the extraction dialog.
 #include "extract/progress.h"
 
+#include "ui/fit_path.h"
 #include "ui/text_screen.h"
 
+#include <chrono>
 #include <string>
 
 namespace merk {
@@ -16,17 +18,48 @@ constexpr int kCounterWidth = 28;
 // From column 10 to the dialog's right frame at column 75, less "Created File: ".
 constexpr std::size_t kFinalPathWidth = 65 - 14;
 
-// A path shortened for the screen only: its end, where the file's name is, after "...".
-std::string FitPath(const std::string& path, std::size_t width) {
-    if (path.size() <= width) return path;
-    return "..." + path.substr(path.size() - (width - 3));
-}
+// About 16 counter updates a second, readable. The clock is read once every 64 records,
+// well within that time even for a record with a large memo, so that a table of short
+// records pays next to nothing for its counter.
+constexpr auto kCounterEvery = std::chrono::milliseconds(60);
+constexpr int kRecordsPerClockRead = 64;
 
-// The Part's own positions on the text screen.
+// Over the extraction dialog. Each step goes to the terminal at once: no event loop runs
+// during a conversion to do a flush the terminal driver has put off.
 class TScreenProgress : public TProgressSink {
 public:
-    void Start() override { ShowExtractionStart(); }
-    void Counter(std::int32_t recNo) override { ShowRecordCounter(recNo); }
+    void Start() override {
+        ShowExtractionStart();
+        ui::TextScreen().Update();
+        Last_ = std::chrono::steady_clock::now();
+        Pending_ = false;
+        UntilClock_ = 1;
+    }
+    void Counter(std::int32_t recNo) override {
+        RecNo_ = recNo;
+        Pending_ = true;
+        if (--UntilClock_ > 0) return;
+        UntilClock_ = kRecordsPerClockRead;
+        auto now = std::chrono::steady_clock::now();
+        if (now - Last_ < kCounterEvery) return;
+        Last_ = now;
+        Show();
+    }
+    void Finish() override {
+        if (Pending_) Show();
+    }
+
+private:
+    void Show() {
+        Pending_ = false;
+        ShowRecordCounter(RecNo_);
+        ui::TextScreen().Update();
+    }
+
+    std::chrono::steady_clock::time_point Last_;
+    std::int32_t RecNo_ = 0;
+    int UntilClock_ = 1;
+    bool Pending_ = false;
 };
 
 TScreenProgress gScreenProgress;
@@ -52,20 +85,25 @@ void ShowExtractionStart() {
 }
 
 void ShowRecordCounter(std::int32_t recNo) {
+    // The number and the blanks after it in one write, so that no flush in between can
+    // show the field blank; the cursor then stands after the number.
+    const std::string number = std::to_string(recNo);
+    std::string field = number;
+    field.resize(kCounterWidth, ' ');
     ui::TTextScreen& screen = ui::TextScreen();
     screen.GotoXY(kCounterColumn, kCounterRow);
-    screen.Write(std::string(kCounterWidth, ' '));
-    screen.GotoXY(kCounterColumn, kCounterRow);
-    screen.Write(std::to_string(recNo));
+    screen.Write(field);
+    screen.GotoXY(kCounterColumn + static_cast<int>(number.size()), kCounterRow);
 }
 
 void ShowFinalMessage(const std::string& createdFile) {
     ClearLine(10, 10);
     ClearLine(10, 9);
     ui::TTextScreen& screen = ui::TextScreen();
-    screen.WriteLn("Created File: " + FitPath(createdFile, kFinalPathWidth));
+    screen.WriteLn("Created File: " + ui::FitPath(createdFile, kFinalPathWidth));
     ClearLine(10, 11);
     screen.WriteLn("Ok, finished !!!  Press a key.....");
+    screen.Update();
 }
 
 void SetProgressSink(TProgressSink* sink) { gSink = sink; }

@@ -19,6 +19,8 @@ public:
     virtual ~TProgressSink() = default;
     virtual void Start() = 0;
     virtual void Counter(std::int32_t recNo) = 0;
+    // After the last record: the counter shows where the conversion ended.
+    virtual void Finish() {}
 };
 
 // The sink of the conversions from now on; nullptr restores the text screen.

@@ -349,6 +349,7 @@ void ConvertTable(const std::string& path, std::string& createdFile, TConversion
         TBatchWalk walk(file, conversion, ConversionJobs());
         walk.Run();
     }
+    Progress().Finish();
     AreaCloseAll();
     file.Close();
 }

@@ -7,7 +7,9 @@ namespace merk {
 
 bool StderrIsTerminal() { return isatty(STDERR_FILENO) == 1; }
 
-bool StdoutIsTerminal() { return isatty(STDOUT_FILENO) == 1; }
+bool StdoutIsTerminal() {
+    return isatty(STDOUT_FILENO) == 1;
+}
 
 std::string TerminalSafe(std::string_view text) {
     std::string out;

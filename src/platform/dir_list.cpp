@@ -53,8 +53,11 @@ int ListDirectory(const std::string& dir, std::vector<TDirEntry>& entries) {
         TDirEntry entry;
         entry.Name = name;
         struct stat st {};
-        if (fstatat(fd, name.c_str(), &st, 0) == 0 ||
-            fstatat(fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+        if (fstatat(fd, name.c_str(), &st, 0) == 0) {
+            // A pipe, device or socket is no file to choose: opening one could block.
+            if (!S_ISDIR(st.st_mode) && !S_ISREG(st.st_mode)) continue;
+            Describe(st, entry);
+        } else if (fstatat(fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
             Describe(st, entry);
         }
         entries.push_back(std::move(entry));

@@ -195,13 +195,13 @@ std::uint16_t DosDelete(const std::string& name) {
     const std::string path = ResolveDosName(name);
     struct stat st {};
     if (lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return 5;
-    return unlink(path.c_str()) == 0 ? 0 : Code(errno);
+    return unlink(path.c_str()) == 0 ? 0 : DosPathError(errno, path);
 }
 
 std::uint16_t DosRename(const std::string& from, const std::string& to) {
     const std::string source = ResolveDosName(from);
     const std::string target = ResolveDosName(to);
-    return rename(source.c_str(), target.c_str()) == 0 ? 0 : Code(errno);
+    return rename(source.c_str(), target.c_str()) == 0 ? 0 : DosPathError(errno, source);
 }
 
 std::uint16_t DosLock(int handle, std::int64_t pos, std::int64_t len) {
@@ -241,7 +241,7 @@ std::uint16_t DosUnlock(int handle, std::int64_t pos, std::int64_t len) {
 
 std::uint16_t DosChDir(const std::string& dir) {
     const std::string path = ResolveDosName(dir);
-    return chdir(path.c_str()) == 0 ? 0 : Code(errno);
+    return chdir(path.c_str()) == 0 ? 0 : DosPathError(errno, path);
 }
 
 std::uint16_t DosGetDir(std::string& dir) {

@@ -166,7 +166,7 @@ std::uint16_t DosPathError(int err, const std::string& path) {
     return static_cast<std::uint16_t>(DosErrorFromErrno(err));
 }
 
-static std::string_view KindOfMode(unsigned mode) {
+std::string_view FileKindName(unsigned mode) {
     if (S_ISREG(mode)) return {};
     if (S_ISDIR(mode)) return "directory";
     if (S_ISFIFO(mode)) return "named pipe";
@@ -179,7 +179,7 @@ static std::string_view KindOfMode(unsigned mode) {
 std::string_view NonRegularKind(const std::string& path) {
     struct stat st {};
     if (stat(ResolveDosName(path).c_str(), &st) != 0) return {};
-    return KindOfMode(st.st_mode);
+    return FileKindName(st.st_mode);
 }
 
 std::uint16_t FindFirst(const std::string& path, std::uint8_t attrMask, TSearchRec& rec) {

@@ -56,5 +56,7 @@ std::uint16_t DosPathError(int err, const std::string& path);
 // Tables, memo files and help files must be regular files: nothing else has an end that a
 // reader can rely on.
 std::string_view NonRegularKind(const std::string& path);
+// The same for a file of mode `mode` (st_mode); empty for a regular file.
+std::string_view FileKindName(unsigned mode);
 
 } // namespace merk

@@ -7,13 +7,13 @@
 #include <csignal>
 #include <cstdio>
 #include <exception>
+#include <fcntl.h>
 #include <new>
 #include <stdexcept>
-#include <system_error>
 #include <string>
-#include <utility>
-#include <fcntl.h>
+#include <system_error>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 extern "C" char __executable_start; // NOLINT: provided by the linker
@@ -121,8 +121,7 @@ TErrorContext& RunErrorContext() {
     return context;
 }
 
-TErrorContextScope::TErrorContextScope(std::string file)
-    : Unwinding_(std::uncaught_exceptions()) {
+TErrorContextScope::TErrorContextScope(std::string file) : Unwinding_(std::uncaught_exceptions()) {
     RunErrorContext() = TErrorContext{std::move(file), 0};
 }
 

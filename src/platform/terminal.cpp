@@ -48,9 +48,21 @@ std::atomic<bool> gFullScreen{false}; // the terminal shows our screen and needs
 std::atomic<bool> gResumed{false};
 std::atomic<bool> gResized{false};
 
-constexpr std::array kFatalSignals{SIGHUP, SIGQUIT, SIGILL, SIGABRT, SIGBUS, SIGFPE, SIGSEGV};
-std::array<struct sigaction, kFatalSignals.size()> gOldFatal{};
-std::array<bool, kFatalSignals.size()> gFatalInstalled{};
+// Every signal whose default action ends the process, except the user break (SIGINT,
+// SIGTERM), which the run-time layer handles; the real-time ones are added at run time.
+constexpr std::array kFatalSignals{
+    SIGHUP,  SIGQUIT, SIGILL,    SIGTRAP, SIGABRT, SIGBUS,    SIGFPE,  SIGSEGV, SIGUSR1, SIGUSR2,
+    SIGPIPE, SIGALRM, SIGSTKFLT, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGIO,   SIGPWR,  SIGSYS};
+constexpr int kSignalSlots = 65; // signal numbers 1-64
+std::array<struct sigaction, kSignalSlots> gOldFatal{};
+std::array<bool, kSignalSlots> gFatalInstalled{};
+
+bool FatalSignal(int sig) {
+    if (sig >= SIGRTMIN && sig <= SIGRTMAX) return true;
+    for (int s : kFatalSignals)
+        if (s == sig) return true;
+    return false;
+}
 struct sigaction gOldStop {};
 struct sigaction gOldCont {};
 struct sigaction gOldWinch {};
@@ -80,11 +92,8 @@ void RestoreFromSignal() {
 
 void OnFatalSignal(int sig, siginfo_t* info, void*) {
     RunEmergencyHooks();
-    std::size_t i = 0;
-    while (i < kFatalSignals.size() && kFatalSignals[i] != sig)
-        ++i;
-    if (i < kFatalSignals.size()) {
-        struct sigaction old = gOldFatal[i];
+    if (sig > 0 && sig < kSignalSlots) {
+        struct sigaction old = gOldFatal[static_cast<std::size_t>(sig)];
         if (old.sa_handler == SIG_IGN) old.sa_handler = SIG_DFL;
         sigaction(sig, &old, nullptr);
     }
@@ -190,6 +199,7 @@ struct TTerminal::TState {
     int CursorY = 0;
     TCursorShape Cursor = TCursorShape::Hidden;
     std::vector<cchar_t> Row;
+    std::string ClearAtEnd; // on a terminal without an alternate screen
 
     ~TState() {
         End();
@@ -204,6 +214,7 @@ struct TTerminal::TState {
         set_term(Screen);
         if (Mouse) WriteAll(OutFd, kMouseOff, std::strlen(kMouseOff));
         endwin();
+        if (!ClearAtEnd.empty()) WriteAll(OutFd, ClearAtEnd.data(), ClearAtEnd.size());
         gFullScreen.store(false);
     }
 
@@ -247,10 +258,13 @@ void InstallHandlers() {
     sigemptyset(&sa.sa_mask);
     sa.sa_sigaction = OnFatalSignal;
     sa.sa_flags = SA_SIGINFO;
-    for (std::size_t i = 0; i < kFatalSignals.size(); ++i) {
-        sigaction(kFatalSignals[i], nullptr, &gOldFatal[i]);
+    for (int sig = 1; sig < kSignalSlots && sig <= SIGRTMAX; ++sig) {
+        if (!FatalSignal(sig)) continue;
+        auto i = static_cast<std::size_t>(sig);
+        if (sigaction(sig, nullptr, &gOldFatal[i]) != 0) continue;
+        // An ignored signal stays ignored; a handler there before runs after ours.
         gFatalInstalled[i] = gOldFatal[i].sa_handler != SIG_IGN;
-        if (gFatalInstalled[i]) sigaction(kFatalSignals[i], &sa, nullptr);
+        if (gFatalInstalled[i]) sigaction(sig, &sa, nullptr);
     }
     struct sigaction plain {};
     sigemptyset(&plain.sa_mask);
@@ -270,8 +284,8 @@ void RestoreJobSignals() {
 }
 
 void RemoveHandlers() {
-    for (std::size_t i = 0; i < kFatalSignals.size(); ++i)
-        if (gFatalInstalled[i]) sigaction(kFatalSignals[i], &gOldFatal[i], nullptr);
+    for (std::size_t i = 0; i < gFatalInstalled.size(); ++i)
+        if (gFatalInstalled[i]) sigaction(static_cast<int>(i), &gOldFatal[i], nullptr);
     gFatalInstalled.fill(false);
     RestoreJobSignals();
 }
@@ -344,6 +358,13 @@ std::unique_ptr<TTerminal> OpenTerminal(std::string& error, int inFd, int outFd)
     gFullScreen.store(true);
     gRestore.InFd = inFd;
     gRestore.OutFd = outFd;
+    if (Capability("cup").empty() || Capability("clear").empty()) {
+        s.reset();
+        RestoreJobSignals();
+        error = std::string("the terminal type \"") + term +
+                "\" cannot move the cursor or clear the screen";
+        return nullptr;
+    }
     if (COLS < kMinWidth || LINES < kMinHeight) {
         int width = COLS;
         int height = LINES;
@@ -382,7 +403,14 @@ std::unique_ptr<TTerminal> OpenTerminal(std::string& error, int inFd, int outFd)
     if (s->Mouse) leave += kMouseOff;
     leave += Capability("sgr0");
     leave += Capability("cnorm");
-    leave += Capability("rmcup");
+    const std::string rmcup = Capability("rmcup");
+    leave += rmcup;
+    // Without a screen of its own to leave, the last one would stay under the shell's
+    // prompt and any report: a clean screen, the cursor at the top left.
+    if (rmcup.empty()) {
+        s->ClearAtEnd = Capability("clear");
+        leave += s->ClearAtEnd;
+    }
     gRestore.Length = std::min(leave.size(), gRestore.Bytes.size());
     std::memcpy(gRestore.Bytes.data(), leave.data(), gRestore.Length);
 

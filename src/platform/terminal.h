@@ -15,9 +15,12 @@ class TTerminal;
 // known terminal or the terminal has fewer than 80 x 25 cells.
 //
 // While it is open the terminal is given back to the shell's state by the exit chain (an
-// exit handler installed on the first open), by SIGHUP, SIGQUIT and the crash signals
-// (restore bytes and the shell's modes written from the signal handler, then the signal
-// is raised again) and by the run-time layer's emergency hooks. Ctrl-Z stops the program
+// exit handler installed on the first open), by every signal whose default action ends the
+// process, SIGHUP, SIGQUIT, SIGUSR1, SIGALRM, the crash signals and the others (restore
+// bytes and the shell's modes written from the signal handler, then the signal is raised
+// again) and by the run-time layer's emergency hooks. Without an alternate screen the
+// restore clears the screen and homes the cursor. A terminal that cannot move the cursor
+// or clear the screen (TERM=dumb) is refused. Ctrl-Z stops the program
 // with the terminal restored; on resume the screen is repainted. Call InitRuntime first,
 // so that SIGINT and SIGTERM stay the user break.
 std::unique_ptr<TTerminal> OpenTerminal(std::string& error, int inFd = 0, int outFd = 1);

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <condition_variable>
 #include <deque>
 #include <csignal>
@@ -27,23 +28,48 @@ constexpr std::size_t kBufferSize = 2 * 1024 * 1024;
 constexpr int kWriteError = 101;
 constexpr int kNotOpen = 103;
 
-// The temporary file of the atomic file being written, for the emergency hook; a conversion
-// writes one output file at a time.
-char gTempPath[4096];
+// The temporary file of the atomic file being written, for the emergency hook: its
+// directory's descriptor and its name there. A conversion writes one output file at a time.
+int gTempDir = -1;
+char gTempLeaf[256];
 
 void RemoveTempOnKill() {
-    if (gTempPath[0] != '\0') unlink(gTempPath);
+    if (gTempLeaf[0] != '\0') unlinkat(gTempDir, gTempLeaf, 0);
 }
 
-void SetEmergencyTemp(const std::string& path) {
-    if (path.size() >= sizeof gTempPath) return;
-    std::memcpy(gTempPath, path.c_str(), path.size() + 1);
+void SetEmergencyTemp(int dir, const std::string& leaf) {
+    if (leaf.size() >= sizeof gTempLeaf) return;
+    gTempDir = dir;
+    std::memcpy(gTempLeaf, leaf.c_str(), leaf.size() + 1);
     AddEmergencyHook(RemoveTempOnKill);
 }
 
 void ClearEmergencyTemp() {
     RemoveEmergencyHook(RemoveTempOnKill);
-    gTempPath[0] = '\0';
+    gTempLeaf[0] = '\0';
+}
+
+constexpr int kDirFlags = O_PATH | O_DIRECTORY | O_CLOEXEC;
+
+// A descriptor of the directory `dir`; -1 with errno on failure. A path longer than the
+// system takes in one call is opened component by component.
+int OpenDirectory(const std::string& dir) {
+    if (dir.size() < PATH_MAX) return ::open(dir.c_str(), kDirFlags);
+    int fd = ::open(dir[0] == '/' ? "/" : ".", kDirFlags);
+    std::size_t at = 0;
+    while (fd >= 0 && at < dir.size()) {
+        std::size_t end = dir.find('/', at);
+        if (end == std::string::npos) end = dir.size();
+        if (end > at) {
+            const int next = ::openat(fd, dir.substr(at, end - at).c_str(), kDirFlags);
+            const int err = errno;
+            ::close(fd);
+            errno = err;
+            fd = next;
+        }
+        at = end + 1;
+    }
+    return fd;
 }
 
 // Ends the program with run-time error `code`, the detail naming the file, what failed and
@@ -55,17 +81,16 @@ void ClearEmergencyTemp() {
 }
 
 // Fail for a create, open or rename of `tried` that the system refused with errno.
-[[noreturn]] void FailPath(const std::string& tried, const std::string& path, std::string_view what) {
+[[noreturn]] void FailPath(const std::string& tried, const std::string& path,
+                           std::string_view what) {
     const int err = errno;
     Fail(DosPathError(err, tried), path, what, err);
 }
 
-// A name for a temporary file in the directory of `path` that always fits a file name,
-// however long the name of `path` is.
-std::string TempNameBeside(const std::string& path, unsigned attempt) {
-    const std::size_t slash = path.rfind('/');
-    const std::string dir = slash == std::string::npos ? "" : path.substr(0, slash + 1);
-    return dir + ".cvt" + std::to_string(::getpid()) + "_" + std::to_string(attempt) + ".tmp";
+// A name for a temporary file beside the file being written that always fits a file name,
+// however long the file's own name is.
+std::string TempName(unsigned attempt) {
+    return ".cvt" + std::to_string(::getpid()) + "_" + std::to_string(attempt) + ".tmp";
 }
 
 // Writes all of data[0 .. size) to `fd`; false when the system refused it (errno says why,
@@ -188,23 +213,35 @@ void TTextFile::Discard() {
     if (Fd_ >= 0) ::close(Fd_);
     Fd_ = -1;
     Unnamed_ = false;
-    if (!TempPath_.empty()) {
-        ::unlink(TempPath_.c_str());
+    if (!TempLeaf_.empty()) {
+        ::unlinkat(Dir_, TempLeaf_.c_str(), 0);
         ClearEmergencyTemp();
-        TempPath_.clear();
+        TempLeaf_.clear();
     }
+    if (Dir_ >= 0) ::close(Dir_);
+    Dir_ = -1;
     Buf_.reset();
     Cap_ = 0;
     Fill_ = 0;
 }
 
-void TTextFile::Open(const std::string& path, int flags) {
+void TTextFile::OpenDirectoryOf(const std::string& path) {
     Discard();
-    std::string name = ResolveDosName(path);
-    int fd = ::open(name.c_str(), flags | O_WRONLY | O_CLOEXEC, 0666);
-    if (fd < 0) FailPath(name, name, "cannot be opened");
+    Path_ = ResolveDosName(path);
+    const std::size_t slash = Path_.rfind('/');
+    Leaf_ = slash == std::string::npos ? Path_ : Path_.substr(slash + 1);
+    const std::string dir = slash == std::string::npos ? "."
+                            : slash == 0               ? "/"
+                                                       : Path_.substr(0, slash);
+    Dir_ = OpenDirectory(dir);
+    if (Dir_ < 0) FailPath(Path_, Path_, "cannot be created");
+}
+
+void TTextFile::Open(const std::string& path, int flags) {
+    OpenDirectoryOf(path);
+    const int fd = ::openat(Dir_, Leaf_.c_str(), flags | O_WRONLY | O_CLOEXEC, 0666);
+    if (fd < 0) FailPath(Path_, Path_, "cannot be opened");
     Fd_ = fd;
-    Path_ = name;
     AllocateBuffer();
 }
 
@@ -213,57 +250,55 @@ void TTextFile::Rewrite(const std::string& path) {
 }
 
 std::string_view TTextFile::Append(const std::string& path) {
-    Discard();
-    const std::string name = ResolveDosName(path);
-    const int fd = ::open(name.c_str(),
-                          O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY |
-                              O_CLOEXEC,
-                          0666);
+    OpenDirectoryOf(path);
+    const int fd = ::openat(
+        Dir_, Leaf_.c_str(),
+        O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
     struct stat st {};
     if (fd < 0) {
         const int err = errno;
-        if (::lstat(name.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
-            return S_ISLNK(st.st_mode) ? "symbolic link" : NonRegularKind(name);
+        if (::fstatat(Dir_, Leaf_.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISREG(st.st_mode)) {
+            Discard();
+            return S_ISLNK(st.st_mode) ? "symbolic link" : FileKindName(st.st_mode);
+        }
         errno = err;
-        FailPath(name, name, "cannot be opened");
+        FailPath(Path_, Path_, "cannot be opened");
     }
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
-        return NonRegularKind(name).empty() ? "special file" : NonRegularKind(name);
+        Discard();
+        return FileKindName(st.st_mode);
     }
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     Fd_ = fd;
-    Path_ = name;
     AllocateBuffer();
     return {};
 }
 
 void TTextFile::RewriteAtomic(const std::string& path) {
-    Discard();
-    std::string name = ResolveDosName(path);
-    std::size_t slash = name.rfind('/');
-    std::string dir = slash == std::string::npos ? "." : name.substr(0, slash + 1);
+    OpenDirectoryOf(path);
     // An unnamed file in the target's directory: if the program is killed before Close, the
     // system removes it, and nothing of the conversion is left behind.
-    int fd = ::open(dir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    int fd = ::openat(Dir_, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
     if (fd >= 0) {
         Unnamed_ = true;
     } else if (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL) {
         // A file system without unnamed files: a named temporary beside the target, removed
         // by the destructor and by the emergency hook.
-        std::string temp = TempNameBeside(name, 0) + "XXXXXX";
-        fd = ::mkstemp(temp.data());
-        if (fd < 0) FailPath(temp, name, "cannot be created");
-        mode_t mask = ::umask(0);
-        ::umask(mask);
-        ::fchmod(fd, 0666 & ~mask); // mkstemp creates 0600; give the mode of a plain create
-        TempPath_ = temp;
-        SetEmergencyTemp(temp);
+        for (unsigned attempt = 0; fd < 0; ++attempt) {
+            const std::string temp = TempName(attempt);
+            fd = ::openat(Dir_, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+            if (fd >= 0) {
+                TempLeaf_ = temp;
+                SetEmergencyTemp(Dir_, temp);
+            } else if (errno != EEXIST || attempt > 100) {
+                FailPath(Path_, Path_, "cannot be created");
+            }
+        }
     } else {
-        FailPath(name, name, "cannot be created");
+        FailPath(Path_, Path_, "cannot be created");
     }
     Fd_ = fd;
-    Path_ = name;
     AllocateBuffer();
 }
 
@@ -272,15 +307,14 @@ void TTextFile::RewriteAtomic(const std::string& path) {
 void TTextFile::NameUnnamed() {
     std::string proc = "/proc/self/fd/" + std::to_string(Fd_);
     for (unsigned attempt = 0;; ++attempt) {
-        std::string temp = TempNameBeside(Path_, attempt);
-        if (::linkat(AT_FDCWD, proc.c_str(), AT_FDCWD, temp.c_str(), AT_SYMLINK_FOLLOW) == 0) {
-            TempPath_ = temp;
-            SetEmergencyTemp(temp);
+        const std::string temp = TempName(attempt);
+        if (::linkat(AT_FDCWD, proc.c_str(), Dir_, temp.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+            TempLeaf_ = temp;
+            SetEmergencyTemp(Dir_, temp);
             Unnamed_ = false;
             return;
         }
-        if (errno != EEXIST || attempt > 100)
-            FailPath(temp, Path_, "cannot be created");
+        if (errno != EEXIST || attempt > 100) FailPath(Path_, Path_, "cannot be created");
     }
 }
 
@@ -375,12 +409,14 @@ void TTextFile::Close() {
     Buf_.reset();
     Cap_ = 0;
     if (::close(fd) != 0) Fail(kWriteError, Path_, "write failed", errno);
-    if (!TempPath_.empty()) {
-        if (::rename(TempPath_.c_str(), Path_.c_str()) != 0)
+    if (!TempLeaf_.empty()) {
+        if (::renameat(Dir_, TempLeaf_.c_str(), Dir_, Leaf_.c_str()) != 0)
             FailPath(Path_, Path_, "cannot be put in place");
         ClearEmergencyTemp();
-        TempPath_.clear();
+        TempLeaf_.clear();
     }
+    ::close(Dir_);
+    Dir_ = -1;
 }
 
 } // namespace merk

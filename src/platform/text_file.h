@@ -67,6 +67,8 @@ class TTextFile final : public TTextBuffer {
 
   private:
     void Open(const std::string& path, int flags);
+    // Resolves `path`, opens its directory into Dir_ and sets Path_ and Leaf_.
+    void OpenDirectoryOf(const std::string& path);
     void AllocateBuffer();
     bool StartBehind();
     void FlushBuffer();
@@ -77,8 +79,12 @@ class TTextFile final : public TTextBuffer {
 
     int Fd_ = -1;
     std::string Path_;
+    // The file is named relative to a descriptor of its directory, so that the depth of the
+    // directory does not matter: Dir_ (kept while the file is open) and Leaf_, its name there.
+    int Dir_ = -1;
+    std::string Leaf_;
     bool Unnamed_ = false; // an atomic file that has no name yet
-    std::string TempPath_; // the temporary name of an atomic file until it is renamed
+    std::string TempLeaf_; // the temporary name of an atomic file until it is renamed
     // The buffer of an open file is the text buffer's; its Cap_ is 0 while closed.
     // The writing thread with the buffer it writes, from the first full buffer on.
     class TWriteBehind;

@@ -29,6 +29,8 @@ std::uint16_t GetAltCode(char letter) {
 
 char GetAltChar(std::uint16_t keyCode) {
     if ((keyCode & 0xFF) != 0) return 0;
+    // Alt-Space: the hot key of the menu named by character 0xF0 ("≡").
+    if (keyCode == kbAltSpace) return '\xF0';
     for (char c = 'A'; c <= 'Z'; ++c)
         if (GetAltCode(c) == keyCode) return c;
     return 0;

@@ -2,6 +2,7 @@
 #include "ui/file_dialog.h"
 
 #include "ui/button.h"
+#include "ui/fit_path.h"
 #include "ui/history.h"
 #include "ui/label.h"
 #include "ui/message_box.h"
@@ -151,10 +152,9 @@ void TFileInfoPane::Draw() {
     const int width = std::max(Size.X - 2, 0);
     TDrawBuffer b;
     b.MoveChar(0, ' ', color, Size.X);
-    std::string path = JoinMask(List_.Model().Directory(), List_.Model().Mask());
-    if (static_cast<int>(path.size()) > width && width > 3)
-        path = "..." + path.substr(path.size() - static_cast<std::size_t>(width - 3));
-    b.MoveStr(1, path.substr(0, static_cast<std::size_t>(width)), color);
+    const std::string path = FitPath(JoinMask(List_.Model().Directory(), List_.Model().Mask()),
+                                     static_cast<std::size_t>(width));
+    b.MoveStr(1, path, color);
     WriteLine(0, 0, Size.X, 1, b);
 
     b.MoveChar(0, ' ', color, Size.X);

@@ -1,10 +1,9 @@
 // Reading help files and laying out their topics.
 #include "ui/help_file.h"
 
-#include "platform/dir_list.h"
+#include "platform/dos_files.h"
 
 #include <algorithm>
-#include <fstream>
 
 namespace merk::ui {
 
@@ -91,6 +90,7 @@ class TParser {
             const auto nl = text.find('\n');
             std::string_view line = text.substr(0, nl);
             text = nl == std::string_view::npos ? std::string_view{} : text.substr(nl + 1);
+            Rest_ = text;
             ++lineNo;
             if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
             if (line.size() > kMaxLine) {
@@ -112,6 +112,12 @@ class TParser {
         if (!line.empty() && line.front() == ';') return;
         if (line.substr(0, 6) == ".topic" && (line.size() == 6 || IsBlank(line[6]))) {
             StartTopic(lineNo, line.substr(6));
+            // Room for a paragraph per line up to the next topic, looked for once: a topic of
+            // many short paragraphs then does not grow its list by copying.
+            const std::size_t next = Rest_.find("\n.topic");
+            const std::string_view body = Rest_.substr(0, next);
+            Current().Paragraphs.reserve(
+                static_cast<std::size_t>(std::count(body.begin(), body.end(), '\n')) + 1);
             return;
         }
         if (!line.empty() && line.front() == '.') {
@@ -191,6 +197,7 @@ class TParser {
             ByContext_[ctx] = index;
         if (!topic.Name.empty()) ByName_[LowerCase(topic.Name)] = index;
         Topics_.push_back(std::move(topic));
+        TopicPending_ = Pending_.size();
         InTopic_ = true;
     }
 
@@ -208,8 +215,9 @@ class TParser {
             ++lead;
         if (lead > 0) {
             paras.erase(paras.begin(), paras.begin() + static_cast<std::ptrdiff_t>(lead));
-            for (TPendingRef& r : Pending_)
-                if (r.Topic == Topics_.size() - 1) r.Paragraph -= lead;
+            // Only the references of this topic, which come last, move with its paragraphs.
+            for (std::size_t i = TopicPending_; i < Pending_.size(); ++i)
+                Pending_[i].Paragraph -= lead;
         }
     }
 
@@ -259,9 +267,11 @@ class TParser {
         }
     }
 
-    // Gives every reference its target topic; an unknown target leaves plain text.
+    // Gives every reference its target topic; an unknown target leaves plain text. In one
+    // pass over the references and one over the paragraphs that lost some.
     void Resolve() {
-        std::vector<std::vector<std::pair<std::size_t, std::size_t>>> drop(Topics_.size());
+        constexpr int kDropped = -1;
+        std::vector<std::pair<std::size_t, std::size_t>> dropped;
         for (const TPendingRef& r : Pending_) {
             THelpTopic& topic = Topics_[r.Topic];
             THelpRefSpan& span = topic.Paragraphs[r.Paragraph].Refs[r.Span];
@@ -275,19 +285,17 @@ class TParser {
             }
             if (target == Topics_.size()) {
                 Problem(r.Line, "no topic \"" + r.Target + "\" for a reference");
-                drop[r.Topic].emplace_back(r.Paragraph, r.Span);
+                span.Ref = kDropped;
+                if (dropped.empty() || dropped.back() != std::pair(r.Topic, r.Paragraph))
+                    dropped.emplace_back(r.Topic, r.Paragraph);
                 continue;
             }
             span.Ref = topic.NumRefs();
             topic.Targets.push_back(target);
         }
-        for (std::size_t t = 0; t < drop.size(); ++t) {
-            // Erase from the back so the indices of the other spans stay valid.
-            std::sort(drop[t].rbegin(), drop[t].rend());
-            for (const auto& [p, s] : drop[t]) {
-                auto& refs = Topics_[t].Paragraphs[p].Refs;
-                refs.erase(refs.begin() + static_cast<std::ptrdiff_t>(s));
-            }
+        for (const auto& [t, p] : dropped) {
+            auto& refs = Topics_[t].Paragraphs[p].Refs;
+            std::erase_if(refs, [](const THelpRefSpan& s) { return s.Ref == kDropped; });
         }
     }
 
@@ -296,6 +304,8 @@ class TParser {
     std::vector<THelpProblem>& Problems_;
     std::map<std::string, std::size_t> ByName_;
     std::vector<TPendingRef> Pending_;
+    std::size_t TopicPending_ = 0; // the first reference of the current topic in Pending_
+    std::string_view Rest_;        // the text after the line being parsed
     bool InTopic_ = false;
     bool InParagraph_ = false;
 };
@@ -322,6 +332,8 @@ std::vector<THelpLine> THelpTopic::Layout(int width) const {
     width = std::max(width, 1);
     const auto w = static_cast<std::size_t>(width);
     std::vector<THelpLine> lines;
+    // At least one line a paragraph: no growth by doubling for a topic of short ones.
+    lines.reserve(Paragraphs.size());
     for (const THelpParagraph& para : Paragraphs) {
         if (!para.Wrap) {
             lines.push_back(THelpLine{para.Text, para.Refs});
@@ -370,14 +382,18 @@ THelpFile::THelpFile() {
 }
 
 THelpFile::THelpFile(const std::string& fileName) : THelpFile() {
-    merk::TDirEntry info;
-    if (merk::StatPath(fileName, info) != 0 || info.Directory || info.Size > kMaxSize) return;
-    std::ifstream in(fileName, std::ios::binary);
-    if (!in) return;
-    std::string text(static_cast<std::size_t>(info.Size), '\0');
-    in.read(text.data(), static_cast<std::streamsize>(text.size()));
-    text.resize(static_cast<std::size_t>(in.gcount()));
-    if (in.bad()) return;
+    // Opened as the tables are: only a regular file, never waiting on a pipe or device.
+    int handle = -1;
+    if (merk::DosOpen(fileName, merk::omRead, handle) != 0) return;
+    std::int64_t size = 0;
+    bool read = merk::DosFileSize(handle, size) == 0 && size >= 0 &&
+                static_cast<std::uint64_t>(size) <= kMaxSize;
+    std::string text(read ? static_cast<std::size_t>(size) : 0, '\0');
+    std::size_t done = 0;
+    read = read && merk::DosReadAt(handle, 0, text.data(), text.size(), done) == 0;
+    merk::DosClose(handle);
+    if (!read) return;
+    text.resize(done);
     Parse(text);
     Open_ = true;
 }

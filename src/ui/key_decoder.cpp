@@ -150,6 +150,8 @@ bool AltKey(std::uint8_t b, std::uint16_t& code) {
         code = 0x8300;
     else if (b == 0x7F || b == 0x08)
         code = 0x0E00;
+    else if (b == ' ')
+        code = kbAltSpace;
     else
         return false;
     return true;
@@ -325,6 +327,8 @@ TDecoded DecodeSs3(char c) {
     }
 }
 
+TDecoded DecodeUtf8(std::string_view s, bool timedOut);
+
 TDecoded DecodeEscape(std::string_view s, bool timedOut) {
     // What a lone Esc means once the time for a sequence has run out.
     TDecoded lone = Key(1, kbEsc);
@@ -359,7 +363,13 @@ TDecoded DecodeEscape(std::string_view s, bool timedOut) {
     }
     std::uint16_t code = 0;
     if (AltKey(second, code)) return Key(2, code);
-    return lone;
+    // Esc twice is two presses of Esc; any other key after Esc is Alt with a key that has no
+    // PC code of its own, and nothing, rather than an Esc that would cancel a dialog.
+    if (second == kEscByte) return lone;
+    if (second < 0x80) return Skip(2);
+    TDecoded utf8 = DecodeUtf8(s.substr(1), timedOut);
+    if (utf8.Status == TStatus::Incomplete) return utf8;
+    return Skip(1 + utf8.Length);
 }
 
 // A UTF-8 character typed by the user, as its code page 437 byte.

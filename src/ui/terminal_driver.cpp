@@ -116,6 +116,7 @@ TTerminalDriver::TTerminalDriver(std::unique_ptr<TTerminalAdapter> terminal, TCl
     const char* sync = std::getenv("MERK_TEST_SYNC");
     SyncMarks_ = sync != nullptr && std::strcmp(sync, "1") == 0;
     Text_.SetFlushHook([this] { Flush(); });
+    Text_.SetUpdateHook([this] { FlushNow(); });
     Text_.SetBellHook([this] { Terminal_->Beep(); });
     SetTextScreen(&Text_);
     SetLeaveFullScreenHook([this] { EndFullScreen(); });
@@ -140,7 +141,46 @@ bool TTerminalDriver::Damaged() const {
     return false;
 }
 
+bool TTerminalDriver::TerminalTooSmall() const {
+    return Terminal_->Width() < kMinWidth || Terminal_->Height() < kMinHeight;
+}
+
+// The clipped layout would lose the status line and the dialogs' edges without a word.
+void TTerminalDriver::ShowSizeNotice() {
+    Screen_.ClearDamage();
+    FlushPending_ = false;
+    if (NoticeShown_) return;
+    const std::string_view notice = kSizeNotice;
+    for (int y = 0; y < Terminal_->Height(); ++y) {
+        Row_.assign(static_cast<std::size_t>(std::max(Terminal_->Width(), 0)), TTermCell{});
+        for (std::size_t x = 0; y == 0 && x < Row_.size() && x < notice.size(); ++x)
+            Row_[x].Ch = static_cast<unsigned char>(notice[x]);
+        Terminal_->WriteCells(0, y, Row_);
+    }
+    LastShape_ = TCursorShape::Hidden;
+    Terminal_->SetCursor(0, 0, TCursorShape::Hidden);
+    Terminal_->Flush();
+    LastFlush_ = Now();
+    FlushedSinceMark_ = true;
+    NoticeShown_ = true;
+}
+
+// After the terminal changed its size: the screen keeps at least 80 x 25 cells, and when a
+// notice stood in its place, all of it goes out again.
+void TTerminalDriver::FitTerminal() {
+    Screen_.Resize(std::max(Terminal_->Width(), kMinWidth),
+                   std::max(Terminal_->Height(), kMinHeight));
+    NoticeShown_ = false;
+    Screen_.DamageAll();
+    LastCursor_ = {-1, -1};
+    FlushPending_ = true;
+}
+
 void TTerminalDriver::FlushNow() {
+    if (TerminalTooSmall()) {
+        ShowSizeNotice();
+        return;
+    }
     bool wrote = false;
     for (int y = 0; y < Screen_.Height(); ++y) {
         if (!Screen_.RowDamaged(y)) continue;
@@ -230,8 +270,7 @@ bool TTerminalDriver::PollEvent(TEvent& ev, int timeoutMs) {
             if (wasEmpty) InputSince_ = Now();
             break;
         case TTermInput::Resized:
-            Screen_.Resize(std::max(Terminal_->Width(), kMinWidth),
-                           std::max(Terminal_->Height(), kMinHeight));
+            FitTerminal();
             ev = TEvent{};
             return true;
         case TTermInput::Interrupted:

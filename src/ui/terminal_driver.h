@@ -67,7 +67,8 @@ class TTerminalDriver final : public TDriver {
     bool PollEvent(TEvent& ev, int timeoutMs) override;
     // At most every kFlushIntervalMs; a flush put off is done before the next wait.
     void Flush() override;
-    // Writes the changed cells now.
+    // Writes the changed cells now. While the terminal is smaller than 80 x 25 it shows
+    // only kSizeNotice in its first row; once it is large enough again, the whole screen.
     void FlushNow();
     // Gives the terminal back (see TTerminalAdapter::EndFullScreen).
     void EndFullScreen();
@@ -76,11 +77,15 @@ class TTerminalDriver final : public TDriver {
     TTerminalAdapter& Terminal() { return *Terminal_; }
 
     static constexpr int kFlushIntervalMs = 16;
+    static constexpr const char* kSizeNotice = "The terminal must have at least 80 x 25 cells.";
 
   private:
     std::int64_t Now() const;
     bool Damaged() const;
     void MaybeMark();
+    bool TerminalTooSmall() const;
+    void ShowSizeNotice();
+    void FitTerminal();
 
     std::unique_ptr<TTerminalAdapter> Terminal_;
     TClock Clock_;
@@ -93,6 +98,7 @@ class TTerminalDriver final : public TDriver {
     int EscDelay_;
     std::int64_t LastFlush_ = -1000000;
     bool FlushPending_ = false;
+    bool NoticeShown_ = false;
     TCursorShape LastShape_ = TCursorShape::Hidden;
     TPoint LastCursor_{-1, -1};
     bool SyncMarks_ = false;

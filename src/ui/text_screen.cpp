@@ -97,6 +97,10 @@ void TTextScreen::Done() {
     if (Flush_) Flush_();
 }
 
+void TTextScreen::Update() {
+    if (Update_) Update_();
+}
+
 void TTextScreen::Write(std::string_view text) {
     for (char ch : text)
         Put(static_cast<std::uint8_t>(ch));

@@ -58,6 +58,10 @@ class TTextScreen {
     // Called after every output operation (the terminal driver flushes there) and for the
     // bell character.
     void SetFlushHook(std::function<void()> hook) { Flush_ = std::move(hook); }
+    // Sends the screen to the terminal now, whatever the flush interval: for long work that
+    // runs no event loop, after each step it shows (the terminal driver sets the hook).
+    void Update();
+    void SetUpdateHook(std::function<void()> hook) { Update_ = std::move(hook); }
     void SetBellHook(std::function<void()> hook) { Bell_ = std::move(hook); }
 
   private:
@@ -73,6 +77,7 @@ class TTextScreen {
     int X_ = 1;
     int Y_ = 1;
     std::function<void()> Flush_;
+    std::function<void()> Update_;
     std::function<void()> Bell_;
 };
 

@@ -19,6 +19,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -62,9 +63,8 @@ class AppShell : public ::testing::Test {
   protected:
     AppShell() {
         // Short, so that the path of a created file fits on its row of the screen.
-        const std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        Dir = fs::temp_directory_path() /
-              ("mas_" + std::to_string(std::hash<std::string>{}(test) % 1000000007));
+        // Random, not from the test's name: other checkouts may run the same test at once.
+        Dir = fs::temp_directory_path() / ("mas_" + std::to_string(std::random_device{}()));
         fs::remove_all(Dir);
         fs::create_directories(Dir);
         Saved = fs::current_path();
@@ -245,6 +245,47 @@ TEST_F(AppShell, RightButtonAndCombinationsDoNothing) {
     // The left button still works.
     Drv.Click(6, 0);
     Drv.Then([&] { EXPECT_TRUE(ScreenShows("Merkato Database")); });
+    Drv.Key(kbEsc);
+    RunToEnd();
+}
+
+// An open menu acts on the release of a button: no event of a right-button press, down,
+// move, repeat or up, reaches it, and the left button works on afterwards.
+TEST_F(AppShell, RightButtonDoesNothingInAnOpenMenu) {
+    Drv.Key(kbEsc);
+    Drv.Click(6, 0); // "Extracter": its box opens below the bar
+    Drv.Then([&] { ASSERT_NE(Drv.Line(2).find("Merkato Database"), std::string::npos); });
+    Drv.MouseDown(8, 2, mbRightButton);
+    Drv.MouseMove(8, 3, mbRightButton);
+    Drv.Event([] {
+        TEvent e;
+        e.What = evMouseAuto;
+        e.Mouse.Buttons = mbRightButton;
+        e.Mouse.Where = {8, 3};
+        return e;
+    }());
+    Drv.MouseUp(8, 3);
+    Drv.Then([&] {
+        EXPECT_EQ(TopTitle(), "");
+        EXPECT_FALSE(ScreenShows("Select"));
+        EXPECT_TRUE(ScreenShows("Merkato Database")); // still open
+    });
+    // Left held, right pressed too: the left button's release still ends the press.
+    Drv.MouseDown(8, 2, mbLeftButton);
+    Drv.MouseDown(8, 2, mbLeftButton | mbRightButton);
+    Drv.MouseUp(8, 2);
+    Drv.Then([&] { EXPECT_TRUE(ScreenShows("Select Merkato-Database to Extract")); });
+    Drv.Key(kbEsc);
+    RunToEnd();
+}
+
+// Alt-Space opens the "≡" menu, as the key of the menu whose name is that character.
+TEST_F(AppShell, AltSpaceOpensTheSystemMenu) {
+    Drv.Key(kbEsc);
+    Drv.Key(kbAltSpace);
+    Drv.Then([&] { EXPECT_NE(Drv.Line(2).find("Info"), std::string::npos) << Drv.Line(2); });
+    Drv.Key(kbEnter);
+    Drv.Then([&] { EXPECT_EQ(TopTitle(), "Info"); });
     Drv.Key(kbEsc);
     RunToEnd();
 }

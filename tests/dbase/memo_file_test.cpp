@@ -398,8 +398,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, MemoHeaderTest, ::testing::ValuesIn(HeaderCases)
 // holds nothing.
 TEST_F(MemoFileTest, Dbase4BlockCutShortIsCheckedOnItsBytes) {
     const std::pair<std::string, bool> cases[] = {
-        {"AB", true}, {"A", true}, {"\xFF" "B", true}, {"\xFF", false},
-        {"\xFF\xFF", false}, {"\xFF\xFF\x08\x00\x20", false}};
+        {"AB", true},    {"A", true},         {"\xFF\x42", true},
+        {"\xFF", false}, {"\xFF\xFF", false}, {"\xFF\xFF\x08\x00\x20", false}};
     for (const auto& [bytes, fails] : cases) {
         SCOPED_TRACE(bytes);
         TImage image;

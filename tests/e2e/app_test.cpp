@@ -5,12 +5,17 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <regex>
+#include <set>
 #include <sstream>
+#include <thread>
+#include <vector>
 
 #include <sys/wait.h>
 
@@ -36,9 +41,8 @@ class App : public ::testing::Test {
   protected:
     App() {
         // Short, so that the created file's path fits on its row of the dialog.
-        const std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        Dir = fs::temp_directory_path() /
-              ("mae_" + std::to_string(std::hash<std::string>{}(test) % 1000000007));
+        // Random, not from the test's name: other checkouts may run the same test at once.
+        Dir = fs::temp_directory_path() / ("mae_" + std::to_string(std::random_device{}()));
         fs::remove_all(Dir);
         fs::create_directories(Dir);
     }
@@ -110,7 +114,7 @@ TEST_F(App, ExtractsAChosenTableAndEndsWithAltX) {
 }
 
 // The converter runs inside the dialog's event handling; what it writes onto the text screen
-// reaches the terminal while it runs (a flush at most every 16 ms), not only at its end.
+// reaches the terminal while it runs, not only at its end.
 TEST_F(App, ProgressReachesTheTerminalDuringTheConversion) {
     WriteTable(4000);
     auto p = Start();
@@ -129,6 +133,150 @@ TEST_F(App, ProgressReachesTheTerminalDuringTheConversion) {
     EXPECT_LT(started, p->Output().find("Ok, finished", before));
     p->Send(keys::Enter);
     ASSERT_TRUE(p->WaitForNoText("Merkato-Database Extracter"));
+    p->Send(keys::Alt('x'));
+    EXPECT_EQ(p->WaitForExit(), 0);
+}
+
+// The counter row sampled while a large table converts: the start line with "Record 0"
+// first, then numbers that grow, and never the field blanked between two of them.
+TEST_F(App, RecordCounterCountsWhileALargeTableConverts) {
+    {
+        // A few records without memo texts, repeated: written and converted in seconds even
+        // with the sanitizers.
+        const tablegen::TMerkatoStyle style = tablegen::Dbase3Style();
+        std::vector<tablegen::TShopRecord> few;
+        for (std::uint64_t i = 0; i < 16; ++i) {
+            few.push_back(tablegen::MerkatoRecord(style, 7, i));
+            few.back().Memo.clear();
+        }
+        tablegen::TShopTableWriter w((Dir / "DBF001").string(), tablegen::MerkatoTable(0x83));
+        for (std::size_t i = 0; i < 100000; ++i)
+            w.Add(few[i % few.size()]);
+        ASSERT_TRUE(w.Finish());
+    }
+    auto p = Start();
+    OpenMerkatoFileDialog(*p);
+    ASSERT_TRUE(p->WaitForText("DBF001.DBF")) << p->Screen();
+    p->Send(keys::Tab);
+    ASSERT_TRUE(p->WaitForSync());
+    p->Send(keys::Enter);
+    ASSERT_TRUE(p->WaitForText("Merkato-Database Extracter"));
+    ASSERT_TRUE(p->WaitForSync());
+    const std::size_t before = p->Output().size();
+    p->Send(keys::Enter);
+    ASSERT_TRUE(p->WaitForText("Extraction started:  Record", 20000));
+
+    const std::regex counter(R"(Extraction started:  Record (\d+) *)");
+    const std::string blanked = "Extraction started:  Record" + std::string(29, ' ');
+    std::set<long> numbers;
+    int samples = 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    for (;;) {
+        const std::string row = p->Text(9, 8, 56);
+        if (row.rfind("Created File: ", 0) == 0) break;
+        ASSERT_LT(std::chrono::steady_clock::now(), deadline) << p->Screen();
+        ++samples;
+        std::smatch m;
+        ASSERT_NE(row, blanked) << "sample " << samples;
+        ASSERT_TRUE(std::regex_match(row, m, counter)) << "sample " << samples << ": " << row;
+        numbers.insert(std::stol(m[1]));
+        // Sampled as a user would watch it, not as fast as the harness can read.
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    numbers.erase(0);
+    EXPECT_GE(numbers.size(), 3u) << samples << " samples";
+    // "Record 0" went out before any number of a record.
+    const std::size_t zero = p->Output().find("Record 0", before);
+    ASSERT_NE(zero, std::string::npos);
+    EXPECT_EQ(p->Output().find("Created File", before) == std::string::npos, false);
+    EXPECT_LT(zero, p->Output().find("Created File", before));
+
+    ASSERT_TRUE(p->WaitForText("Ok, finished !!!  Press a key....."));
+    p->Send(keys::Enter);
+    ASSERT_TRUE(p->WaitForNoText("Merkato-Database Extracter"));
+    p->Send(keys::Alt('x'));
+    EXPECT_EQ(p->WaitForExit(), 0);
+}
+
+// Alt with a key that has no PC code is no Esc: the Info dialog stays. Alt-Space opens the
+// "≡" menu.
+TEST_F(App, AltWithSpaceOrPunctuationIsNoEsc) {
+    auto p = Start();
+    ASSERT_TRUE(p->WaitForText("Merkato Extracter v2.20"));
+    ASSERT_TRUE(p->WaitForSync());
+    for (std::string_view alt : {"\x1b.", "\x1b,", "\x1b/", "\x1b\r", "\x1b "}) {
+        p->Send(alt);
+        ASSERT_TRUE(p->WaitForSync());
+        EXPECT_TRUE(p->WaitForText("Merkato Extracter v2.20", 0)) << "after Alt-" << alt[1];
+    }
+    p->Send(keys::Esc);
+    ASSERT_TRUE(p->WaitForNoText("Merkato Extracter v2.20"));
+    p->Send("\x1b ");
+    ASSERT_TRUE(p->WaitForText("Info")) << p->Screen();
+    p->Send(keys::Esc);
+    ASSERT_TRUE(p->WaitForNoText("Info"));
+    p->Send(keys::Alt('x'));
+    EXPECT_EQ(p->WaitForExit(), 0);
+}
+
+// Terminals without an alternate screen: the program leaves a clean screen behind, the
+// cursor at the top left, under the shell's prompt and under a run-time error report.
+TEST_F(App, WithoutAnAlternateScreenTheEndLeavesAClearScreen) {
+    for (const char* term : {"vt100", "linux"}) {
+        SCOPED_TRACE(term);
+        TPtyOptions o;
+        o.Term = term;
+        auto p = Start(o);
+        ASSERT_TRUE(p->WaitForText("Merkato Extracter v2.20"));
+        p->Send(keys::Esc);
+        ASSERT_TRUE(p->WaitForNoText("Merkato Extracter v2.20"));
+        p->Send(keys::Alt('x'));
+        ASSERT_EQ(p->WaitForExit(), 0);
+        EXPECT_TRUE(p->Screen() == std::string(25, '\n')) << "the screen is not clear";
+        EXPECT_EQ(p->Cursor(), std::make_pair(0, 0));
+    }
+
+    WriteTable(2);
+    {
+        std::fstream f(Dir / "DBF001.DBF", std::ios::in | std::ios::out | std::ios::binary);
+        f.seekp(8);
+        f.put('\xFF');
+        f.put('\x7F');
+    }
+    TPtyOptions o;
+    o.Term = "vt100";
+    auto p = Start(o);
+    OpenMerkatoFileDialog(*p);
+    Extract(*p);
+    EXPECT_EQ(p->WaitForExit(), 1);
+    ASSERT_TRUE(p->WaitForText("Runtime error 1007"));
+    const std::string screen = p->Screen();
+    EXPECT_EQ(screen.find("Extracter"), std::string::npos) << "a dialog remains";
+    EXPECT_EQ(screen.find("Alt-X Exit"), std::string::npos) << "the status line remains";
+    // The report starts at the top of the clean screen, after its empty first line.
+    EXPECT_NE(p->Row(1).find("Murphy arround"), std::string::npos) << screen;
+}
+
+// Shrunk below 80 x 25 while it runs, the program says so in one line instead of a clipped
+// layout; large enough again, it shows everything.
+TEST_F(App, TooSmallTerminalShowsANoticeUntilLargeEnough) {
+    auto p = Start();
+    ASSERT_TRUE(p->WaitForText("Merkato Extracter v2.20"));
+    ASSERT_TRUE(p->WaitForSync());
+    p->Resize(70, 20);
+    ASSERT_TRUE(p->WaitForText("The terminal must have at least 80 x 25 cells.")) << p->Screen();
+    EXPECT_EQ(p->Screen(),
+              "The terminal must have at least 80 x 25 cells.\n" + std::string(19, '\n'));
+    p->Resize(80, 24);
+    ASSERT_TRUE(p->WaitForSync());
+    EXPECT_TRUE(p->WaitForText("at least 80 x 25 cells", 0));
+    p->Resize(80, 25);
+    ASSERT_TRUE(p->WaitForNoText("at least 80 x 25 cells")) << p->Screen();
+    ASSERT_TRUE(p->WaitForText("Alt-X Exit")) << p->Screen();
+    EXPECT_TRUE(p->WaitForText("Merkato Extracter v2.20", 0));
+    EXPECT_EQ(p->Text(0, 0, 15), "  ≡  Extracter ");
+    p->Send(keys::Esc);
+    ASSERT_TRUE(p->WaitForNoText("Merkato Extracter v2.20"));
     p->Send(keys::Alt('x'));
     EXPECT_EQ(p->WaitForExit(), 0);
 }
@@ -256,6 +404,15 @@ TEST_F(App, RefusesATerminalTooSmallOrNoTerminal) {
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 1);
     EXPECT_EQ(ReadFile(err), "merkext: standard input is not a terminal\n");
+
+    // A terminal that cannot address the cursor draws nothing usable.
+    TPtyOptions dumb;
+    dumb.Term = "dumb";
+    auto d = Start(dumb);
+    EXPECT_EQ(d->WaitForExit(), 1);
+    EXPECT_TRUE(d->WaitForText("merkext: ")) << d->Screen();
+    EXPECT_TRUE(d->WaitForText("cannot move the cursor or clear the screen")) << d->Screen();
+    EXPECT_TRUE(d->LineModes());
 }
 
 } // namespace

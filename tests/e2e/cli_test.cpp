@@ -19,9 +19,10 @@
 #include <thread>
 
 #include <cstdlib>
+#include <dirent.h>
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -176,7 +177,8 @@ protected:
     std::string CopyOfProgram(const std::string& name, void (*edit)(TBytes&)) {
         TBytes bytes(fs::file_size(MERKEXT_PATH));
         std::ifstream(MERKEXT_PATH, std::ios::binary)
-            .read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+            .read(reinterpret_cast<char*>(bytes.data()),
+                  static_cast<std::streamsize>(bytes.size()));
         edit(bytes);
         fs::create_directories(root_ / "bin");
         const fs::path path = root_ / "bin" / name;
@@ -354,11 +356,11 @@ TEST_F(Cli, AStrippedProgramRunsAndConvertsAlike) {
 // A Merkato table of one record whose ARTICLE memo starts at block 1, with its memo file.
 struct TMerkatoCase {
     const char* Name;
-    std::uint8_t Version;     // of the table
-    char ArticleType;         // of the ARTICLE field
-    std::string Memo;         // the .DBT file's bytes; "-" for none
-    int Code;                 // expected run-time error, 0 for none
-    const char* Detail;       // expected last line of the report
+    std::uint8_t Version; // of the table
+    char ArticleType;     // of the ARTICLE field
+    std::string Memo;     // the .DBT file's bytes; "-" for none
+    int Code;             // expected run-time error, 0 for none
+    const char* Detail;   // expected last line of the report
 };
 
 std::string Block(std::string bytes) {
@@ -368,7 +370,8 @@ std::string Block(std::string bytes) {
 
 std::string Le32(std::uint32_t v) {
     std::string out(4, '\0');
-    for (int i = 0; i < 4; ++i) out[i] = static_cast<char>(v >> (8 * i));
+    for (int i = 0; i < 4; ++i)
+        out[i] = static_cast<char>(v >> (8 * i));
     return out;
 }
 
@@ -405,8 +408,9 @@ class CliDamaged : public Cli {
         EXPECT_NE(r.Err.find("Runtime error " + std::to_string(code) + " at "), std::string::npos)
             << r.Err;
         EXPECT_NE(r.Err.find("\n" + detail + "\n"), std::string::npos) << r.Err;
-        EXPECT_NE(ReadFile(root_ / "out" / "ERROR.LOG").find("Runtime error " + std::to_string(code)),
-                  std::string::npos);
+        EXPECT_NE(
+            ReadFile(root_ / "out" / "ERROR.LOG").find("Runtime error " + std::to_string(code)),
+            std::string::npos);
         fs::remove(root_ / "out" / "ERROR.LOG");
     }
 };
@@ -416,18 +420,20 @@ TEST_F(CliDamaged, MemoFailuresNameTheMemoFileRecordAndBlock) {
     const std::string head4 = Block(Le32(3));
     const TMerkatoCase cases[] = {
         {"no signature", 0x8B, 'M', head4 + Block("AB text"), 1005,
-         "DBF001.DBT: record 1, block 1: no memo signature 0xFF 0xFF (no dBASE IV memo file)"},
+         "DBF001.DBT: record 1, block 1: no memo signature 0xFF 0xFF: a damaged block, or no dBASE "
+         "IV memo file (table version 0x8B)"},
         {"dBASE III memo under 0x8B", 0x8B, 'M', head3 + Block("text\x1A\x1A"), 1005,
-         "DBF001.DBT: record 1, block 1: no memo signature 0xFF 0xFF (no dBASE IV memo file)"},
+         "DBF001.DBT: record 1, block 1: no memo signature 0xFF 0xFF: a damaged block, or no dBASE "
+         "IV memo file (table version 0x8B)"},
         {"cut two bytes into the block", 0x8B, 'M', head4 + "AB", 1005,
-         "DBF001.DBT: record 1, block 1: no memo signature 0xFF 0xFF (no dBASE IV memo file)"},
+         "DBF001.DBT: record 1, block 1: no memo signature 0xFF 0xFF: a damaged block, or no dBASE "
+         "IV memo file (table version 0x8B)"},
         {"offset outside the block", 0x8B, 'M', head4 + Memo4(600, 20, "text"), 1005,
          "DBF001.DBT: record 1, block 1: text offset 600 outside the block"},
-        // The memo width, set from SHOPTYPE before the first record, is what fails first.
         {"memo field without memo file", 0x03, 'M', "-", 1004,
-         "DBF001.DBF: table version 0x03 has no memo file"},
+         "DBF001.DBF: memo field \"ARTICLE\": table version 0x03 has no memo file"},
         {"memo field of 0xF5", 0xF5, 'M', "-", 1004,
-         "DBF001.DBF: table version 0xF5 has no memo file"},
+         "DBF001.DBF: memo field \"ARTICLE\": table version 0xF5 has no memo file"},
         {"ARTICLE of another type", 0x83, 'C', head3, 1004,
          "DBF001.DBF: field \"ARTICLE\" of type C is no memo field (type M needed)"},
         {"missing memo file", 0x83, 'M', "-", 2, "DBF001.DBT: file not found"},
@@ -443,9 +449,9 @@ TEST_F(CliDamaged, MemoFailuresNameTheMemoFileRecordAndBlock) {
 // do not run into this one.
 TEST_F(CliDamaged, NegativeMemoLengthIsAnEmptyMemo) {
     for (std::uint32_t length : {0x80000000u, 0xFFFFFFF0u}) {
-        const TMerkatoCase c{"", 0x8B, 'M',
-                             Block(Le32(3)) + Memo4(8, length, "FIRST") + Memo4(8, 14, "SECOND"),
-                             0, ""};
+        const TMerkatoCase c{
+            "", 0x8B, 'M', Block(Le32(3)) + Memo4(8, length, "FIRST") + Memo4(8, 14, "SECOND"),
+            0,  ""};
         auto r = RunMerkext({"-q", "--merkato", WriteMerkato(c)}, root_ / "out");
         ASSERT_EQ(r.Status, 0) << r.Err;
         const std::string cvt = ReadFile(root_ / "out" / "DBF001.CVT");
@@ -520,6 +526,31 @@ TEST_F(CliDamaged, OutputFailuresNameTheOutputFile) {
     EXPECT_NE(r.Err.find("Runtime error 101 at "), std::string::npos) << r.Err;
     EXPECT_NE(r.Err.find("\nORVALO.CVT: write failed (File too large)\n"), std::string::npos)
         << r.Err;
+
+    // "Created File:" that cannot be written: the script would not learn the file's name.
+    int err[2];
+    ASSERT_EQ(pipe(err), 0);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const int full = open("/dev/full", O_WRONLY);
+        dup2(full, 1);
+        dup2(err[1], 2);
+        close(err[0]);
+        if (chdir((root_ / "out").c_str()) != 0) _exit(120);
+        std::string bin = MERKEXT_PATH, a0 = "-q", a1 = "--orvalo", a2 = table;
+        char* argv[] = {bin.data(), a0.data(), a1.data(), a2.data(), nullptr};
+        execv(bin.c_str(), argv);
+        _exit(121);
+    }
+    close(err[1]);
+    const std::string report = ReadAll(err[0]);
+    close(err[0]);
+    int st = 0;
+    waitpid(pid, &st, 0);
+    EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 1);
+    EXPECT_NE(report.find("\nstandard output: write failed (No space left on device)\n"),
+              std::string::npos)
+        << report;
 }
 
 // Started with its standard streams closed, a failing run must not write its report into
@@ -545,7 +576,8 @@ TEST_F(CliDamaged, ClosedStandardStreamsNeverReachTheTable) {
         waitpid(pid, &st, 0);
         EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 1) << st;
         EXPECT_EQ(ReadFile(table), before);
-        EXPECT_NE(ReadFile(root_ / "out" / "ERROR.LOG").find("Runtime error 1003"), std::string::npos);
+        EXPECT_NE(ReadFile(root_ / "out" / "ERROR.LOG").find("Runtime error 1003"),
+                  std::string::npos);
         fs::remove(root_ / "out" / "ERROR.LOG");
     }
 }
@@ -564,7 +596,11 @@ TEST_F(CliDamaged, ErrorLogThatIsNoRegularFileIsLeftAlone) {
         const char* Detail;
     };
     const TCase cases[] = {
-        {"link to a file", [&] { std::ofstream(target) << "keep"; fs::create_symlink(target, log); },
+        {"link to a file",
+         [&] {
+             std::ofstream(target) << "keep";
+             fs::create_symlink(target, log);
+         },
          "ERROR.LOG: not a regular file (symbolic link), nothing logged"},
         {"dangling link", [&] { fs::create_symlink(root_ / "new.txt", log); },
          "ERROR.LOG: not a regular file (symbolic link), nothing logged"},
@@ -630,6 +666,121 @@ TEST_F(CliDamaged, ControlBytesOfNamesAreEscapedOnATerminalOnly) {
         << shown;
     EXPECT_EQ(shown.find("\x1b]0;"), std::string::npos);
     EXPECT_EQ(shown.find("\x1b[2J"), std::string::npos);
+}
+
+// A working directory deeper than a path may be long, and a table whose name leaves no room
+// for a suffix: the output and ERROR.LOG are still written, the output under its own name.
+TEST_F(CliDamaged, DeepDirectoriesAndLongNamesStillConvert) {
+    const std::string longName(250, 'L');
+    const std::string table = (root_ / "shop" / (longName + ".DBF")).string();
+    TGenRecord row = OrvaloRow(0);
+    ASSERT_TRUE(merk::tablegen::WriteFile(table, merk::tablegen::BuildDbf(OrvaloLayout(), {row})));
+    TGenTable noCost = OrvaloLayout();
+    noCost.Fields[2].Name = "PRICE";
+    const std::string bad = (root_ / "shop" / "ORVALO.DBF").string();
+    ASSERT_TRUE(merk::tablegen::WriteFile(bad, merk::tablegen::BuildDbf(noCost, {row})));
+
+    int dir = open(root_.c_str(), O_RDONLY | O_DIRECTORY);
+    const std::string component(200, 'd');
+    for (int depth = 0; depth < 23; ++depth) { // 4,623 characters below the root
+        ASSERT_EQ(mkdirat(dir, component.c_str(), 0755), 0);
+        const int next = openat(dir, component.c_str(), O_RDONLY | O_DIRECTORY);
+        close(dir);
+        dir = next;
+        ASSERT_GE(dir, 0);
+    }
+    auto run = [&](const std::string& path) {
+        int out[2];
+        EXPECT_EQ(pipe(out), 0);
+        const pid_t pid = fork();
+        if (pid == 0) {
+            dup2(out[1], 1);
+            dup2(out[1], 2);
+            close(out[0]);
+            if (fchdir(dir) != 0) _exit(120);
+            std::string bin = MERKEXT_PATH, a0 = "-q", a1 = "--orvalo", a2 = path;
+            char* argv[] = {bin.data(), a0.data(), a1.data(), a2.data(), nullptr};
+            execv(bin.c_str(), argv);
+            _exit(121);
+        }
+        close(out[1]);
+        TResult r;
+        r.Out = ReadAll(out[0]);
+        close(out[0]);
+        int st = 0;
+        waitpid(pid, &st, 0);
+        r.Status = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
+        return r;
+    };
+    auto good = run(table);
+    EXPECT_EQ(good.Status, 0) << good.Out;
+    EXPECT_NE(good.Out.find("/" + longName + ".CVT\n"), std::string::npos) << good.Out;
+    auto failed = run(bad);
+    EXPECT_EQ(failed.Status, 1);
+    EXPECT_NE(failed.Out.find("ORVALO.DBF: no field \"COST\""), std::string::npos) << failed.Out;
+
+    std::vector<std::string> names;
+    const int listing = dup(dir);
+    DIR* d = fdopendir(listing);
+    while (const dirent* e = readdir(d))
+        if (e->d_name[0] != '.') names.push_back(e->d_name);
+    closedir(d);
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"ERROR.LOG", longName + ".CVT"}));
+    close(dir);
+}
+
+// Files the program may not read or create: access denied (5), naming the file and the
+// system's reason. Run as an unprivileged user, since the superuser may read anything.
+TEST_F(CliDamaged, AccessDeniedNamesTheFile) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs to start the program as another user";
+    const TMerkatoCase table{"", 0x83, 'M', Block(Le32(2)) + Block("text\x1A"), 0, ""};
+    const std::string dbf = WriteMerkato(table);
+    fs::permissions(root_, fs::perms::all);
+    fs::permissions(root_ / "shop", fs::perms::all);
+    fs::permissions(root_ / "out", fs::perms::all);
+    fs::permissions(dbf, fs::perms::all);
+    fs::create_directories(root_ / "readonly");
+    fs::permissions(root_ / "readonly", fs::perms::owner_all | fs::perms::group_read |
+                                            fs::perms::group_exec | fs::perms::others_read |
+                                            fs::perms::others_exec);
+    auto runAsNobody = [&](const fs::path& cwd) {
+        int err[2];
+        EXPECT_EQ(pipe(err), 0);
+        const pid_t pid = fork();
+        if (pid == 0) {
+            dup2(err[1], 2);
+            close(err[0]);
+            if (chdir(cwd.c_str()) != 0 || setgid(65534) != 0 || setuid(65534) != 0) _exit(120);
+            std::string bin = MERKEXT_PATH, a0 = "-q", a1 = "--merkato", a2 = dbf;
+            char* argv[] = {bin.data(), a0.data(), a1.data(), a2.data(), nullptr};
+            execv(bin.c_str(), argv);
+            _exit(121);
+        }
+        close(err[1]);
+        TResult r;
+        r.Err = ReadAll(err[0]);
+        close(err[0]);
+        int st = 0;
+        waitpid(pid, &st, 0);
+        r.Status = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
+        return r;
+    };
+    fs::permissions(root_ / "shop" / "DBF001.DBT", fs::perms::none);
+    auto memo = runAsNobody(root_ / "out");
+    if (memo.Status == 120 || memo.Status == 121)
+        GTEST_SKIP() << "the program cannot be run as another user here";
+    EXPECT_EQ(memo.Status, 1) << memo.Err;
+    EXPECT_NE(memo.Err.find("Runtime error 5 at "), std::string::npos) << memo.Err;
+    EXPECT_NE(memo.Err.find("\nDBF001.DBT: access denied\n"), std::string::npos) << memo.Err;
+
+    fs::permissions(root_ / "shop" / "DBF001.DBT", fs::perms::all);
+    auto output = runAsNobody(root_ / "readonly");
+    EXPECT_EQ(output.Status, 1) << output.Err;
+    EXPECT_NE(output.Err.find("Runtime error 5 at "), std::string::npos) << output.Err;
+    EXPECT_NE(output.Err.find("\nDBF001.CVT: cannot be created (Permission denied)\n"),
+              std::string::npos)
+        << output.Err;
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include <pty.h>
 #include <sys/ioctl.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 #include <vterm.h>
 
@@ -470,6 +471,11 @@ TPtyCell TPtyProgram::Cell(int x, int y) {
     return cell;
 }
 
+bool TPtyProgram::LineModes() {
+    termios t{};
+    if (tcgetattr(I_->Master, &t) != 0) return false;
+    return (t.c_lflag & ICANON) != 0 && (t.c_lflag & ECHO) != 0;
+}
 bool TPtyProgram::AltScreen() {
     I_->Drain();
     return I_->Alt;

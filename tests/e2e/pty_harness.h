@@ -122,6 +122,8 @@ class TPtyProgram {
     bool AltScreen();
     bool MouseReporting();
     bool CursorVisible();
+    // The terminal's line discipline edits lines and echoes, as the shell left it.
+    bool LineModes();
     std::pair<int, int> Cursor(); // column, row
 
     // Everything the program wrote, unfiltered.

@@ -167,13 +167,22 @@ TEST(PtyProbe, SignalsRestoreTheTerminal) {
         int Signal;
         int Status;
     };
-    for (Case c : {Case{SIGTERM, 255}, Case{SIGINT, 255}, Case{SIGHUP, 128 + SIGHUP}}) {
+    // Every signal that ends the process by default gives the terminal back first, then
+    // ends the program as that signal would (SIGPIPE is ignored: a write fails instead).
+    std::vector<Case> cases = {{SIGTERM, 255}, {SIGINT, 255}};
+    for (int sig : {SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU,
+                    SIGPWR, SIGRTMIN + 2})
+        cases.push_back({sig, 128 + sig});
+    for (Case c : cases) {
+        SCOPED_TRACE("signal " + std::to_string(c.Signal));
         TPtyProgram p(TERM_PROBE);
         ASSERT_TRUE(p.WaitForSync());
         ASSERT_TRUE(p.AltScreen());
+        ASSERT_FALSE(p.LineModes());
         p.Kill(c.Signal);
-        EXPECT_EQ(p.WaitForExit(), c.Status) << "signal " << c.Signal;
+        EXPECT_EQ(p.WaitForExit(), c.Status);
         ExpectRestored(p);
+        EXPECT_TRUE(p.LineModes());
     }
 }
 

@@ -315,7 +315,8 @@ TEST_F(Converters, FailuresEndWithTheirCodeAndKeepTheEarlierFile) {
         {"ARTICLE not a memo", noMemo, 1004,
          "DBF001.DBF: field \"ARTICLE\" of type C is no memo field (type M needed)"},
         {"dBASE III memo file under 0x8B", badHeader, 1005,
-         "DBF001.DBT: record 1, block 1: no memo signature 0xFF 0xFF (no dBASE IV memo file)"}};
+         "DBF001.DBT: record 1, block 1: no memo signature 0xFF 0xFF: a damaged block, or no dBASE "
+         "IV memo file (table version 0x8B)"}};
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.What);
         fs::path base = root_ / "shop" / "DBF001";

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <random>
 #include <string>
 
 namespace merk {
@@ -36,9 +37,8 @@ class ExtractDialog : public ::testing::Test {
   protected:
     ExtractDialog() {
         // Short, so that the path of the created file fits on its row.
-        const std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        Dir = fs::temp_directory_path() /
-              ("med_" + std::to_string(std::hash<std::string>{}(test) % 1000000007));
+        // Random, not from the test's name: other checkouts may run the same test at once.
+        Dir = fs::temp_directory_path() / ("med_" + std::to_string(std::random_device{}()));
         fs::remove_all(Dir);
         fs::create_directories(Dir);
         Saved = fs::current_path();
@@ -99,6 +99,32 @@ TEST_F(ExtractDialog, DrawnAtItsCoordinates) {
     });
     Drv.Key(kbEsc);
     EXPECT_EQ(Run(d), cmCancel);
+    EXPECT_TRUE(Drv.ScriptDone());
+}
+
+// The selected file's row holds 41 characters of path: a longer one shows its end, a path
+// that fits shows whole.
+TEST_F(ExtractDialog, SelectedPathIsShortenedToItsRowKeepingTheEnd) {
+    const std::string fits = "/" + std::string(29, 'f') + "/DBF001.DBF";
+    const std::string longer = "/" + std::string(30, 'l') + "/DBF001.DBF";
+    const std::string unbroken = "/srv/" + std::string(200, 'x') + "/DBF001.DBF";
+    struct Case {
+        std::string Path;
+        std::string Shown;
+    };
+    for (const Case& c : {Case{fits, fits}, Case{longer, "..." + longer.substr(4)},
+                          Case{unbroken, "..." + unbroken.substr(unbroken.size() - 38)}}) {
+        SCOPED_TRACE(c.Path);
+        SelectedFile = c.Path;
+        TMerkatoDialog d;
+        Drv.Then([&] {
+            EXPECT_EQ(Drv.Text(kX + 4, kY + 2, 56), "Selected File: " + c.Shown);
+            EXPECT_EQ(Drv.Text(kX + 4, kY + 3, 56), std::string(56, ' '));
+        });
+        Drv.Key(kbEsc);
+        EXPECT_EQ(Run(d), cmCancel);
+        EXPECT_EQ(SelectedFile, c.Path); // kept whole for the conversion
+    }
     EXPECT_TRUE(Drv.ScriptDone());
 }
 

@@ -37,12 +37,24 @@ void* Allocate(std::size_t size) {
 
 } // namespace
 
-void* operator new(std::size_t size) { return Allocate(size); }
-void* operator new[](std::size_t size) { return Allocate(size); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+void* operator new(std::size_t size) {
+    return Allocate(size);
+}
+void* operator new[](std::size_t size) {
+    return Allocate(size);
+}
+void operator delete(void* p) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p, std::size_t) noexcept {
+    std::free(p);
+}
 
 namespace merk {
 namespace {
@@ -69,7 +81,8 @@ TEST(OutOfMemory, AConversionEndsWithHeapOverflowAndLeavesNoFile) {
     ASSERT_TRUE(w.Finish());
     std::string memo(512, '\0');
     memo[0] = 2;
-    for (int i = 0; i < 400; ++i) memo += "A long line of the article's description text. ";
+    for (int i = 0; i < 400; ++i)
+        memo += "A long line of the article's description text. ";
     memo += "\x1A\x1A";
     std::ofstream(root / "DBF001.DBT", std::ios::binary) << memo;
     std::ofstream(root / "out" / "DBF001.CVT") << "earlier";

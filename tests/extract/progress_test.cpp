@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 namespace merk {
 namespace {
 
@@ -56,6 +59,43 @@ TEST_F(Progress, CounterOverwritesLongerNumbers) {
     EXPECT_EQ(Text(9, 66, 66), ".");
     ShowRecordCounter(-7);
     EXPECT_EQ(Text(9, 38, 40), "-7 ");
+}
+
+// Whenever the terminal driver may flush, the counter field holds a whole number: never
+// the blanks that clear a longer one.
+TEST_F(Progress, CounterIsNeverSeenBlank) {
+    ShowExtractionStart();
+    std::vector<std::string> seen;
+    text_.SetFlushHook([&] { seen.push_back(Text(9, 38, 45)); });
+    for (std::int32_t n : {1234567, 8, 99999, -12, 0})
+        ShowRecordCounter(n);
+    text_.SetFlushHook({});
+    ASSERT_FALSE(seen.empty());
+    for (const std::string& s : seen)
+        EXPECT_NE(s.front(), ' ') << "[" << s << "]";
+    EXPECT_EQ(seen.back(), "0       ");
+}
+
+// The default sink of the conversions: each step it shows goes to the terminal at once,
+// not only when a later flush or the event loop comes round; the last record's number is
+// shown when the records are done.
+TEST_F(Progress, ScreenSinkSendsEachStepAtOnce) {
+    int updates = 0;
+    text_.SetUpdateHook([&] { ++updates; });
+    merk::Progress().Start();
+    EXPECT_EQ(updates, 1);
+    EXPECT_EQ(Text(9, 10, 38), "Extraction started:  Record 0");
+    for (std::int32_t n = 1; n <= 250; ++n)
+        merk::Progress().Counter(n);
+    merk::Progress().Finish();
+    EXPECT_EQ(Text(9, 10, 40), "Extraction started:  Record 250");
+    const int afterRecords = updates;
+    EXPECT_GE(afterRecords, 2);
+    // A fast table: the counter is not written for every record.
+    EXPECT_LT(afterRecords, 10);
+    ShowFinalMessage("/shop/DBF001.CVT");
+    EXPECT_EQ(updates, afterRecords + 1);
+    text_.SetUpdateHook({});
 }
 
 TEST_F(Progress, FinalMessage) {

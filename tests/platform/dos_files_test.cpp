@@ -1,9 +1,11 @@
 // DOS file services: names regardless of case, wildcards, find first, handles and region locks.
+#include "platform/dir_list.h"
 #include "platform/dos_files.h"
 #include "platform/dos_names.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
@@ -153,6 +155,8 @@ TEST_F(DosFiles, HandleServices) {
     EXPECT_EQ(DosDelete(Path("Name.Cvt")), 0);
     EXPECT_EQ(DosDelete(Path("Name.Cvt")), 2);
     EXPECT_EQ(DosDelete(Dir), 5);
+    EXPECT_EQ(DosDelete(Path("none/x")), 3);
+    EXPECT_EQ(DosRename(Path("none/x"), Path("y")), 3);
 }
 
 TEST_F(DosFiles, CurrentDirectory) {
@@ -289,6 +293,23 @@ TEST_F(DosFiles, UnsearchableDirectoryIsAccessDenied) {
     fs::permissions(Path("locked"), fs::perms::owner_all);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+// The file dialog lists directories and regular files only: a pipe or device is nothing to
+// choose, and opening one could block.
+TEST_F(DosFiles, DirectoryListingLeavesOutWhatIsNoFile) {
+    Touch("DBF001.DBF");
+    fs::create_directory(Path("sub"));
+    ASSERT_EQ(mkfifo(Path("DBF002.DBF").c_str(), 0644), 0);
+    fs::create_symlink("/dev/null", Path("DBF003.DBF"));
+    fs::create_symlink(Path("DBF001.DBF"), Path("DBF004.DBF"));
+    std::vector<TDirEntry> entries;
+    ASSERT_EQ(ListDirectory(Dir, entries), 0);
+    std::vector<std::string> names;
+    for (const TDirEntry& e : entries)
+        names.push_back(e.Name);
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"DBF001.DBF", "DBF004.DBF", "sub"}));
 }
 
 } // namespace

@@ -132,7 +132,8 @@ TEST(Runtime, ExpectRunErrorHelper) {
 // Every code a conversion can end with gets a detail line naming the table: its own where
 // the raising layer knows more, else one with the record the conversion was at.
 TEST(Runtime, EveryErrorOfAConversionNamesTheTable) {
-    const int codes[] = {2, 3, 4, 5, 6, 12, 100, 101, 103, 203, 205, 213, 1003, 1004, 1005, 1007, 1008};
+    const int codes[] = {2,   3,   4,   5,    6,    12,   100,  101, 103,
+                         203, 205, 213, 1003, 1004, 1005, 1007, 1008};
     for (int code : codes) {
         SCOPED_TRACE(code);
         ResetRuntime();
@@ -163,8 +164,14 @@ TEST(Runtime, EscapedExceptionsAreRunTimeErrors) {
     };
     const TCase cases[] = {
         {"bad_alloc", [] { throw std::bad_alloc(); }, 203, "DBF001.DBF: out of memory"},
-        {"thread start", [] { throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again), "thread"); }, 203, nullptr},
-        {"other", [] { throw std::runtime_error("odd"); }, 216, "DBF001.DBF: unexpected failure: odd"},
+        {"thread start",
+         [] {
+             throw std::system_error(
+                 std::make_error_code(std::errc::resource_unavailable_try_again), "thread");
+         },
+         203, nullptr},
+        {"other", [] { throw std::runtime_error("odd"); }, 216,
+         "DBF001.DBF: unexpected failure: odd"},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.What);

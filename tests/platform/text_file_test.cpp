@@ -128,7 +128,7 @@ TEST_F(TextFile, HeldTextsKeepTheirPlaceAmongTheLines) {
 
 TEST_F(TextFile, FailuresAreRunTimeErrors) {
     EXPECT_RUN_ERROR(TTextFile().Rewrite((dir_ / "missing" / "x").string()), 3);
-    EXPECT_EQ(RunErrorDetail(), "x: cannot be opened (No such file or directory)");
+    EXPECT_EQ(RunErrorDetail(), "x: cannot be created (No such file or directory)");
     EXPECT_RUN_ERROR(TTextFile().Rewrite(dir_.string()), 5);
     EXPECT_RUN_ERROR(TTextFile().WriteLn("x"), 103);
     // A full disk: the failed write is the disk write error, at the latest when closing.

@@ -6,6 +6,10 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <string>
+#include <vector>
+
+#include <sys/stat.h>
 
 namespace merk::ui {
 namespace {
@@ -147,6 +151,47 @@ TEST(HelpFile, ShippedHelpFileHasTheProgramsTopicsAndNoProblems) {
         for (const THelpLine& l : t.Layout(58))
             EXPECT_LE(l.Text.size(), 58u) << l.Text;
     }
+}
+
+// References that lead nowhere become plain text and the others keep their targets, however
+// they are mixed in one paragraph.
+TEST(HelpFile, ManyUnknownReferencesAmongKnownOnes) {
+    std::string text = ".topic 0 start\n";
+    std::string expected;
+    std::vector<THelpRefSpan> spans;
+    for (int i = 0; i < 3000; ++i) {
+        const bool known = i % 3 == 1;
+        text += known ? "{k:start}\n" : "{u:none}\n"; // lines of a paragraph join with blanks
+        if (known)
+            spans.push_back({static_cast<int>(expected.size()), 1, static_cast<int>(spans.size())});
+        expected += known ? "k " : "u ";
+    }
+    expected.pop_back();
+    const THelpFile f = THelpFile::FromText(text);
+    ASSERT_EQ(f.Topics().size(), 1u);
+    const THelpTopic& topic = f.Topics()[0];
+    ASSERT_EQ(topic.Paragraphs.size(), 1u);
+    EXPECT_EQ(topic.Paragraphs[0].Text, expected);
+    EXPECT_EQ(topic.Paragraphs[0].Refs, spans);
+    EXPECT_EQ(topic.NumRefs(), 1000);
+    EXPECT_EQ(f.Problems().size(), 2000u);
+}
+
+// A help file that is a pipe, a device or a directory is not opened, and nothing waits on it.
+TEST(HelpFile, OnlyARegularFileOpens) {
+    const std::filesystem::path dir = std::filesystem::temp_directory_path() / "merk_help_kinds";
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    ASSERT_EQ(mkfifo((dir / "pipe.hlp").c_str(), 0644), 0);
+    std::filesystem::create_directory(dir / "dir.hlp");
+    std::ofstream(dir / "real.hlp") << ".topic 0\nHello\n";
+    std::filesystem::create_symlink(dir / "real.hlp", dir / "link.hlp");
+    EXPECT_FALSE(THelpFile((dir / "pipe.hlp").string()).IsOpen());
+    EXPECT_FALSE(THelpFile((dir / "dir.hlp").string()).IsOpen());
+    EXPECT_FALSE(THelpFile("/dev/zero").IsOpen());
+    EXPECT_TRUE(THelpFile((dir / "real.hlp").string()).IsOpen());
+    EXPECT_TRUE(THelpFile((dir / "link.hlp").string()).IsOpen());
+    std::filesystem::remove_all(dir);
 }
 
 } // namespace

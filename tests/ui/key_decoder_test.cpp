@@ -59,7 +59,14 @@ TEST(KeyDecoder, KeysFromByteStrings) {
         {"\x1b"
          "0",
          0, TStatus::Event, 2, 0x8100},
-        {"\x1b.", 0, TStatus::Event, 1, kbEsc},
+        {"\x1b ", 0, TStatus::Event, 2, kbAltSpace},
+        // Alt with a key the PC gives no code: nothing at all, never an Esc.
+        {"\x1b.", 0, TStatus::Skip, 2, 0},
+        {"\x1b,", 0, TStatus::Skip, 2, 0},
+        {"\x1b\r", 0, TStatus::Skip, 2, 0},
+        {"\x1b\t", 0, TStatus::Skip, 2, 0},
+        {"\x1b\xc3\xa4", 0, TStatus::Skip, 3, 0},
+        {"\x1b\xc3", 0, TStatus::Incomplete, 0, 0},
         // "ESC O" starts a sequence, but alone after the wait it is Alt-O.
         {"\x1bO", 0, TStatus::Incomplete, 0, 0},
         {"\x1bO", 100, TStatus::Event, 2, kbAltO},

@@ -173,6 +173,50 @@ TEST_F(DriverFixture, ResizeGivesAnEmptyEventAndANewScreen) {
     EXPECT_EQ(d->Screen().Height(), 25);
 }
 
+// A terminal below 80 x 25 shows one line that says so, whatever the program draws; large
+// enough again, it gets the whole screen, with what was drawn meanwhile.
+TEST_F(DriverFixture, SizeNoticeWhileTheTerminalIsTooSmall) {
+    auto d = Make();
+    d->Screen().Put(3, 24, 'S', 0x70);
+    d->FlushNow();
+    auto rowText = [&](int y) {
+        std::string s;
+        for (int x = 0; x < T->W; ++x)
+            s += static_cast<char>(T->At(x, y).Ch);
+        return s;
+    };
+    TEvent ev;
+    for (auto [w, h] : {std::pair{70, 30}, std::pair{100, 20}}) {
+        SCOPED_TRACE(std::to_string(w) + " x " + std::to_string(h));
+        T->NextW = w;
+        T->NextH = h;
+        T->Script = {{TTermInput::Resized, "", 0}};
+        ASSERT_TRUE(d->PollEvent(ev, 100));
+        d->Screen().Put(5, 5, 'x', 0x1F);
+        T->Now += 100;
+        d->Flush();
+        std::string notice = TTerminalDriver::kSizeNotice;
+        notice.resize(static_cast<std::size_t>(w), ' ');
+        EXPECT_EQ(rowText(0), notice);
+        for (int y = 1; y < h; ++y)
+            EXPECT_EQ(rowText(y), std::string(static_cast<std::size_t>(w), ' ')) << y;
+        // Nothing more is written while nothing changes; the wait does not spin.
+        const long written = T->CellsWritten;
+        EXPECT_FALSE(d->PollEvent(ev, 100));
+        EXPECT_EQ(T->CellsWritten, written);
+    }
+    T->NextW = 80;
+    T->NextH = 25;
+    T->Script = {{TTermInput::Resized, "", 0}};
+    ASSERT_TRUE(d->PollEvent(ev, 100));
+    T->CellsWritten = 0;
+    d->FlushNow();
+    EXPECT_EQ(T->CellsWritten, 80 * 25);
+    EXPECT_EQ(T->At(5, 5).Ch, U'x');
+    EXPECT_EQ(T->At(3, 24).Ch, U'S');
+    EXPECT_EQ(T->At(0, 0).Ch, U' ');
+}
+
 TEST_F(DriverFixture, MouseThroughTheDriver) {
     auto d = Make();
     T->Script = {{TTermInput::Data, "\x1b[<0;3;4M", 0}};
