@@ -6,13 +6,13 @@
 #include "extract/converters.h"
 #include "extract/progress.h"
 #include "extract/table_walk.h"
-#include "platform/runtime.h"
 #include "platform/console_io.h"
+#include "platform/runtime.h"
 #include "ui/cp437.h"
 
+#include <cerrno>
 #include <charconv>
 #include <chrono>
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -118,7 +118,8 @@ TCommandLine ParseCommandLine(const std::vector<std::string>& args) {
             if (text.empty() || std::from_chars(text.data(), end, jobs).ptr != end || jobs < 1 ||
                 jobs > MaxConversionJobs) {
                 cmd.Action = TCommandLine::TAction::Usage;
-                cmd.Problem = "--jobs needs a number from 1 to " + std::to_string(MaxConversionJobs);
+                cmd.Problem =
+                    "--jobs needs a number from 1 to " + std::to_string(MaxConversionJobs);
                 return cmd;
             }
             cmd.Jobs = jobs;

@@ -221,7 +221,8 @@ void TMemoTextCopy::Begin(std::uint16_t width) {
 std::size_t TMemoTextCopy::Feed(const std::uint8_t* data, std::size_t size) {
     if (Ended) return 0;
     const void* mark = std::memchr(data, MemoEndMark, size);
-    const std::size_t n = mark ? std::size_t(static_cast<const std::uint8_t*>(mark) - data) + 1 : size;
+    const std::size_t n =
+        mark ? std::size_t(static_cast<const std::uint8_t*>(mark) - data) + 1 : size;
     if (Store->size() - Start + n > Limit) {
         Store->resize(Start);
         Cut = true;

@@ -38,8 +38,7 @@ class TRecordView {
     // A record kept by the walk. `memoWidth` 0: the memo had no text to wrap.
     TRecordView(std::int32_t recNo, std::string_view bytes, std::string_view memoText,
                 std::uint16_t memoWidth)
-        : Live_(false), RecNo_(recNo), Bytes_(bytes), MemoText_(memoText),
-          MemoWidth_(memoWidth) {}
+        : Live_(false), RecNo_(recNo), Bytes_(bytes), MemoText_(memoText), MemoWidth_(memoWidth) {}
 
     bool IsLive() const { return Live_; }
     std::int32_t RecNo() const { return Live_ ? AreaRecNo() : RecNo_; }

@@ -67,7 +67,7 @@ struct TBatch {
     // The run-time error of the first record that failed; Out ends before its block.
     bool Faulted = false;
     TRunFault Fault;
-    bool Done = false; // formatted: guarded by the walk's mutex while helpers run
+    bool Done = false;         // formatted: guarded by the walk's mutex while helpers run
     std::uint64_t Written = 0; // the file's number of its held blocks
 
     bool Empty() const { return RecNos.empty(); }
@@ -188,9 +188,9 @@ class TBatchWalk {
                     mark = batch.Out.Size();
                     context.Record = batch.RecNos[i];
                     const TMemoSpan& span = batch.Memos[i];
-                    const TRecordView rec(batch.RecNos[i], records.substr(i * RecordLen_, RecordLen_),
-                                          memo.substr(span.Begin, span.End - span.Begin),
-                                          span.Width);
+                    const TRecordView rec(
+                        batch.RecNos[i], records.substr(i * RecordLen_, RecordLen_),
+                        memo.substr(span.Begin, span.End - span.Begin), span.Width);
                     Conversion_.WriteRecord(rec, out);
                 }
             },
@@ -215,7 +215,8 @@ class TBatchWalk {
             }
             Changed_.notify_one();
         }
-        while (!InFlight_.empty() && (IsDone(*InFlight_.front()) || InFlight_.size() > MaxInFlight_))
+        while (!InFlight_.empty() &&
+               (IsDone(*InFlight_.front()) || InFlight_.size() > MaxInFlight_))
             HandOnFront();
     }
 

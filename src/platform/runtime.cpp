@@ -74,7 +74,9 @@ void OnBreakSignal(int) {
 
 } // namespace
 
-void SetRunErrorDetail(std::string detail) { Detail() = std::move(detail); }
+void SetRunErrorDetail(std::string detail) {
+    Detail() = std::move(detail);
+}
 
 std::string FileErrorDetail(std::string_view path, std::string_view what) {
     const std::size_t slash = path.rfind('/');
@@ -92,10 +94,9 @@ namespace {
     const TErrorContext& context = RunErrorContext();
     std::string& detail = Detail();
     if (detail.empty() && !context.File.empty()) {
-        detail = FileErrorDetail(context.File, context.Record > 0
-                                                   ? "failed at record " +
-                                                         std::to_string(context.Record)
-                                                   : std::string("failed"));
+        detail = FileErrorDetail(
+            context.File, context.Record > 0 ? "failed at record " + std::to_string(context.Record)
+                                             : std::string("failed"));
     }
     if (tCapture) {
         tCapture->Code = code;
@@ -129,7 +130,9 @@ TErrorContextScope::~TErrorContextScope() {
     if (std::uncaught_exceptions() == Unwinding_) RunErrorContext() = TErrorContext{};
 }
 
-const std::string& RunErrorDetail() { return Detail(); }
+const std::string& RunErrorDetail() {
+    return Detail();
+}
 
 void InstallExitProc(TExitProc& saved, TExitProc proc) {
     saved = ExitProc;

@@ -10,9 +10,9 @@
 #include <cerrno>
 #include <climits>
 #include <condition_variable>
-#include <deque>
 #include <csignal>
 #include <cstring>
+#include <deque>
 #include <fcntl.h>
 #include <mutex>
 #include <sys/stat.h>
@@ -118,7 +118,9 @@ bool WriteAll(int fd, const char* data, std::size_t size) {
 class TTextFile::TWriteBehind {
   public:
     // Throws std::system_error when the system has no thread to give.
-    explicit TWriteBehind(int fd) : Fd_(fd) { Thread_ = StartQuietThread([this] { Run(); }); }
+    explicit TWriteBehind(int fd) : Fd_(fd) {
+        Thread_ = StartQuietThread([this] { Run(); });
+    }
     // Lets a write in progress end, drops the texts not begun, then ends the thread.
     ~TWriteBehind() {
         {

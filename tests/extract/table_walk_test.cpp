@@ -187,18 +187,20 @@ TEST_F(TableWalk, HelpersWriteTheSameBytesAsOneThread) {
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Label);
-        const std::string path = WriteMerkato(c.Style, c.Records, [](std::uint32_t i, TShopRecord& r) {
-            if (i % 97 == 5) r.Memo.clear();
-            if (i == 1000) r.Memo = tablegen::ProductMemoText(3, i, 300 * 1024);
-            if (i == 1001) r.Memo = std::string(1200, 'x'); // no blank: broken at the width
-        });
+        const std::string path =
+            WriteMerkato(c.Style, c.Records, [](std::uint32_t i, TShopRecord& r) {
+                if (i % 97 == 5) r.Memo.clear();
+                if (i == 1000) r.Memo = tablegen::ProductMemoText(3, i, 300 * 1024);
+                if (i == 1001) r.Memo = std::string(1200, 'x'); // no blank: broken at the width
+            });
         const TResult one = MerkatoBothWays(path);
         ASSERT_FALSE(one.Ended) << one.Code << " " << one.Detail;
         EXPECT_GT(one.Output.size(), c.Records * 100u);
     }
 
-    const std::string orvalo = WriteTable("ORVALO", tablegen::OrvaloTable(), 5000,
-                                          [](std::uint32_t i) { return tablegen::OrvaloRecord(9, i); });
+    const std::string orvalo =
+        WriteTable("ORVALO", tablegen::OrvaloTable(), 5000,
+                   [](std::uint32_t i) { return tablegen::OrvaloRecord(9, i); });
     const TResult one = ConvertBothWays([&] { ExtractOrvalo(orvalo); }, "ORVALO.CVT");
     ASSERT_FALSE(one.Ended) << one.Code << " " << one.Detail;
     EXPECT_GT(one.Output.size(), 5000u * 100u);
@@ -230,7 +232,7 @@ TEST_F(TableWalk, DamagedMemoInTheMiddleOfABatch) {
 // A sale price that overflows is run-time error 205 at its record, in the middle of a batch
 // formatted on a helper thread as on one thread; the first such record in order counts.
 TEST_F(TableWalk, NumberOverflowInTheMiddleOfABatch) {
-    const std::size_t cost = 5;   // COST, MARKUP: positions in the Orvalo layout
+    const std::size_t cost = 5; // COST, MARKUP: positions in the Orvalo layout
     const std::size_t markup = 6;
     for (std::uint32_t first : {3332u, 0u}) {
         SCOPED_TRACE(first);
