@@ -32,7 +32,7 @@ std::string ImportFilePath(const TTablePath& table) {
 void TImportWriter::JoinedCut(std::string_view literal, std::string_view value) {
     literal = literal.substr(0, std::min(literal.size(), MaxJoined));
     value = value.substr(0, std::min(value.size(), MaxJoined - literal.size()));
-    File_.WriteLn(literal, value);
+    Out_.WriteLn(literal, value);
 }
 
 void NumberNotFinite(double value) {

@@ -28,14 +28,14 @@ std::string ImportFilePath(const TTablePath& table);
 // (a TTextFile) or a buffer of record blocks handed to it later.
 class TImportWriter {
   public:
-    explicit TImportWriter(TTextBuffer& out) : File_(out) {}
+    explicit TImportWriter(TTextBuffer& out) : Out_(out) {}
 
     // A line as it stands (raw field text, a memo line, a flag line).
-    void Line(std::string_view text) { File_.WriteLn(text); }
+    void Line(std::string_view text) { Out_.WriteLn(text); }
     // A literal joined with a value as one text, cut after its 255th character.
     void Joined(std::string_view literal, std::string_view value) {
         if (literal.size() + value.size() > MaxJoined) return JoinedCut(literal, value);
-        File_.WriteLn(literal, value);
+        Out_.WriteLn(literal, value);
     }
     // As Joined, only when the value has at least one character.
     void JoinedIfNotEmpty(std::string_view literal, std::string_view value) {
@@ -43,21 +43,21 @@ class TImportWriter {
     }
     // A tag with a numeric value written in parts: never cut.
     void InParts(std::string_view literal, std::string_view value) {
-        File_.WriteLn(literal, value);
+        Out_.WriteLn(literal, value);
     }
     // InParts with the literal "@" + name + "=".
     void TagInParts(std::string_view name, std::string_view value) {
-        File_.Write("@");
-        File_.Write(name);
-        File_.Write("=");
-        File_.WriteLn(value);
+        Out_.Write("@");
+        Out_.Write(name);
+        Out_.Write("=");
+        Out_.WriteLn(value);
     }
 
   private:
     static constexpr std::size_t MaxJoined = 255;
     void JoinedCut(std::string_view literal, std::string_view value);
 
-    TTextBuffer& File_;
+    TTextBuffer& Out_;
 };
 
 // Ends the conversion with run-time error 205 for a number that is not finite: every number
