@@ -271,8 +271,9 @@ class TBatchWalk {
                 break; // fewer helpers, or none: the batches are formatted here
             }
         }
-        // One batch waiting for each helper besides the one it formats.
-        MaxInFlight_ = 2 * Helpers_.size();
+        // A batch waiting for each helper besides the one it formats, and no more than eight
+        // batches in all, so that many helpers do not hold more memory.
+        MaxInFlight_ = std::min<std::size_t>(2 * Helpers_.size(), 8);
     }
 
     void StopHelpers() {
