@@ -185,6 +185,11 @@ void AreaMemoText(TAreaField& Field, TMemoTextCopy& Copy) {
     LoadFieldMemo(Field, Copy);
 }
 
+std::int32_t AreaTakeRecords(std::int32_t Max, std::string& Records,
+                             std::vector<std::int32_t>& RecNos) {
+    return Current().TakeRecords(Max, Records, RecNos);
+}
+
 std::string_view AreaRecordView() {
     TWorkAreaTable& table = Current();
     return {reinterpret_cast<const char*>(table.RecBuf.get()), table.RecordLen};

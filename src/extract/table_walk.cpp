@@ -31,6 +31,8 @@ constexpr std::size_t BatchBytes = 512 * 1024;
 // A longer memo is not copied: its record is written from the table, streaming its lines,
 // once every record before it has been handed on.
 constexpr std::size_t KeptMemoLimit = 256 * 1024;
+// Records of a table without memos taken at a time, between two looks for a user break.
+constexpr std::size_t RunRecords = 256;
 // The room a batch's output starts with: a full batch's blocks mostly fit.
 constexpr std::size_t OutputRoom = 2 * BatchBytes;
 // Batches handed on whose blocks the file may still be writing.
@@ -118,6 +120,10 @@ class TBatchWalk {
                 while (!AreaEof()) {
                     CheckBreak();
                     RunErrorContext().Record = AreaRecNo();
+                    if (!first && !Conversion_.MemoField()) {
+                        TakeRun();
+                        continue;
+                    }
                     Progress().Counter(AreaRecNo());
                     if (first || !Keep()) {
                         HandOnAll();
@@ -156,6 +162,22 @@ class TBatchWalk {
         batch.RecNos.push_back(AreaRecNo());
         if (batch.Full()) Submit();
         return true;
+    }
+
+    // A table without memos is taken a run of records at a time, the counter shown for each:
+    // the records are copied straight on, without the steps of a skip for each.
+    void TakeRun() {
+        if (!Filling_) Filling_ = NewBatch();
+        TBatch& batch = *Filling_;
+        const std::size_t first = batch.RecNos.size();
+        const std::size_t room =
+            std::min({BatchRecords - first, (BatchBytes - batch.Records.size()) / RecordLen_ + 1,
+                      RunRecords});
+        AreaTakeRecords(static_cast<std::int32_t>(room), batch.Records, batch.RecNos);
+        batch.Memos.resize(batch.RecNos.size());
+        for (std::size_t i = first; i < batch.RecNos.size(); ++i)
+            Progress().Counter(batch.RecNos[i]);
+        if (batch.Full()) Submit();
     }
 
     std::unique_ptr<TBatch> NewBatch() {

@@ -271,6 +271,62 @@ TEST_F(WorkAreaTest, KeptMemoTextWrapsToTheLinesOfTheMemo) {
     }
 }
 
+// AreaTakeRecords visits what AreaSkip(1) visits, record by record, and leaves the table where
+// the skips would: with deleted records left out or kept, records an accept hook rejects, a
+// table whose file ends before its header's count, and runs of every length.
+TEST_F(WorkAreaTest, TakenRecordsAreTheRecordsASkipVisits) {
+    using TSeen = std::vector<std::pair<std::int32_t, std::string>>;
+    std::vector<bool> deleted(40, false);
+    for (std::size_t i = 0; i < deleted.size(); i += 7)
+        deleted[i] = true;
+    const std::string whole = WriteNumbered(Dir, "WHOLE", 40, deleted);
+    // The header counts 40 records; the file holds 25 and a half.
+    const std::string cutName = WriteNumbered(Dir, "CUT", 40, deleted);
+    const std::uintmax_t recordLen = 7;
+    std::filesystem::resize_file(cutName + ".DBF", 32 + 32 + 1 + 25 * recordLen + 3);
+    struct TRestore {
+        ~TRestore() { IncludeDeleted = true; }
+    } restore;
+    for (const std::string& name : {whole, cutName}) {
+        for (const bool include : {true, false}) {
+            for (const bool hook : {false, true}) {
+                SCOPED_TRACE(testing::Message() << name << (include ? " with" : " without")
+                                                << " deleted, hook " << hook);
+                IncludeDeleted = include;
+                AreaUse(name);
+                AreaSetReadAhead(true);
+                if (hook) {
+                    TWorkAreaTable* table = AreaTable(CurrentArea);
+                    table->AcceptHook = [table] { return table->RecNo % 5 != 3; };
+                }
+                TSeen skipped;
+                for (AreaGoTop(); !AreaEof(); AreaSkip(1))
+                    skipped.emplace_back(AreaRecNo(), std::string(AreaRecordView()));
+                const std::int32_t endRecNo = AreaRecNo();
+                EXPECT_GE(skipped.size(), 10u);
+                for (const std::int32_t run : {1, 3, 64}) {
+                    SCOPED_TRACE(run);
+                    std::string bytes;
+                    std::vector<std::int32_t> numbers;
+                    AreaGoTop();
+                    while (!AreaEof()) {
+                        const std::size_t before = numbers.size();
+                        const std::int32_t n = AreaTakeRecords(run, bytes, numbers);
+                        EXPECT_EQ(static_cast<std::size_t>(n), numbers.size() - before);
+                        EXPECT_LE(n, run);
+                    }
+                    TSeen taken;
+                    for (std::size_t i = 0; i < numbers.size(); ++i)
+                        taken.emplace_back(numbers[i], bytes.substr(i * recordLen, recordLen));
+                    EXPECT_EQ(taken, skipped);
+                    EXPECT_EQ(AreaRecNo(), endRecNo);
+                }
+                AreaCloseAll();
+            }
+        }
+    }
+}
+
 TEST_F(WorkAreaTest, ErrorsGoToTheAreaErrorHandler) {
     AreaUse(Products());
     AreaGoTop();
