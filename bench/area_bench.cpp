@@ -18,11 +18,11 @@
 
 namespace {
 
-constexpr std::uint32_t Records = 200000;
-constexpr std::uint64_t Seed = 7;
+constexpr std::uint32_t kRecords = 200000;
+constexpr std::uint64_t kSeed = 7;
 // About 1.5 KB of memo text a record.
-constexpr std::size_t MemoBytes = 1500;
-constexpr std::uint16_t MemoWidth = 72;
+constexpr std::size_t kMemoBytes = 1500;
+constexpr std::uint16_t kMemoWidth = 72;
 
 struct TBenchTable {
     std::string Base; // path without extension
@@ -34,19 +34,19 @@ std::filesystem::path DataDir() {
     return dir ? std::filesystem::path(dir) : std::filesystem::temp_directory_path();
 }
 
-// A memo of about MemoBytes bytes of article text: lines of words in paragraphs ended by
+// A memo of about kMemoBytes bytes of article text: lines of words in paragraphs ended by
 // CR LF, the same for the same record on every run.
 std::string MemoText(std::uint64_t index) {
-    static constexpr const char* Words[] = {"processor", "with", "fast",   "memory",   "expandable",
+    static constexpr const char* kWords[] = {"processor", "with", "fast",   "memory",   "expandable",
                                             "to",        "and",  "drive",  "board",    "quality",
                                             "the",       "for",  "cable",  "monitor",  "keyboard",
                                             "of",        "a",    "modern", "warranty", "card"};
     std::uint64_t state = index * 6364136223846793005ULL + 1442695040888963407ULL;
     std::string text;
     std::size_t line = 0;
-    while (text.size() < MemoBytes) {
+    while (text.size() < kMemoBytes) {
         state = state * 6364136223846793005ULL + 1442695040888963407ULL;
-        const std::string word = Words[(state >> 33) % std::size(Words)];
+        const std::string word = kWords[(state >> 33) % std::size(kWords)];
         if (line > 0) {
             text += ' ';
             ++line;
@@ -67,7 +67,7 @@ const TBenchTable& Table(std::uint8_t version) {
     if (auto it = tables.find(version); it != tables.end()) return it->second;
     TBenchTable t;
     t.Base =
-        (DataDir() / ("merk_area_bench_" + std::to_string(version) + "_" + std::to_string(Records)))
+        (DataDir() / ("merk_area_bench_" + std::to_string(version) + "_" + std::to_string(kRecords)))
             .string();
     const std::string dbf = t.Base + ".DBF";
     const std::string dbt = t.Base + ".DBT";
@@ -79,8 +79,8 @@ const TBenchTable& Table(std::uint8_t version) {
             ++memoField;
         merk::tablegen::TDbfWriter table(dbf, layout);
         merk::tablegen::TDbtWriter memos(dbt, merk::tablegen::DbtLayoutOf(version));
-        for (std::uint32_t i = 0; i < Records; ++i) {
-            merk::tablegen::TGenRecord r = merk::tablegen::ProductRecord(Seed, i);
+        for (std::uint32_t i = 0; i < kRecords; ++i) {
+            merk::tablegen::TGenRecord r = merk::tablegen::ProductRecord(kSeed, i);
             r[memoField] = std::to_string(memos.Add(MemoText(i)));
             table.Add(r);
         }
@@ -105,7 +105,7 @@ void BM_AreaWalk(benchmark::State& state) {
         std::vector<std::pair<std::string, char>> fields;
         for (int i = 1; i <= t.FieldCount; ++i)
             fields.push_back({t.FieldName(i), t.FieldType(i)});
-        merk::AreaSetMemoWidth(MemoWidth);
+        merk::AreaSetMemoWidth(kMemoWidth);
         std::size_t bytes = 0;
         double sum = 0;
         for (merk::AreaGoTop(); !merk::AreaEof(); merk::AreaSkip(1)) {
@@ -149,7 +149,7 @@ void BM_PlainRead(benchmark::State& state) {
         std::int64_t bytes = ReadWhole(table.Base + ".DBF") + ReadWhole(table.Base + ".DBT");
         benchmark::DoNotOptimize(bytes);
     }
-    state.SetItemsProcessed(state.iterations() * Records);
+    state.SetItemsProcessed(state.iterations() * kRecords);
     state.SetBytesProcessed(state.iterations() * table.Bytes);
 }
 

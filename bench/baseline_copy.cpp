@@ -14,13 +14,13 @@
 
 namespace {
 
-constexpr std::size_t ChunkSize = 1 << 20;
+constexpr std::size_t kChunkSize = 1 << 20;
 
 // The output file and its buffer. Output bytes are copied from the input as it streams by,
 // so the data passes through memory once, as it does in a conversion.
 class TOutput {
   public:
-    TOutput(int fd, std::uint64_t bytes) : Fd_(fd), Left_(bytes), Buf_(ChunkSize, 'x') {}
+    TOutput(int fd, std::uint64_t bytes) : Fd_(fd), Left_(bytes), Buf_(kChunkSize, 'x') {}
 
     bool Feed(const char* data, std::size_t size) {
         while (size > 0 && Left_ > Fill_) {
@@ -106,7 +106,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     TOutput out(fd, bytes);
-    std::vector<char> chunk(ChunkSize);
+    std::vector<char> chunk(kChunkSize);
     for (int i = 3; i < argc; ++i) {
         if (!CopyInput(argv[i], chunk, out)) {
             std::fprintf(stderr, "bench-baseline: cannot read %s\n", argv[i]);

@@ -17,19 +17,19 @@ namespace {
 
 using merk::tablegen::TDbtLayout;
 
-constexpr std::uint32_t Memos = 200000;
-constexpr std::size_t MemoBytes = 1500;
-constexpr std::uint16_t MemoWidth = 72;
+constexpr std::uint32_t kMemos = 200000;
+constexpr std::size_t kMemoBytes = 1500;
+constexpr std::uint16_t kMemoWidth = 72;
 
 std::filesystem::path DataDir() {
     const char* dir = std::getenv("MERK_BENCH_DIR");
     return dir ? std::filesystem::path(dir) : std::filesystem::temp_directory_path();
 }
 
-constexpr std::uint64_t Seed = 3;
+constexpr std::uint64_t kSeed = 3;
 
 std::string MemoText(std::uint32_t index) {
-    return merk::tablegen::ProductMemoText(Seed, index, MemoBytes);
+    return merk::tablegen::ProductMemoText(kSeed, index, kMemoBytes);
 }
 
 struct TMemoSet {
@@ -45,19 +45,19 @@ const TMemoSet& MemoSet(TDbtLayout layout) {
     TMemoSet set;
     set.Base = (DataDir() / ("merk_memo_bench_product_" +
                              std::string(layout == TDbtLayout::Dbase4 ? "4" : "3") + "_" +
-                             std::to_string(Memos)))
+                             std::to_string(kMemos)))
                    .string();
     const std::string path = set.Base + ".DBT";
     // The block numbers follow from the texts alone, so a kept file needs no index.
     std::uint32_t block = 1;
-    for (std::uint32_t i = 0; i < Memos; ++i) {
+    for (std::uint32_t i = 0; i < kMemos; ++i) {
         set.Blocks.push_back(std::int32_t(block));
         block += merk::tablegen::DbtBlocksFor(layout, MemoText(i).size());
     }
     if (!std::filesystem::exists(path) ||
-        std::filesystem::file_size(path) != std::uintmax_t(block) * merk::MemoBlockSize) {
+        std::filesystem::file_size(path) != std::uintmax_t(block) * merk::kMemoBlockSize) {
         merk::tablegen::TDbtWriter writer(path, layout);
-        for (std::uint32_t i = 0; i < Memos; ++i)
+        for (std::uint32_t i = 0; i < kMemos; ++i)
             writer.Add(MemoText(i));
         if (!writer.Finish()) std::abort();
     }
@@ -75,7 +75,7 @@ void BM_ReadEveryMemo(benchmark::State& state, TDbtLayout layout) {
     }
     merk::TMemoFile& memo = *file;
     memo.OpenMemo();
-    memo.SetWidth(MemoWidth);
+    memo.SetWidth(kMemoWidth);
     std::int64_t lines = 0;
     for (auto _ : state) {
         std::size_t chars = 0;
@@ -89,10 +89,10 @@ void BM_ReadEveryMemo(benchmark::State& state, TDbtLayout layout) {
         benchmark::DoNotOptimize(chars);
     }
     memo.Close();
-    state.SetItemsProcessed(state.iterations() * Memos);
+    state.SetItemsProcessed(state.iterations() * kMemos);
     state.SetBytesProcessed(state.iterations() * set.Bytes);
     state.counters["lines/memo"] =
-        double(lines) / double(std::max<std::int64_t>(1, state.iterations() * Memos));
+        double(lines) / double(std::max<std::int64_t>(1, state.iterations() * kMemos));
 }
 
 // The floor: the same file read front to back in 64 KiB pieces.
@@ -111,7 +111,7 @@ void BM_PlainRead(benchmark::State& state, TDbtLayout layout) {
         merk::DosClose(handle);
         benchmark::DoNotOptimize(pos);
     }
-    state.SetItemsProcessed(state.iterations() * Memos);
+    state.SetItemsProcessed(state.iterations() * kMemos);
     state.SetBytesProcessed(state.iterations() * set.Bytes);
 }
 

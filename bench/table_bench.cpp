@@ -14,8 +14,8 @@
 
 namespace {
 
-constexpr std::uint32_t Records = 200000;
-constexpr std::uint64_t Seed = 1;
+constexpr std::uint32_t kRecords = 200000;
+constexpr std::uint64_t kSeed = 1;
 
 struct TBenchTable {
     std::string Base; // path without extension, as TDbfTable takes it
@@ -32,12 +32,12 @@ const TBenchTable& Table() {
         const char* dir = std::getenv("MERK_BENCH_DIR");
         const std::filesystem::path base =
             (dir ? std::filesystem::path(dir) : std::filesystem::temp_directory_path()) /
-            ("merk_table_bench_" + std::to_string(Records));
+            ("merk_table_bench_" + std::to_string(kRecords));
         TBenchTable t;
         t.Base = base.string();
         t.File = t.Base + ".DBF";
         if (!std::filesystem::exists(t.File) &&
-            !merk::tablegen::WriteProductTable(t.File, Records, Seed)) {
+            !merk::tablegen::WriteProductTable(t.File, kRecords, kSeed)) {
             std::abort();
         }
         t.Bytes = static_cast<std::int64_t>(std::filesystem::file_size(t.File));
@@ -72,7 +72,7 @@ void BM_WalkFieldsByName(benchmark::State& state) {
             ++seen;
         }
     }
-    if (seen != Records) state.SkipWithError("walk did not see every record");
+    if (seen != kRecords) state.SkipWithError("walk did not see every record");
     Report(state, seen);
     t.Close();
 }
@@ -126,7 +126,7 @@ void BM_PlainReadPerRecord(benchmark::State& state) {
     const int fd = open(Table().File.c_str(), O_RDONLY);
     std::vector<char> buf(recordLen);
     for (auto _ : state) {
-        for (std::int64_t n = 0; n < Records; ++n) {
+        for (std::int64_t n = 0; n < kRecords; ++n) {
             if (pread(fd, buf.data(), recordLen,
                       headerLen + n * static_cast<std::int64_t>(recordLen)) !=
                 static_cast<ssize_t>(recordLen))
@@ -135,7 +135,7 @@ void BM_PlainReadPerRecord(benchmark::State& state) {
         }
     }
     close(fd);
-    Report(state, Records);
+    Report(state, kRecords);
 }
 BENCHMARK(BM_PlainReadPerRecord)->Unit(benchmark::kMillisecond);
 
@@ -148,7 +148,7 @@ void BM_PlainSequentialRead(benchmark::State& state) {
             benchmark::DoNotOptimize(buf.data());
         close(fd);
     }
-    Report(state, Records);
+    Report(state, kRecords);
 }
 BENCHMARK(BM_PlainSequentialRead)->Unit(benchmark::kMillisecond);
 

@@ -21,99 +21,99 @@ struct TFieldValue {
 // Prices with cents, stock counts, tax rates, weights with three decimals and now and then a
 // large amount: the mix of the numeric fields of a product record.
 std::vector<TFieldValue> FieldValues() {
-    std::mt19937_64 Rng(42);
-    std::uniform_int_distribution<int> Cents(1, 9999999);
-    std::uniform_int_distribution<int> Count(0, 99999);
-    std::uniform_int_distribution<int> Grams(1, 999999);
-    std::uniform_int_distribution<long long> Amount(1, 99999999999LL);
-    const double Rates[] = {0, 7, 16, 19};
-    std::vector<TFieldValue> Values;
-    for (int I = 0; I < 4096; ++I) {
-        switch (I % 5) {
+    std::mt19937_64 rng(42);
+    std::uniform_int_distribution<int> cents(1, 9999999);
+    std::uniform_int_distribution<int> count(0, 99999);
+    std::uniform_int_distribution<int> grams(1, 999999);
+    std::uniform_int_distribution<long long> amount(1, 99999999999LL);
+    const double rates[] = {0, 7, 16, 19};
+    std::vector<TFieldValue> values;
+    for (int i = 0; i < 4096; ++i) {
+        switch (i % 5) {
         case 0:
-            Values.push_back({Cents(Rng) / 100.0, 10, 2});
+            values.push_back({cents(rng) / 100.0, 10, 2});
             break;
         case 1:
-            Values.push_back({static_cast<double>(Count(Rng)), 6, 0});
+            values.push_back({static_cast<double>(count(rng)), 6, 0});
             break;
         case 2:
-            Values.push_back({Rates[I % 4], 5, 2});
+            values.push_back({rates[i % 4], 5, 2});
             break;
         case 3:
-            Values.push_back({Grams(Rng) / 1000.0, 8, 3});
+            values.push_back({grams(rng) / 1000.0, 8, 3});
             break;
         default:
-            Values.push_back({Amount(Rng) / 100.0 * (I % 2 ? 1 : -1), 14, 2});
+            values.push_back({amount(rng) / 100.0 * (i % 2 ? 1 : -1), 14, 2});
             break;
         }
     }
-    return Values;
+    return values;
 }
 
-void BM_NumToStr(benchmark::State& State) {
-    const std::vector<TFieldValue> Values = FieldValues();
-    std::size_t I = 0;
-    for (auto _ : State) {
-        const TFieldValue& V = Values[I++ & 4095];
-        benchmark::DoNotOptimize(merk::NumToStr(V.Value, V.Width, V.Decimals));
+void BM_NumToStr(benchmark::State& state) {
+    const std::vector<TFieldValue> values = FieldValues();
+    std::size_t i = 0;
+    for (auto _ : state) {
+        const TFieldValue& v = values[i++ & 4095];
+        benchmark::DoNotOptimize(merk::NumToStr(v.Value, v.Width, v.Decimals));
     }
-    State.SetItemsProcessed(State.iterations());
+    state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_NumToStr);
 
 // The same values without blanks in front into a buffer of the caller, as the converters
 // write them.
-void BM_NumToChars(benchmark::State& State) {
-    const std::vector<TFieldValue> Values = FieldValues();
-    std::array<char, merk::MaxNumChars> Out;
-    std::size_t I = 0;
-    for (auto _ : State) {
-        const TFieldValue& V = Values[I++ & 4095];
-        benchmark::DoNotOptimize(merk::NumToChars(V.Value, V.Decimals, Out.data()));
+void BM_NumToChars(benchmark::State& state) {
+    const std::vector<TFieldValue> values = FieldValues();
+    std::array<char, merk::kMaxNumChars> out;
+    std::size_t i = 0;
+    for (auto _ : state) {
+        const TFieldValue& v = values[i++ & 4095];
+        benchmark::DoNotOptimize(merk::NumToChars(v.Value, v.Decimals, out.data()));
         benchmark::ClobberMemory();
     }
-    State.SetItemsProcessed(State.iterations());
+    state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_NumToChars);
 
 // Two-decimal prices only: the commonest field.
-void BM_NumToStrPrice(benchmark::State& State) {
-    std::mt19937_64 Rng(7);
-    std::uniform_int_distribution<int> Cents(1, 9999999);
-    std::vector<double> Prices;
-    for (int I = 0; I < 4096; ++I)
-        Prices.push_back(Cents(Rng) / 100.0);
-    std::size_t I = 0;
-    for (auto _ : State)
-        benchmark::DoNotOptimize(merk::NumToStr(Prices[I++ & 4095], 10, 2));
-    State.SetItemsProcessed(State.iterations());
+void BM_NumToStrPrice(benchmark::State& state) {
+    std::mt19937_64 rng(7);
+    std::uniform_int_distribution<int> cents(1, 9999999);
+    std::vector<double> prices;
+    for (int i = 0; i < 4096; ++i)
+        prices.push_back(cents(rng) / 100.0);
+    std::size_t i = 0;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(merk::NumToStr(prices[i++ & 4095], 10, 2));
+    state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_NumToStrPrice);
 
 // The raw field texts of the same values: right-aligned, blanks in front.
-void BM_StrToReal(benchmark::State& State) {
-    std::vector<std::string> Texts;
-    for (const TFieldValue& V : FieldValues())
-        Texts.push_back(merk::NumToStr(V.Value, V.Width, V.Decimals));
-    std::size_t I = 0;
-    std::size_t Bytes = 0;
-    for (auto _ : State) {
-        const std::string& T = Texts[I++ & 4095];
-        Bytes += T.size();
-        benchmark::DoNotOptimize(merk::StrToReal(T));
+void BM_StrToReal(benchmark::State& state) {
+    std::vector<std::string> texts;
+    for (const TFieldValue& v : FieldValues())
+        texts.push_back(merk::NumToStr(v.Value, v.Width, v.Decimals));
+    std::size_t i = 0;
+    std::size_t bytes = 0;
+    for (auto _ : state) {
+        const std::string& t = texts[i++ & 4095];
+        bytes += t.size();
+        benchmark::DoNotOptimize(merk::StrToReal(t));
     }
-    State.SetItemsProcessed(State.iterations());
-    State.SetBytesProcessed(static_cast<std::int64_t>(Bytes));
+    state.SetItemsProcessed(state.iterations());
+    state.SetBytesProcessed(static_cast<std::int64_t>(bytes));
 }
 BENCHMARK(BM_StrToReal);
 
 // Blank fields and texts that are no number fall back to 0 without parsing.
-void BM_StrToRealBlankOrBad(benchmark::State& State) {
-    const std::string Texts[] = {"          ", "12.50     ", "     1,50", "   N/A"};
-    std::size_t I = 0;
-    for (auto _ : State)
-        benchmark::DoNotOptimize(merk::StrToReal(Texts[I++ & 3]));
-    State.SetItemsProcessed(State.iterations());
+void BM_StrToRealBlankOrBad(benchmark::State& state) {
+    const std::string texts[] = {"          ", "12.50     ", "     1,50", "   N/A"};
+    std::size_t i = 0;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(merk::StrToReal(texts[i++ & 3]));
+    state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_StrToRealBlankOrBad);
 

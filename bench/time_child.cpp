@@ -13,42 +13,42 @@
 extern char** environ;
 
 int main(int argc, char** argv) {
-    int First = 2;
-    posix_spawn_file_actions_t Actions;
-    posix_spawn_file_actions_init(&Actions);
+    int first = 2;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
     if (argc > 3 && std::string_view(argv[2]) == "-C") {
-        posix_spawn_file_actions_addchdir_np(&Actions, argv[3]);
-        First = 4;
+        posix_spawn_file_actions_addchdir_np(&actions, argv[3]);
+        first = 4;
     }
-    if (argc <= First) {
+    if (argc <= first) {
         std::fprintf(stderr, "usage: bench-time RESULT [-C DIR] COMMAND ARGS...\n");
         return 2;
     }
     // posix_spawn starts the command without a copy of this process, so the peak memory
     // recorded is the command's alone.
-    const auto Start = std::chrono::steady_clock::now();
-    pid_t Pid = 0;
-    const int Err = posix_spawnp(&Pid, argv[First], &Actions, nullptr, argv + First, environ);
-    posix_spawn_file_actions_destroy(&Actions);
-    if (Err != 0) {
-        std::fprintf(stderr, "bench-time: cannot run %s: %s\n", argv[First], std::strerror(Err));
+    const auto start = std::chrono::steady_clock::now();
+    pid_t pid = 0;
+    const int err = posix_spawnp(&pid, argv[first], &actions, nullptr, argv + first, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (err != 0) {
+        std::fprintf(stderr, "bench-time: cannot run %s: %s\n", argv[first], std::strerror(err));
         return 1;
     }
-    int Status = 0;
-    rusage Usage{};
-    while (wait4(Pid, &Status, 0, &Usage) < 0) {
+    int status = 0;
+    rusage usage{};
+    while (wait4(pid, &status, 0, &usage) < 0) {
         if (errno != EINTR) {
             std::perror("bench-time: wait");
             return 1;
         }
     }
-    const std::chrono::duration<double> Elapsed = std::chrono::steady_clock::now() - Start;
-    const int Code = WIFEXITED(Status) ? WEXITSTATUS(Status) : 128 + WTERMSIG(Status);
-    std::FILE* Out = std::fopen(argv[1], "w");
-    if (Out == nullptr) {
+    const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+    const int code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    std::FILE* out = std::fopen(argv[1], "w");
+    if (out == nullptr) {
         std::perror("bench-time: result file");
         return 1;
     }
-    std::fprintf(Out, "%.6f %ld %d\n", Elapsed.count(), Usage.ru_maxrss, Code);
-    return std::fclose(Out) == 0 ? 0 : 1;
+    std::fprintf(out, "%.6f %ld %d\n", elapsed.count(), usage.ru_maxrss, code);
+    return std::fclose(out) == 0 ? 0 : 1;
 }

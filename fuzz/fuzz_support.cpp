@@ -33,8 +33,8 @@ void RemoveDir() {
 
 } // namespace
 
-TFuzzDir::TFuzzDir() : Dir(MakeDir()) {
-    gDirToRemove = Dir;
+TFuzzDir::TFuzzDir() : Dir_(MakeDir()) {
+    gDirToRemove = Dir_;
     std::atexit(RemoveDir);
 }
 
@@ -43,20 +43,20 @@ TFuzzDir& TFuzzDir::Get() {
     return dir;
 }
 
-std::string TFuzzDir::Path(std::string_view Name) const {
-    return Dir + "/" + std::string(Name);
+std::string TFuzzDir::Path(std::string_view name) const {
+    return Dir_ + "/" + std::string(name);
 }
 
-void TFuzzDir::Put(std::string_view Name, std::span<const std::uint8_t> Bytes) const {
-    std::ofstream out(Path(Name), std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(Bytes.data()),
-              static_cast<std::streamsize>(Bytes.size()));
+void TFuzzDir::Put(std::string_view name, std::span<const std::uint8_t> bytes) const {
+    std::ofstream out(Path(name), std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
     if (!out) Fail("cannot write an input file");
 }
 
-void TFuzzDir::Remove(std::string_view Name) const {
+void TFuzzDir::Remove(std::string_view name) const {
     std::error_code ec;
-    std::filesystem::remove(Path(Name), ec);
+    std::filesystem::remove(Path(name), ec);
 }
 
 namespace {
@@ -67,13 +67,13 @@ const std::string& LastDetail() {
     return gLastDetail;
 }
 
-int RunInput(const std::function<void()>& Body, const std::string& Table) {
+int RunInput(const std::function<void()>& Body, const std::string& table) {
     ResetRuntime();
     DateInit();
     InitDiskFiles();
     InitWorkAreas();
     RunBody([&] {
-        TErrorContextScope context(Table);
+        TErrorContextScope context(table);
         Body();
     });
     RunExitChain();
@@ -83,7 +83,7 @@ int RunInput(const std::function<void()>& Body, const std::string& Table) {
     // For looking at what a corpus reaches: how each input ended.
     static const bool trace = std::getenv("MERK_FUZZ_TRACE") != nullptr;
     if (trace) std::fprintf(stderr, "input ended with exit code %d\n", code);
-    for (int area = 1; area <= MaxAreas; ++area) {
+    for (int area = 1; area <= kMaxAreas; ++area) {
         if (AreaTable(area) != nullptr)
             Fail("a work area still holds a table after the exit chain");
     }
@@ -92,14 +92,14 @@ int RunInput(const std::function<void()>& Body, const std::string& Table) {
     return code;
 }
 
-void Fail(const char* What) {
-    std::fprintf(stderr, "fuzz target: %s\n", What);
+void Fail(const char* what) {
+    std::fprintf(stderr, "fuzz target: %s\n", what);
     std::fflush(stderr);
     std::abort();
 }
 
 std::uint8_t TInputReader::Byte() {
-    return At < Size ? Data[At++] : 0;
+    return At_ < Size_ ? Data_[At_++] : 0;
 }
 
 std::uint16_t TInputReader::Le16() {
@@ -112,10 +112,10 @@ std::uint32_t TInputReader::Le32() {
     return lo | std::uint32_t(Le16()) << 16;
 }
 
-std::span<const std::uint8_t> TInputReader::Take(std::size_t N) {
-    const std::size_t n = std::min(N, Size - At);
-    std::span<const std::uint8_t> part(Data + At, n);
-    At += n;
+std::span<const std::uint8_t> TInputReader::Take(std::size_t wanted) {
+    const std::size_t n = std::min(wanted, Size_ - At_);
+    std::span<const std::uint8_t> part(Data_ + At_, n);
+    At_ += n;
     return part;
 }
 

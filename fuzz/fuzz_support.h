@@ -17,48 +17,48 @@ class TFuzzDir {
   public:
     static TFuzzDir& Get();
 
-    // The path of `Name` inside the directory.
-    std::string Path(std::string_view Name) const;
-    // Writes `Name` with exactly these bytes, replacing what it held.
-    void Put(std::string_view Name, std::span<const std::uint8_t> Bytes) const;
-    // Removes `Name` if it is there.
-    void Remove(std::string_view Name) const;
+    // The path of `name` inside the directory.
+    std::string Path(std::string_view name) const;
+    // Writes `name` with exactly these bytes, replacing what it held.
+    void Put(std::string_view name, std::span<const std::uint8_t> bytes) const;
+    // Removes `name` if it is there.
+    void Remove(std::string_view name) const;
 
   private:
     TFuzzDir();
-    std::string Dir;
+    std::string Dir_;
 };
 
-// Runs `Body` as the program's body: the run-time layer, the disk files and the work areas
+// Runs `body` as the program's body: the run-time layer, the disk files and the work areas
 // start afresh, a run-time error ends the body as it ends the program, and the exit chain
 // then runs. Afterwards every work area must be empty and every disk file gone; anything
 // else is reported as a fault, and so is a run-time error without a detail line. The body
-// runs as a conversion of `Table` does, so a failure that its layer does not describe is
+// runs as a conversion of `table` does, so a failure that its layer does not describe is
 // described by the table and record. Returns the exit code the body ended with; with
 // MERK_FUZZ_TRACE set in the environment it is also printed.
-int RunInput(const std::function<void()>& Body, const std::string& Table = "F.DBF");
+int RunInput(const std::function<void()>& body, const std::string& table = "F.DBF");
 // The detail line of the run-time error the last RunInput ended with (empty for none).
 const std::string& LastDetail();
 
 // Reports a broken expectation of a target and aborts, so that the fuzzer keeps the input.
-[[noreturn]] void Fail(const char* What);
+[[noreturn]] void Fail(const char* what);
 
 // Takes the parts of an input from its front; what the input lacks reads as bytes 0.
 class TInputReader {
   public:
-    TInputReader(const std::uint8_t* Data, std::size_t Size) : Data(Data), Size(Size) {}
+    TInputReader(const std::uint8_t* data, std::size_t size) : Data_(data), Size_(size) {}
 
     std::uint8_t Byte();
     std::uint16_t Le16();
     std::uint32_t Le32();
     // The next `N` bytes, fewer where the input ends first.
-    std::span<const std::uint8_t> Take(std::size_t N);
-    std::span<const std::uint8_t> Rest() { return Take(Size - At); }
+    std::span<const std::uint8_t> Take(std::size_t wanted);
+    std::span<const std::uint8_t> Rest() { return Take(Size_ - At_); }
 
   private:
-    const std::uint8_t* Data;
-    std::size_t Size;
-    std::size_t At = 0;
+    const std::uint8_t* Data_;
+    std::size_t Size_;
+    std::size_t At_ = 0;
 };
 
 } // namespace merk::fuzz

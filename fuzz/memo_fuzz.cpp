@@ -26,20 +26,20 @@ namespace {
 using namespace merk;
 
 // Set on the object as they are, without clamping: the object must clamp them itself.
-constexpr std::array<std::uint16_t, 8> Widths = {70, 56, 72, 78, 1, 254, 0, 65535};
+constexpr std::array<std::uint16_t, 8> kWidths = {70, 56, 72, 78, 1, 254, 0, 65535};
 
 // Blocks of the file read one by one at most; the rest is left to the block number.
-constexpr std::int64_t MaxBlocks = 16;
+constexpr std::int64_t kMaxBlocks = 16;
 
 struct TOptions {
     bool DBase4 = false;
-    std::uint16_t Width = DefaultMemoWidth;
+    std::uint16_t Width = kDefaultMemoWidth;
     bool Write = false;
     bool ReadAhead = false;
 };
 
 // Over two blocks, so that writing it takes a run of blocks in either layout.
-const std::vector<std::string> WrittenLines = {"first line",          "",
+const std::vector<std::string> kWrittenLines = {"first line",          "",
                                                std::string(250, 'x'), "a - line",
                                                std::string(250, 'y'), std::string(250, 'z'),
                                                std::string(250, 'w'), "last line"};
@@ -54,30 +54,30 @@ std::vector<TMemoLine> LinesOf(TMemoFile& memo) {
     return std::move(lines.Lines);
 }
 
-// Writes the fixed lines as the memo at `Block` (0: a new memo) and reads them back: a memo
+// Writes the fixed lines as the memo at `block` (0: a new memo) and reads them back: a memo
 // just written must read as it was written, however damaged the rest of the file is.
-void WriteAndReadBack(TMemoFile& memo, std::int32_t Block) {
+void WriteAndReadBack(TMemoFile& memo, std::int32_t block) {
     memo.ClearLines();
-    for (const std::string& line : WrittenLines)
+    for (const std::string& line : kWrittenLines)
         memo.PutLine(-1, line);
-    const std::int32_t at = memo.WriteMemo(Block);
+    const std::int32_t at = memo.WriteMemo(block);
     if (at <= 0) fuzz::Fail("a memo of text was written as no memo");
     const std::uint16_t width = memo.Width;
-    memo.Width = MaxMemoWidth;
+    memo.Width = kMaxMemoWidth;
     memo.ReadMemo(at);
     memo.Width = width;
-    if (memo.LineCount() != std::int16_t(WrittenLines.size()))
+    if (memo.LineCount() != std::int16_t(kWrittenLines.size()))
         fuzz::Fail("memo read back with other lines");
     for (std::int16_t n = 0; n < memo.LineCount(); ++n) {
-        if (memo.GetLine(n) != WrittenLines[std::size_t(n)])
+        if (memo.GetLine(n) != kWrittenLines[std::size_t(n)])
             fuzz::Fail("memo read back with another text");
     }
 }
 
-// Opens the memo file as its table would and runs `Use` on it as a program of its own, so
+// Opens the memo file as its table would and runs `use` on it as a program of its own, so
 // that a run-time error (a damaged dBASE IV block header) ends only that use; returns the
 // exit code it ended with.
-int WithMemo(const TOptions& options, const std::function<void(TMemoFile&)>& Use) {
+int WithMemo(const TOptions& options, const std::function<void(TMemoFile&)>& use) {
     return fuzz::RunInput([&] {
         const std::string name = fuzz::TFuzzDir::Get().Path("M");
         std::unique_ptr<TMemoFile> memo = options.DBase4 ? std::make_unique<TMemoFile4>(name, 0x8B)
@@ -85,14 +85,14 @@ int WithMemo(const TOptions& options, const std::function<void(TMemoFile&)>& Use
         memo->OpenMemo();
         memo->Width = options.Width;
         memo->SetReadAhead(options.ReadAhead);
-        Use(*memo);
+        use(*memo);
         memo->Close();
     });
 }
 
 void Exercise(std::span<const std::uint8_t> dbt, const TOptions& options, std::int32_t extra) {
     const std::int64_t blocks = std::min<std::int64_t>(
-        (static_cast<std::int64_t>(dbt.size()) + MemoBlockSize - 1) / MemoBlockSize, MaxBlocks);
+        (static_cast<std::int64_t>(dbt.size()) + kMemoBlockSize - 1) / kMemoBlockSize, kMaxBlocks);
     // Every block of the file, one past its end (no memo) and the input's block number, each
     // read by a memo file of its own.
     std::vector<std::int32_t> reads;
@@ -148,7 +148,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz::TFuzzDir::Get().Put("M.DBT", dbt);
     TOptions options;
     options.DBase4 = flags & 1;
-    options.Width = Widths[(flags >> 1) & 7];
+    options.Width = kWidths[(flags >> 1) & 7];
     options.Write = flags & 0x10;
     options.ReadAhead = flags & 0x20;
     Exercise(dbt, options, extra);

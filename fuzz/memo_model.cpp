@@ -14,13 +14,13 @@ namespace merk::fuzz {
 
 namespace {
 
-constexpr std::int64_t BlockHeader = 8;
+constexpr std::int64_t kBlockHeader = 8;
 
-std::string_view Text(std::span<const std::uint8_t> Dbt, std::int64_t From, std::int64_t To) {
-    const auto size = static_cast<std::int64_t>(Dbt.size());
-    From = std::clamp<std::int64_t>(From, 0, size);
-    To = std::clamp<std::int64_t>(To, From, size);
-    return {reinterpret_cast<const char*>(Dbt.data()) + From, std::size_t(To - From)};
+std::string_view Text(std::span<const std::uint8_t> dbt, std::int64_t from, std::int64_t to) {
+    const auto size = static_cast<std::int64_t>(dbt.size());
+    from = std::clamp<std::int64_t>(from, 0, size);
+    to = std::clamp<std::int64_t>(to, from, size);
+    return {reinterpret_cast<const char*>(dbt.data()) + from, std::size_t(to - from)};
 }
 
 bool IsBreak(std::uint8_t c) {
@@ -32,8 +32,8 @@ bool IsBreak(std::uint8_t c) {
 // return joins two lines with one blank (none after a blank or hyphen, none at the start of a
 // line), a line feed is nothing; a line that grows past the width is broken after its last
 // blank or hyphen, or after `Width` characters.
-std::vector<TMemoLine> Wrapped(std::string_view Text, std::uint16_t Width) {
-    const std::size_t width = ClampMemoWidth(Width);
+std::vector<TMemoLine> Wrapped(std::string_view text, std::uint16_t requestedWidth) {
+    const std::size_t width = ClampMemoWidth(requestedWidth);
     std::vector<TMemoLine> lines;
     std::string line;
     const auto add = [&](std::uint8_t c) {
@@ -46,39 +46,39 @@ std::vector<TMemoLine> Wrapped(std::string_view Text, std::uint16_t Width) {
                 break;
             }
         }
-        lines.push_back({SoftLineEnd, line.substr(0, at)});
+        lines.push_back({kSoftLineEnd, line.substr(0, at)});
         line.erase(0, at);
     };
-    for (const char ch : Text) {
+    for (const char ch : text) {
         const auto c = static_cast<std::uint8_t>(ch);
-        if (c == MemoEndMark) {
-            if (!line.empty()) lines.push_back({HardLineEnd, line});
+        if (c == kMemoEndMark) {
+            if (!line.empty()) lines.push_back({kHardLineEnd, line});
             return lines;
         }
-        if (c == MemoCarriageReturn) {
-            lines.push_back({HardLineEnd, line});
+        if (c == kMemoCarriageReturn) {
+            lines.push_back({kHardLineEnd, line});
             line.clear();
-        } else if (c == MemoSoftReturn) {
+        } else if (c == kMemoSoftReturn) {
             if (!line.empty() && !IsBreak(static_cast<std::uint8_t>(line.back()))) add(' ');
-        } else if (c != MemoLineFeed) {
+        } else if (c != kMemoLineFeed) {
             add(c);
         }
     }
-    if (!line.empty()) lines.push_back({HardLineEnd, line});
+    if (!line.empty()) lines.push_back({kHardLineEnd, line});
     return lines;
 }
 
 } // namespace
 
-TExpectedMemo ExpectedMemo(std::span<const std::uint8_t> Dbt, bool DBase4, std::int64_t Block,
-                           std::uint16_t Width) {
+TExpectedMemo ExpectedMemo(std::span<const std::uint8_t> dbt, bool dBase4, std::int64_t block,
+                           std::uint16_t width) {
     TExpectedMemo memo;
-    const auto size = static_cast<std::int64_t>(Dbt.size());
-    if (Block <= 0 || Block * MemoBlockSize >= size) return memo;
-    const std::int64_t start = Block * MemoBlockSize;
-    std::string_view text = Text(Dbt, start, size);
-    if (DBase4) {
-        const std::uint8_t* head = Dbt.data() + start;
+    const auto size = static_cast<std::int64_t>(dbt.size());
+    if (block <= 0 || block * kMemoBlockSize >= size) return memo;
+    const std::int64_t start = block * kMemoBlockSize;
+    std::string_view text = Text(dbt, start, size);
+    if (dBase4) {
+        const std::uint8_t* head = dbt.data() + start;
         // The signature on the bytes the file has, however few.
         for (std::int64_t i = 0; i < std::min<std::int64_t>(size - start, 2); ++i) {
             if (head[i] != 0xFF) {
@@ -86,9 +86,9 @@ TExpectedMemo ExpectedMemo(std::span<const std::uint8_t> Dbt, bool DBase4, std::
                 return memo;
             }
         }
-        if (size - start < BlockHeader) return memo;
+        if (size - start < kBlockHeader) return memo;
         const auto offset = static_cast<std::int16_t>(head[2] | head[3] << 8);
-        if (offset < 0 || offset >= MemoBlockSize) {
+        if (offset < 0 || offset >= kMemoBlockSize) {
             memo.Code = 1005;
             return memo;
         }
@@ -97,33 +97,33 @@ TExpectedMemo ExpectedMemo(std::span<const std::uint8_t> Dbt, bool DBase4, std::
             static_cast<std::int32_t>(std::uint32_t(head[4]) | std::uint32_t(head[5]) << 8 |
                                       std::uint32_t(head[6]) << 16 | std::uint32_t(head[7]) << 24);
         if (length <= offset) return memo;
-        text = Text(Dbt, start + offset, start + length);
+        text = Text(dbt, start + offset, start + length);
     }
-    memo.Lines = Wrapped(text, Width);
+    memo.Lines = Wrapped(text, width);
     return memo;
 }
 
-int KeptCode(const TExpectedMemo& Memo) {
-    if (Memo.Code != 0) return Memo.Code;
-    return Memo.Lines.size() > std::size_t(MaxListSize) ? leListFull : 0;
+int KeptCode(const TExpectedMemo& memo) {
+    if (memo.Code != 0) return memo.Code;
+    return memo.Lines.size() > std::size_t(MaxListSize) ? leListFull : 0;
 }
 
-void TLineCollector::AddLine(std::uint8_t Tag, std::string_view Text) {
-    if (Text.size() > Width + 1) Fail("memo line wider than the width");
-    Lines.push_back({Tag, std::string(Text)});
+void TLineCollector::AddLine(std::uint8_t tag, std::string_view text) {
+    if (text.size() > Width + 1) Fail("memo line wider than the width");
+    Lines.push_back({tag, std::string(text)});
 }
 
-void CheckMemo(const TExpectedMemo& Expected, const std::vector<TMemoLine>& Read) {
-    if (Read == Expected.Lines) return;
-    std::fprintf(stderr, "memo read as %zu lines, expected %zu\n", Read.size(),
-                 Expected.Lines.size());
-    for (std::size_t i = 0; i < std::max(Read.size(), Expected.Lines.size()); ++i) {
-        const bool r = i < Read.size();
-        const bool e = i < Expected.Lines.size();
-        if (r && e && Read[i] == Expected.Lines[i]) continue;
+void CheckMemo(const TExpectedMemo& expected, const std::vector<TMemoLine>& read) {
+    if (read == expected.Lines) return;
+    std::fprintf(stderr, "memo read as %zu lines, expected %zu\n", read.size(),
+                 expected.Lines.size());
+    for (std::size_t i = 0; i < std::max(read.size(), expected.Lines.size()); ++i) {
+        const bool r = i < read.size();
+        const bool e = i < expected.Lines.size();
+        if (r && e && read[i] == expected.Lines[i]) continue;
         std::fprintf(stderr, "line %zu: read [%d] \"%s\", expected [%d] \"%s\"\n", i + 1,
-                     r ? Read[i].Tag : -1, r ? Read[i].Text.c_str() : "",
-                     e ? Expected.Lines[i].Tag : -1, e ? Expected.Lines[i].Text.c_str() : "");
+                     r ? read[i].Tag : -1, r ? read[i].Text.c_str() : "",
+                     e ? expected.Lines[i].Tag : -1, e ? expected.Lines[i].Text.c_str() : "");
         break;
     }
     Fail("memo read otherwise than its bytes say");

@@ -20,20 +20,20 @@ struct TExpectedMemo {
 
 // The run-time error of reading the memo into the memo file's own line list: that of the
 // memo, or 214 for more lines than a line list holds.
-int KeptCode(const TExpectedMemo& Memo);
+int KeptCode(const TExpectedMemo& memo);
 
-// The memo at `Block` of the file `Dbt` wrapped to `Width` (clamped): dBASE III from the
+// The memo at `block` of the file `dbt` wrapped to `width` (clamped): dBASE III from the
 // block's start to the first end mark or the end of the file; dBASE IV after its block header
 // from the text offset to its length, cut by the end of the file.
-TExpectedMemo ExpectedMemo(std::span<const std::uint8_t> Dbt, bool DBase4, std::int64_t Block,
-                           std::uint16_t Width);
+TExpectedMemo ExpectedMemo(std::span<const std::uint8_t> dbt, bool dBase4, std::int64_t block,
+                           std::uint16_t width);
 
 // Keeps the lines a memo file hands on as it wraps them, checking that none is longer than
 // `Width` (clamped) plus the blank a wrap may keep after its last word.
 class TLineCollector final : public TMemoLineSink {
   public:
-    explicit TLineCollector(std::uint16_t Width) : Width(ClampMemoWidth(Width)) {}
-    void AddLine(std::uint8_t Tag, std::string_view Text) override;
+    explicit TLineCollector(std::uint16_t width) : Width(ClampMemoWidth(width)) {}
+    void AddLine(std::uint8_t tag, std::string_view text) override;
     std::vector<TMemoLine> Lines;
 
   private:
@@ -41,6 +41,6 @@ class TLineCollector final : public TMemoLineSink {
 };
 
 // The lines and end tags of a memo as read, against those expected; aborts when they differ.
-void CheckMemo(const TExpectedMemo& Expected, const std::vector<TMemoLine>& Read);
+void CheckMemo(const TExpectedMemo& expected, const std::vector<TMemoLine>& read);
 
 } // namespace merk::fuzz

@@ -20,9 +20,9 @@ using namespace merk::tablegen;
 using merk::PutLE32;
 using TBytes = std::vector<std::uint8_t>;
 
-constexpr std::size_t Block = 512;
-constexpr std::uint8_t NoMemoFile = 1;
-constexpr std::uint8_t WriteMemos = 0x10;
+constexpr std::size_t kBlock = 512;
+constexpr std::uint8_t kNoMemoFile = 1;
+constexpr std::uint8_t kWriteMemos = 0x10;
 
 // Option bits of the memo width: index into the targets' width tables.
 constexpr std::uint8_t Width(int index) {
@@ -101,7 +101,7 @@ void TableSeeds(TSeeds& seeds, const std::filesystem::path& real) {
         seeds.Add("table", "memo-" + v, TableInput(Width(0), dbf, dbt));
         seeds.Add("table", "memo-" + v + "-width-1", TableInput(Width(4), dbf, dbt));
         seeds.Add("table", "memo-" + v + "-width-56", TableInput(Width(1), dbf, dbt));
-        seeds.Add("table", "memo-" + v + "-no-dbt", TableInput(NoMemoFile, dbf));
+        seeds.Add("table", "memo-" + v + "-no-dbt", TableInput(kNoMemoFile, dbf));
         // The memo file ends inside the long memo.
         TBytes cut(dbt.begin(), dbt.begin() + std::ptrdiff_t(dbt.size() - 700));
         seeds.Add("table", "memo-" + v + "-cut", TableInput(Width(3), dbf, cut));
@@ -117,12 +117,12 @@ void TableSeeds(TSeeds& seeds, const std::filesystem::path& real) {
     }
     // A dBASE IV memo whose length runs past the file, and one whose header is damaged.
     {
-        TBytes dbt(Block, 0);
+        TBytes dbt(kBlock, 0);
         PutLE32(&dbt[0], 3);
         AppendMemoBlocks(dbt, TDbtLayout::Dbase4, "A memo longer than its file.");
-        PutLE32(&dbt[Block + 4], 100000);
+        PutLE32(&dbt[kBlock + 4], 100000);
         AppendMemoBlocks(dbt, TDbtLayout::Dbase4, "No signature.");
-        dbt[2 * Block] = 0;
+        dbt[2 * kBlock] = 0;
         const TBytes dbf = BuildDbf(MixedTable(0x8B), MixedRecords({1, 2}));
         seeds.Add("table", "memo-8b-damaged", TableInput(Width(0), dbf, dbt));
     }
@@ -145,11 +145,11 @@ void TableSeeds(TSeeds& seeds, const std::filesystem::path& real) {
         AppendRecordBytes(dbf, t, {"C3", "1e3", "00000000"});
         dbf.push_back(0x1A);
         AppendRecordBytes(dbf, t, {"PH", "99", "20240101"});
-        seeds.Add("table", "plain-03", TableInput(NoMemoFile, dbf));
+        seeds.Add("table", "plain-03", TableInput(kNoMemoFile, dbf));
         // The same header with a descriptor area that is cut short.
         TBytes cut(dbf.begin(), dbf.begin() + 70);
-        seeds.Add("table", "plain-03-cut-header", TableInput(NoMemoFile, cut));
-        seeds.Add("table", "empty", TableInput(NoMemoFile, {}));
+        seeds.Add("table", "plain-03-cut-header", TableInput(kNoMemoFile, cut));
+        seeds.Add("table", "empty", TableInput(kNoMemoFile, {}));
     }
     // The real tables, cut to their first records (and the memo blocks these use).
     {
@@ -158,20 +158,20 @@ void TableSeeds(TSeeds& seeds, const std::filesystem::path& real) {
         if (all.size() > keep) {
             TBytes dbf(all.begin(), all.begin() + std::ptrdiff_t(keep));
             dbf.push_back(0x1A);
-            seeds.Add("table", "real-03", TableInput(NoMemoFile, dbf));
+            seeds.Add("table", "real-03", TableInput(kNoMemoFile, dbf));
         }
     }
     {
         const TBytes all = ReadFile(real / "dbase_83.dbf");
         const TBytes memo = ReadFile(real / "dbase_83.dbt");
         const std::size_t keep = 513 + 3 * 805;
-        if (all.size() > keep && memo.size() > 8 * Block) {
+        if (all.size() > keep && memo.size() > 8 * kBlock) {
             TBytes dbf(all.begin(), all.begin() + std::ptrdiff_t(keep));
             dbf.push_back(0x1A);
-            const TBytes dbt(memo.begin(), memo.begin() + 8 * Block);
+            const TBytes dbt(memo.begin(), memo.begin() + 8 * kBlock);
             seeds.Add("table", "real-83", TableInput(Width(3), dbf, dbt));
             seeds.Add("memo", "real-83", MemoInput(Width(3), 6, dbt));
-            seeds.Add("memo", "real-83-write", MemoInput(Width(0) | WriteMemos, 3, dbt));
+            seeds.Add("memo", "real-83-write", MemoInput(Width(0) | kWriteMemos, 3, dbt));
         }
     }
 }
@@ -180,44 +180,44 @@ void MemoSeeds(TSeeds& seeds) {
     std::vector<std::uint32_t> blocks;
     const TBytes dbt3 = BuildDbt(TDbtLayout::Dbase3, MemoTexts(), &blocks);
     seeds.Add("memo", "dbase3", MemoInput(Width(0), std::int32_t(blocks[3]), dbt3));
-    seeds.Add("memo", "dbase3-write", MemoInput(Width(1) | WriteMemos, 1, dbt3));
+    seeds.Add("memo", "dbase3-write", MemoInput(Width(1) | kWriteMemos, 1, dbt3));
     // Without the end marks of its last memo, and with a next free block past the file.
-    TBytes open3(dbt3.begin(), dbt3.begin() + std::ptrdiff_t(blocks[3] * Block + 1200));
+    TBytes open3(dbt3.begin(), dbt3.begin() + std::ptrdiff_t(blocks[3] * kBlock + 1200));
     PutLE32(&open3[0], 1000);
-    seeds.Add("memo", "dbase3-open-end", MemoInput(Width(4) | WriteMemos, 0, open3));
+    seeds.Add("memo", "dbase3-open-end", MemoInput(Width(4) | kWriteMemos, 0, open3));
 
     const TBytes dbt4 = BuildDbt(TDbtLayout::Dbase4, MemoTexts(), &blocks);
     seeds.Add("memo", "dbase4", MemoInput(1 | Width(0), std::int32_t(blocks[3]), dbt4));
-    seeds.Add("memo", "dbase4-write", MemoInput(1 | Width(2) | WriteMemos, 2, dbt4));
+    seeds.Add("memo", "dbase4-write", MemoInput(1 | Width(2) | kWriteMemos, 2, dbt4));
     {
         // Block 0 heads a free list: a run of two blocks at 3, then the end of the file.
-        TBytes dbt(Block, 0);
+        TBytes dbt(kBlock, 0);
         PutLE32(&dbt[0], 3);
         AppendMemoBlocks(dbt, TDbtLayout::Dbase4, "first");
         AppendMemoBlocks(dbt, TDbtLayout::Dbase4, "second");
-        dbt.resize(5 * Block, 0);
-        PutLE32(&dbt[3 * Block], 5);
-        PutLE32(&dbt[3 * Block + 4], 2);
-        seeds.Add("memo", "dbase4-free-list", MemoInput(1 | WriteMemos, 1, dbt));
+        dbt.resize(5 * kBlock, 0);
+        PutLE32(&dbt[3 * kBlock], 5);
+        PutLE32(&dbt[3 * kBlock + 4], 2);
+        seeds.Add("memo", "dbase4-free-list", MemoInput(1 | kWriteMemos, 1, dbt));
         // The run links to itself.
-        PutLE32(&dbt[3 * Block], 3);
-        seeds.Add("memo", "dbase4-free-cycle", MemoInput(1 | WriteMemos, 2, dbt));
+        PutLE32(&dbt[3 * kBlock], 3);
+        seeds.Add("memo", "dbase4-free-cycle", MemoInput(1 | kWriteMemos, 2, dbt));
     }
     {
         // A length of 0x80000000 (negative: no text) before a memo that must not run into it.
-        TBytes dbt(Block, 0);
+        TBytes dbt(kBlock, 0);
         PutLE32(&dbt[0], 3);
         AppendMemoBlocks(dbt, TDbtLayout::Dbase4, "first");
         AppendMemoBlocks(dbt, TDbtLayout::Dbase4, "second");
-        PutLE32(&dbt[Block + 4], 0x80000000u);
+        PutLE32(&dbt[kBlock + 4], 0x80000000u);
         seeds.Add("memo", "dbase4-negative-length", MemoInput(1, 1, dbt));
         // A file that ends two bytes into a block that has no signature.
-        TBytes cut(Block, 0);
+        TBytes cut(kBlock, 0);
         cut.push_back('A');
         cut.push_back('B');
         seeds.Add("memo", "dbase4-cut-signature", MemoInput(1, 1, cut));
     }
-    seeds.Add("memo", "empty", MemoInput(1 | WriteMemos, 1, {}));
+    seeds.Add("memo", "empty", MemoInput(1 | kWriteMemos, 1, {}));
 }
 
 } // namespace

@@ -29,14 +29,14 @@ namespace {
 using namespace merk;
 
 // The widths the converters use first, then the edges of the clamped range and beyond.
-constexpr std::array<std::uint16_t, 8> MemoWidths = {70, 56, 72, 78, 1, 254, 0, 1000};
+constexpr std::array<std::uint16_t, 8> kMemoWidths = {70, 56, 72, 78, 1, 254, 0, 1000};
 
 // A table whose header promises millions of records in a small file still ends the walk
 // quickly; so does one of many fields, each found by name.
-constexpr std::int32_t MaxRecords = 10000;
-constexpr std::int64_t MaxFieldVisits = 200000;
+constexpr std::int32_t kMaxRecords = 10000;
+constexpr std::int64_t kMaxFieldVisits = 200000;
 
-constexpr const char* TableName = "T";
+constexpr const char* kTableName = "T";
 
 // One input: its files and what reading them must give.
 struct TInput {
@@ -117,7 +117,7 @@ void ReadRecord(TInput& in, TWorkAreaTable& table, std::vector<TAreaField>& fiel
 void Walk(TInput& in) {
     AreaSelect(1);
     in.ExpectedCode = in.Table.Code;
-    AreaUse(fuzz::TFuzzDir::Get().Path(TableName));
+    AreaUse(fuzz::TFuzzDir::Get().Path(kTableName));
     if (in.ExpectedCode != 0) fuzz::Fail("a table opened that must be refused");
     if (AreaTable(1) == nullptr) fuzz::Fail("a table was refused without a run-time error");
     in.Opened = true;
@@ -131,7 +131,7 @@ void Walk(TInput& in) {
     AreaGoTop();
     std::int64_t visits = 0;
     std::int32_t n = 0;
-    for (; !AreaEof() && n < MaxRecords && visits < MaxFieldVisits; ++n) {
+    for (; !AreaEof() && n < kMaxRecords && visits < kMaxFieldVisits; ++n) {
         ReadRecord(in, table, fields, visits);
         AreaSkip(1);
     }
@@ -148,10 +148,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     in.Dbf = input.Take(dbfSize);
     const bool hasDbt = !(options & 1);
     if (hasDbt) in.Dbt = input.Rest();
-    in.Width = MemoWidths[(options >> 1) & 7];
+    in.Width = kMemoWidths[(options >> 1) & 7];
     in.ReadAhead = !(options & 0x10);
     IncludeDeleted = !(options & 0x20);
-    in.Table = fuzz::ExpectedTable(in.Dbf, hasDbt, IncludeDeleted, MaxRecords);
+    in.Table = fuzz::ExpectedTable(in.Dbf, hasDbt, IncludeDeleted, kMaxRecords);
 
     const fuzz::TFuzzDir& dir = fuzz::TFuzzDir::Get();
     dir.Put("T.DBF", in.Dbf);

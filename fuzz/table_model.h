@@ -20,13 +20,13 @@ struct TExpectedTable {
     std::vector<std::int32_t> Records;
 };
 
-// The table `Dbf`, its memo file there or not, walked with deleted records accepted or not;
-// at most `MaxRecords` records are listed.
-TExpectedTable ExpectedTable(std::span<const std::uint8_t> Dbf, bool HasDbt, bool IncludeDeleted,
-                             std::int32_t MaxRecords);
+// The table `dbf`, its memo file there or not, walked with deleted records accepted or not;
+// at most `maxRecords` records are listed.
+TExpectedTable ExpectedTable(std::span<const std::uint8_t> dbf, bool hasDbt, bool includeDeleted,
+                             std::int32_t maxRecords);
 
-// The bytes of field `Field` (from 0) of record `RecNo` (from 1).
-std::string_view FieldBytes(std::span<const std::uint8_t> Dbf, const TExpectedTable& Table,
-                            std::int32_t RecNo, std::size_t Field);
+// The bytes of field `field` (from 0) of record `recNo` (from 1).
+std::string_view FieldBytes(std::span<const std::uint8_t> dbf, const TExpectedTable& table,
+                            std::int32_t recNo, std::size_t field);
 
 } // namespace merk::fuzz

@@ -116,10 +116,10 @@ TCommandLine ParseCommandLine(const std::vector<std::string>& args) {
             const std::string text = i + 1 < args.size() ? args[++i] : std::string();
             const char* end = text.data() + text.size();
             if (text.empty() || std::from_chars(text.data(), end, jobs).ptr != end || jobs < 1 ||
-                jobs > MaxConversionJobs) {
+                jobs > kMaxConversionJobs) {
                 cmd.Action = TCommandLine::TAction::Usage;
                 cmd.Problem =
-                    "--jobs needs a number from 1 to " + std::to_string(MaxConversionJobs);
+                    "--jobs needs a number from 1 to " + std::to_string(kMaxConversionJobs);
                 return cmd;
             }
             cmd.Jobs = jobs;

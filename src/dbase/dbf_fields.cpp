@@ -10,20 +10,20 @@ namespace merk {
 
 namespace {
 
-constexpr std::uint16_t ShownNameBytes = 10;
+constexpr std::uint16_t kShownNameBytes = 10;
 
-std::string_view Raw(const TFieldDesc& F) {
-    return {reinterpret_cast<const char*>(F.Data), F.Length};
+std::string_view Raw(const TFieldDesc& f) {
+    return {reinterpret_cast<const char*>(f.Data), f.Length};
 }
 
-bool LeftAligned(char Type) {
-    return Type == 'C' || Type == 'D' || Type == 'L';
+bool LeftAligned(char type) {
+    return type == 'C' || type == 'D' || type == 'L';
 }
 
 } // namespace
 
-TFieldDesc* TDbfTable::FieldByName(std::string_view Name) {
-    const std::string key = TrimRight(UpperStr(Name));
+TFieldDesc* TDbfTable::FieldByName(std::string_view name) {
+    const std::string key = TrimRight(UpperStr(name));
     for (std::uint16_t i = 0; i < FieldCount; ++i) {
         if (key.size() == NameLen_[i] && std::equal(key.begin(), key.end(), Fields[i].Name.begin()))
             return &Fields[i];
@@ -31,35 +31,35 @@ TFieldDesc* TDbfTable::FieldByName(std::string_view Name) {
     return nullptr;
 }
 
-TFieldDesc* TDbfTable::CheckField(std::string_view Name, char Type) {
-    TFieldDesc* f = FieldByName(Name);
+TFieldDesc* TDbfTable::CheckField(std::string_view name, char type) {
+    TFieldDesc* f = FieldByName(name);
     if (f == nullptr) {
-        Raise(dbeNoField, whFieldAccess, "no field \"" + std::string(Name) + "\"");
-    } else if (f->FieldType != Type) {
-        const char* kind = Type == 'N' ? "numeric" : Type == 'D' ? "date" : "logical";
+        Raise(dbeNoField, whFieldAccess, "no field \"" + std::string(name) + "\"");
+    } else if (f->FieldType != type) {
+        const char* kind = type == 'N' ? "numeric" : type == 'D' ? "date" : "logical";
         Raise(dbeFieldType, whFieldAccess,
-              "no " + std::string(kind) + " field \"" + std::string(Name) + "\"");
+              "no " + std::string(kind) + " field \"" + std::string(name) + "\"");
     }
     return f;
 }
 
-// The descriptor of field N (from 1), which becomes CurField; null when out of range.
-TFieldDesc* TDbfTable::FieldNo(int N) {
-    if (N < 1 || N > FieldCount) return nullptr;
-    CurField = &Fields[N - 1];
+// The descriptor of field `n` (from 1), which becomes CurField; null when out of range.
+TFieldDesc* TDbfTable::FieldNo(int n) {
+    if (n < 1 || n > FieldCount) return nullptr;
+    CurField = &Fields[n - 1];
     return CurField;
 }
 
-void TDbfTable::Store(TFieldDesc& F, std::string_view S) {
-    const std::string text = LeftAligned(F.FieldType)
-                                 ? PadRight(S, F.Length)
-                                 : PadLeft(S, static_cast<std::int16_t>(F.Length));
-    std::copy_n(text.data(), F.Length, F.Data);
+void TDbfTable::Store(TFieldDesc& f, std::string_view s) {
+    const std::string text = LeftAligned(f.FieldType)
+                                 ? PadRight(s, f.Length)
+                                 : PadLeft(s, static_cast<std::int16_t>(f.Length));
+    std::copy_n(text.data(), f.Length, f.Data);
 }
 
-std::string TDbfTable::DisplayText(const TFieldDesc& F) {
-    const std::string_view raw = Raw(F);
-    switch (F.FieldType) {
+std::string TDbfTable::DisplayText(const TFieldDesc& f) {
+    const std::string_view raw = Raw(f);
+    switch (f.FieldType) {
     case 'D': {
         const std::int32_t day = StrToDay(TrimRight(raw));
         if (day > 0) return DateText(day);
@@ -81,130 +81,130 @@ void TDbfTable::BlankRecord() {
     if (RecBuf) std::fill_n(RecBuf.get(), RecordLen, ' ');
 }
 
-std::int32_t TDbfTable::GetDate(std::string_view Name) {
-    CurField = CheckField(Name, 'D');
+std::int32_t TDbfTable::GetDate(std::string_view name) {
+    CurField = CheckField(name, 'D');
     return CurField ? StrToDay(Raw(*CurField)) : 0;
 }
 
-std::int32_t TDbfTable::GetDateNo(int N) {
-    const TFieldDesc* f = FieldNo(N);
+std::int32_t TDbfTable::GetDateNo(int n) {
+    const TFieldDesc* f = FieldNo(n);
     return f ? StrToDay(Raw(*f)) : 0;
 }
 
-void TDbfTable::PutDate(std::string_view Name, std::int32_t Day) {
-    CurField = CheckField(Name, 'D');
-    if (CurField) Store(*CurField, DayToDbfText(Day));
+void TDbfTable::PutDate(std::string_view name, std::int32_t day) {
+    CurField = CheckField(name, 'D');
+    if (CurField) Store(*CurField, DayToDbfText(day));
 }
 
-void TDbfTable::PutDateNo(int N, std::int32_t Day) {
-    if (TFieldDesc* f = FieldNo(N)) Store(*f, DayToDbfText(Day));
+void TDbfTable::PutDateNo(int n, std::int32_t day) {
+    if (TFieldDesc* f = FieldNo(n)) Store(*f, DayToDbfText(day));
 }
 
-std::string TDbfTable::GetString(std::string_view Name) {
-    CurField = FieldByName(Name);
+std::string TDbfTable::GetString(std::string_view name) {
+    CurField = FieldByName(name);
     return CurField ? std::string(Raw(*CurField)) : std::string();
 }
 
-std::string TDbfTable::GetStringNo(int N) {
-    const TFieldDesc* f = FieldNo(N);
+std::string TDbfTable::GetStringNo(int n) {
+    const TFieldDesc* f = FieldNo(n);
     return f ? std::string(Raw(*f)) : std::string();
 }
 
-void TDbfTable::PutString(std::string_view Name, std::string_view S) {
-    CurField = FieldByName(Name);
-    if (CurField) Store(*CurField, S);
+void TDbfTable::PutString(std::string_view name, std::string_view s) {
+    CurField = FieldByName(name);
+    if (CurField) Store(*CurField, s);
 }
 
-void TDbfTable::PutStringNo(int N, std::string_view S) {
-    if (TFieldDesc* f = FieldNo(N)) Store(*f, S);
+void TDbfTable::PutStringNo(int n, std::string_view s) {
+    if (TFieldDesc* f = FieldNo(n)) Store(*f, s);
 }
 
-std::uint16_t TDbfTable::FieldDecimals(int N) {
-    const TFieldDesc* f = FieldNo(N);
+std::uint16_t TDbfTable::FieldDecimals(int n) {
+    const TFieldDesc* f = FieldNo(n);
     return f ? f->Decimals : 0;
 }
 
-std::uint16_t TDbfTable::FieldLength(int N) {
-    const TFieldDesc* f = FieldNo(N);
+std::uint16_t TDbfTable::FieldLength(int n) {
+    const TFieldDesc* f = FieldNo(n);
     return f ? f->Length : 0;
 }
 
-std::string TDbfTable::FieldName(int N) {
-    const TFieldDesc* f = FieldNo(N);
-    return f ? AsciizToStr(f->Name.data(), ShownNameBytes) : std::string();
+std::string TDbfTable::FieldName(int n) {
+    const TFieldDesc* f = FieldNo(n);
+    return f ? AsciizToStr(f->Name.data(), kShownNameBytes) : std::string();
 }
 
-char TDbfTable::FieldType(int N) {
-    const TFieldDesc* f = FieldNo(N);
+char TDbfTable::FieldType(int n) {
+    const TFieldDesc* f = FieldNo(n);
     return f ? f->FieldType : '\0';
 }
 
-bool TDbfTable::GetLogical(std::string_view Name) {
-    CurField = CheckField(Name, 'L');
+bool TDbfTable::GetLogical(std::string_view name) {
+    CurField = CheckField(name, 'L');
     return CurField && StrToLogical(Raw(*CurField));
 }
 
-bool TDbfTable::GetLogicalNo(int N) {
-    const TFieldDesc* f = FieldNo(N);
+bool TDbfTable::GetLogicalNo(int n) {
+    const TFieldDesc* f = FieldNo(n);
     return f && StrToLogical(Raw(*f));
 }
 
-void TDbfTable::PutLogical(std::string_view Name, bool Value) {
-    CurField = CheckField(Name, 'L');
-    if (CurField) Store(*CurField, LogicalToStr(Value));
+void TDbfTable::PutLogical(std::string_view name, bool value) {
+    CurField = CheckField(name, 'L');
+    if (CurField) Store(*CurField, LogicalToStr(value));
 }
 
-void TDbfTable::PutLogicalNo(int N, bool Value) {
-    if (TFieldDesc* f = FieldNo(N)) Store(*f, LogicalToStr(Value));
+void TDbfTable::PutLogicalNo(int n, bool value) {
+    if (TFieldDesc* f = FieldNo(n)) Store(*f, LogicalToStr(value));
 }
 
-double TDbfTable::GetNumber(std::string_view Name) {
-    CurField = CheckField(Name, 'N');
+double TDbfTable::GetNumber(std::string_view name) {
+    CurField = CheckField(name, 'N');
     return CurField ? StrToReal(Raw(*CurField)) : 0.0;
 }
 
-double TDbfTable::GetNumberNo(int N) {
-    const TFieldDesc* f = FieldNo(N);
+double TDbfTable::GetNumberNo(int n) {
+    const TFieldDesc* f = FieldNo(n);
     return f ? StrToReal(Raw(*f)) : 0.0;
 }
 
-void TDbfTable::PutNumber(std::string_view Name, double Value) {
-    CurField = CheckField(Name, 'N');
+void TDbfTable::PutNumber(std::string_view name, double value) {
+    CurField = CheckField(name, 'N');
     if (CurField) {
-        Store(*CurField, NumToStr(Value, CurField->Length, CurField->Decimals));
+        Store(*CurField, NumToStr(value, CurField->Length, CurField->Decimals));
     }
 }
 
-void TDbfTable::PutNumberNo(int N, double Value) {
-    if (TFieldDesc* f = FieldNo(N)) Store(*f, NumToStr(Value, f->Length, f->Decimals));
+void TDbfTable::PutNumberNo(int n, double value) {
+    if (TFieldDesc* f = FieldNo(n)) Store(*f, NumToStr(value, f->Length, f->Decimals));
 }
 
-std::string TDbfTable::GetText(std::string_view Name) {
-    CurField = FieldByName(Name);
+std::string TDbfTable::GetText(std::string_view name) {
+    CurField = FieldByName(name);
     return CurField ? DisplayText(*CurField) : std::string();
 }
 
-std::string TDbfTable::GetTextNo(int N) {
-    const TFieldDesc* f = FieldNo(N);
+std::string TDbfTable::GetTextNo(int n) {
+    const TFieldDesc* f = FieldNo(n);
     return f ? DisplayText(*f) : std::string();
 }
 
 // A date is stored in its YYYYMMDD form, whichever picture it was given in.
-void TDbfTable::StoreText(TFieldDesc& F, std::string_view S) {
-    if (F.FieldType == 'D') {
-        Store(F, DayToDbfText(TextToDay(S)));
+void TDbfTable::StoreText(TFieldDesc& f, std::string_view s) {
+    if (f.FieldType == 'D') {
+        Store(f, DayToDbfText(TextToDay(s)));
     } else {
-        Store(F, S);
+        Store(f, s);
     }
 }
 
-void TDbfTable::PutText(std::string_view Name, std::string_view S) {
-    CurField = FieldByName(Name);
-    if (CurField) StoreText(*CurField, S);
+void TDbfTable::PutText(std::string_view name, std::string_view s) {
+    CurField = FieldByName(name);
+    if (CurField) StoreText(*CurField, s);
 }
 
-void TDbfTable::PutTextNo(int N, std::string_view S) {
-    if (TFieldDesc* f = FieldNo(N)) StoreText(*f, S);
+void TDbfTable::PutTextNo(int n, std::string_view s) {
+    if (TFieldDesc* f = FieldNo(n)) StoreText(*f, s);
 }
 
 } // namespace merk

@@ -14,7 +14,7 @@ namespace merk {
 namespace {
 
 // Header layout.
-constexpr std::size_t HeaderSize = 32;
+constexpr std::size_t kHeaderSize = 32;
 constexpr std::size_t hoVersion = 0;
 constexpr std::size_t hoYear = 1;
 constexpr std::size_t hoMonth = 2;
@@ -23,19 +23,19 @@ constexpr std::size_t hoRecords = 4;
 constexpr std::size_t hoHeaderLen = 8;
 constexpr std::size_t hoRecordLen = 10;
 // The part of the header a write rewrites: version, date and record count.
-constexpr std::uint32_t HeaderWriteLen = 8;
+constexpr std::uint32_t kHeaderWriteLen = 8;
 
 // Field descriptor layout.
-constexpr std::size_t DescriptorSize = 32;
+constexpr std::size_t kDescriptorSize = 32;
 constexpr std::size_t fdName = 0;
 constexpr std::size_t fdType = 11;
 constexpr std::size_t fdLength = 16;
 constexpr std::size_t fdDecimals = 17;
 
-constexpr std::uint8_t TableMode = 0x42; // read and write, deny none
-constexpr std::uint8_t ReadOnlyMode = 0x40; // read, deny none
-constexpr std::uint8_t DeletedFlag = '*';
-constexpr std::uint8_t LiveFlag = ' ';
+constexpr std::uint8_t kTableMode = 0x42; // read and write, deny none
+constexpr std::uint8_t kReadOnlyMode = 0x40; // read, deny none
+constexpr std::uint8_t kDeletedFlag = '*';
+constexpr std::uint8_t kLiveFlag = ' ';
 
 bool AcceptedVersion(std::uint8_t v) {
     return v == 0x03 || v == 0x83 || v == 0x8B || v == 0xF5;
@@ -54,8 +54,8 @@ template <typename F> bool Attempt(F lock) {
 
 } // namespace
 
-TDbfTable::TDbfTable(const std::string& Name, TErrorRoute Route, bool ReadOnly)
-    : TDiskFile(Name + ".DBF", ReadOnly ? ReadOnlyMode : TableMode, Route) {
+TDbfTable::TDbfTable(const std::string& name, TErrorRoute route, bool readOnly)
+    : TDiskFile(name + ".DBF", readOnly ? kReadOnlyMode : kTableMode, route) {
     if (!Exists) {
         State = tsFailed;
         Raise(NotFoundCode, whOpenTable, OpenFailure(NotFoundCode));
@@ -65,7 +65,7 @@ TDbfTable::TDbfTable(const std::string& Name, TErrorRoute Route, bool ReadOnly)
     if (!ReadHeader()) return;
     TDiskFile::Close();
     RecBuf = std::make_unique<std::uint8_t[]>(static_cast<std::size_t>(RecordLen) + 1);
-    RecBuf[RecordLen] = EndMark;
+    RecBuf[RecordLen] = kEndMark;
     FileLocked = false;
     LockCount = 0;
     State = tsClosed;
@@ -83,8 +83,8 @@ TDbfTable::TDbfTable(const std::string& Name, TErrorRoute Route, bool ReadOnly)
 // size the table later reads or writes by is checked here, so a damaged header never makes
 // it touch memory outside its buffers.
 bool TDbfTable::ReadHeader() {
-    TDiskFile::Read(0, Header.data(), HeaderSize);
-    if (Transferred < HeaderSize) {
+    TDiskFile::Read(0, Header.data(), kHeaderSize);
+    if (Transferred < kHeaderSize) {
         Refuse(dbeBadHeader, "damaged table header: shorter than 32 bytes");
         return false;
     }
@@ -95,7 +95,7 @@ bool TDbfTable::ReadHeader() {
     Version = Header[hoVersion];
     HeaderLen = GetLE16(&Header[hoHeaderLen]);
     RecordLen = GetLE16(&Header[hoRecordLen]);
-    if (HeaderLen < HeaderSize + 1) {
+    if (HeaderLen < kHeaderSize + 1) {
         Refuse(dbeBadHeader, "damaged table header: header length below 33");
         return false;
     }
@@ -108,8 +108,8 @@ bool TDbfTable::ReadHeader() {
     Eof = false;
     Bof = false;
 
-    const std::size_t area = HeaderLen - HeaderSize - 1;
-    if (static_cast<std::int64_t>(HeaderSize + area) > FileSize()) {
+    const std::size_t area = HeaderLen - kHeaderSize - 1;
+    if (static_cast<std::int64_t>(kHeaderSize + area) > FileSize()) {
         Refuse(dbeBadHeader, "damaged table header: field descriptors beyond the end");
         return false;
     }
@@ -119,12 +119,12 @@ bool TDbfTable::ReadHeader() {
         Refuse(dbeBadHeader, "damaged table header: field descriptors cut short");
         return false;
     }
-    FieldCount = static_cast<std::uint16_t>(area / DescriptorSize);
+    FieldCount = static_cast<std::uint16_t>(area / kDescriptorSize);
     Fields = std::make_unique<TFieldDesc[]>(FieldCount);
     NameLen_ = std::make_unique<std::uint8_t[]>(FieldCount);
     std::size_t total = 0;
     for (std::uint16_t i = 0; i < FieldCount; ++i) {
-        const std::uint8_t* d = bytes.data() + i * DescriptorSize;
+        const std::uint8_t* d = bytes.data() + i * kDescriptorSize;
         TFieldDesc& f = Fields[i];
         std::copy_n(d + fdName, f.Name.size(), f.Name.begin());
         NameLen_[i] = static_cast<std::uint8_t>(std::find(f.Name.begin(), f.Name.end(), '\0') -
@@ -143,7 +143,7 @@ bool TDbfTable::ReadHeader() {
 
 // Construction stops with the file open and the table empty: no fields, no records and no
 // record buffer, whatever the handler does next.
-void TDbfTable::Refuse(std::uint16_t Code, std::string_view What) {
+void TDbfTable::Refuse(std::uint16_t code, std::string_view what) {
     Version = 0;
     HeaderLen = 0;
     RecordLen = 0;
@@ -152,15 +152,15 @@ void TDbfTable::Refuse(std::uint16_t Code, std::string_view What) {
     NameLen_.reset();
     RecCount = 0;
     State = tsFailed;
-    Raise(Code, whOpenTable, What);
+    Raise(code, whOpenTable, what);
 }
 
 TDbfTable::~TDbfTable() {
     if (State == tsChanged && FileVar.IsOpen()) WriteHeaderQuietly();
 }
 
-std::int64_t TDbfTable::RecordOffset(std::int32_t N) const {
-    return HeaderLen + static_cast<std::int64_t>(N - 1) * RecordLen;
+std::int64_t TDbfTable::RecordOffset(std::int32_t n) const {
+    return HeaderLen + static_cast<std::int64_t>(n - 1) * RecordLen;
 }
 
 std::int32_t TDbfTable::CountRecords() {
@@ -179,7 +179,7 @@ void TDbfTable::Open() {
     LockCount = 0;
 }
 
-void TDbfTable::GoTo(std::int32_t N) {
+void TDbfTable::GoTo(std::int32_t n) {
     if (RecCount == 0 || !RecBuf) {
         Eof = true;
         Bof = true;
@@ -188,7 +188,7 @@ void TDbfTable::GoTo(std::int32_t N) {
     Eof = false;
     Bof = false;
     std::int32_t t;
-    switch (N) {
+    switch (n) {
     case mvNext:
         t = RecNo + 1;
         break;
@@ -213,45 +213,45 @@ void TDbfTable::GoTo(std::int32_t N) {
         t = RecCount;
         break;
     default:
-        if (N < 1) {
+        if (n < 1) {
             Raise(dbeBadRecNo, whGoTo, "record number below 1");
             return;
         }
-        if (N > RecCount) {
+        if (n > RecCount) {
             RecCount = CountRecords();
-            if (N > RecCount) {
+            if (n > RecCount) {
                 Eof = true;
                 return;
             }
         }
-        t = N;
+        t = n;
     }
     Read(RecordOffset(t), RecBuf.get(), RecordLen);
     // A short read, or the end mark where a record would start, is the end of the table:
     // bytes after the end mark are not records.
-    if (Transferred < RecordLen || RecBuf[0] == EndMark) {
+    if (Transferred < RecordLen || RecBuf[0] == kEndMark) {
         Eof = true;
         return;
     }
     RecNo = t;
-    Deleted = RecBuf[0] == DeletedFlag;
+    Deleted = RecBuf[0] == kDeletedFlag;
 }
 
-void TDbfTable::WriteRecord(std::int32_t N) {
-    if (N > RecCount || N < 1) {
+void TDbfTable::WriteRecord(std::int32_t n) {
+    if (n > RecCount || n < 1) {
         AppendRecord();
         return;
     }
     if (!RecBuf) return;
     const std::int32_t saved = RecNo;
-    RecNo = N;
+    RecNo = n;
     if (ShareActive() && !Attempt([this] { return LockRecord(); })) {
         Raise(deAccessDenied, whWriteRecord, "record locked by another program");
         RecNo = saved;
         return;
     }
     State = tsChanged;
-    Write(RecordOffset(N), RecBuf.get(), RecordLen);
+    Write(RecordOffset(n), RecBuf.get(), RecordLen);
     ReleaseLock();
 }
 
@@ -276,14 +276,14 @@ void TDbfTable::AppendRecord() {
     WriteHeader();
 }
 
-void TDbfTable::StampHeader(std::int64_t Size) {
+void TDbfTable::StampHeader(std::int64_t size) {
     const std::time_t now = std::time(nullptr);
     if (const std::tm* t = std::localtime(&now)) {
         Header[hoYear] = static_cast<std::uint8_t>(t->tm_year);
         Header[hoMonth] = static_cast<std::uint8_t>(t->tm_mon + 1);
         Header[hoDay] = static_cast<std::uint8_t>(t->tm_mday);
     }
-    const std::int64_t n = RecordLen == 0 ? 0 : (Size - HeaderLen) / RecordLen;
+    const std::int64_t n = RecordLen == 0 ? 0 : (size - HeaderLen) / RecordLen;
     RecCount = static_cast<std::int32_t>(
         std::clamp<std::int64_t>(n, 0, std::numeric_limits<std::int32_t>::max()));
     PutLE32(&Header[hoRecords], static_cast<std::uint32_t>(RecCount));
@@ -291,13 +291,13 @@ void TDbfTable::StampHeader(std::int64_t Size) {
 
 void TDbfTable::WriteHeader() {
     const bool lock = Shared && !FileLocked;
-    if (lock && !Attempt([this] { return LockRegion(Handle, 0, HeaderWriteLen) == 0; })) {
+    if (lock && !Attempt([this] { return LockRegion(Handle, 0, kHeaderWriteLen) == 0; })) {
         Raise(deAccessDenied, whWriteHeader, "header locked by another program");
         return;
     }
     StampHeader(FileSize());
-    Write(0, Header.data(), HeaderWriteLen);
-    if (lock) UnlockRegion(Handle, 0, HeaderWriteLen);
+    Write(0, Header.data(), kHeaderWriteLen);
+    if (lock) UnlockRegion(Handle, 0, kHeaderWriteLen);
     State = tsOpen;
 }
 
@@ -306,21 +306,21 @@ void TDbfTable::WriteHeader() {
 void TDbfTable::WriteHeaderQuietly() {
     const int h = FileVar.Handle;
     const bool lock = Shared && !FileLocked;
-    if (lock && !Attempt([h] { return LockRegion(h, 0, HeaderWriteLen) == 0; })) return;
+    if (lock && !Attempt([h] { return LockRegion(h, 0, kHeaderWriteLen) == 0; })) return;
     std::int64_t size = 0;
     if (DosFileSize(h, size) == 0) {
         StampHeader(size);
         std::size_t done = 0;
-        DosWriteAt(h, 0, Header.data(), HeaderWriteLen, done);
+        DosWriteAt(h, 0, Header.data(), kHeaderWriteLen, done);
     }
-    if (lock) UnlockRegion(h, 0, HeaderWriteLen);
+    if (lock) UnlockRegion(h, 0, kHeaderWriteLen);
     State = tsOpen;
 }
 
-bool TDbfTable::TryLock(std::int64_t Pos, std::int64_t Len) {
+bool TDbfTable::TryLock(std::int64_t pos, std::int64_t len) {
     if (!Shared) return true;
     if (!Locked) LockCount = 0;
-    const bool ok = FileLocked || Lock(Pos, Len) == 0;
+    const bool ok = FileLocked || Lock(pos, len) == 0;
     if (ok) ++LockCount;
     return ok;
 }
@@ -371,14 +371,14 @@ void TDbfTable::Flush() {
 void TDbfTable::DeleteRecord() {
     if (!RecBuf) return;
     Deleted = true;
-    RecBuf[0] = DeletedFlag;
+    RecBuf[0] = kDeletedFlag;
     TDbfTable::WriteRecord(RecNo);
 }
 
 void TDbfTable::RecallRecord() {
     if (!RecBuf) return;
     Deleted = false;
-    RecBuf[0] = LiveFlag;
+    RecBuf[0] = kLiveFlag;
     TDbfTable::WriteRecord(RecNo);
 }
 

@@ -49,7 +49,7 @@ constexpr std::int64_t LockBase = 0x40000000;
 // A lock is attempted once and retried up to this many times.
 constexpr int LockRetries = 1000;
 // The byte after the last record, and the last byte of RecBuf.
-constexpr std::uint8_t EndMark = 0x1A;
+constexpr std::uint8_t kEndMark = 0x1A;
 
 // One field descriptor in memory. Data and Number are the table's own: the field's first
 // byte in RecBuf and its number from 1.
@@ -72,57 +72,57 @@ struct TFieldDesc {
 // it still rewrites a changed header, but quietly.
 class TDbfTable : public TDiskFile {
   public:
-    // `ReadOnly`: opened for reading only (deny none), for a caller that never writes.
-    explicit TDbfTable(const std::string& Name, TErrorRoute Route = nullptr, bool ReadOnly = false);
+    // `readOnly`: opened for reading only (deny none), for a caller that never writes.
+    explicit TDbfTable(const std::string& name, TErrorRoute route = nullptr, bool readOnly = false);
     ~TDbfTable() override;
 
     void Close() override;
     void Flush() override;
 
     virtual void AppendRecord();
-    virtual void GoTo(std::int32_t N);
+    virtual void GoTo(std::int32_t n);
     virtual void WriteHeader();
     virtual bool LockAppend();
     virtual bool LockTable();
     virtual void ReleaseLock();
     virtual bool LockRecord();
     virtual void Open();
-    virtual void WriteRecord(std::int32_t N);
+    virtual void WriteRecord(std::int32_t n);
     virtual std::int32_t CountRecords();
     virtual void WriteCurrent();
-    virtual TFieldDesc* FieldByName(std::string_view Name);
+    virtual TFieldDesc* FieldByName(std::string_view name);
     virtual void BlankRecord();
-    virtual std::int32_t GetDate(std::string_view Name);
-    virtual std::int32_t GetDateNo(int N);
-    virtual void PutDate(std::string_view Name, std::int32_t Day);
-    virtual void PutDateNo(int N, std::int32_t Day);
+    virtual std::int32_t GetDate(std::string_view name);
+    virtual std::int32_t GetDateNo(int n);
+    virtual void PutDate(std::string_view name, std::int32_t day);
+    virtual void PutDateNo(int n, std::int32_t day);
     virtual void DeleteRecord();
-    virtual std::string GetString(std::string_view Name);
-    virtual std::string GetStringNo(int N);
-    virtual void PutString(std::string_view Name, std::string_view S);
-    virtual void PutStringNo(int N, std::string_view S);
-    virtual std::uint16_t FieldDecimals(int N);
-    virtual std::uint16_t FieldLength(int N);
-    virtual std::string FieldName(int N);
-    virtual char FieldType(int N);
-    virtual bool GetLogical(std::string_view Name);
-    virtual bool GetLogicalNo(int N);
-    virtual void PutLogical(std::string_view Name, bool Value);
-    virtual void PutLogicalNo(int N, bool Value);
-    virtual double GetNumber(std::string_view Name);
-    virtual double GetNumberNo(int N);
-    virtual void PutNumber(std::string_view Name, double Value);
-    virtual void PutNumberNo(int N, double Value);
-    virtual std::string GetText(std::string_view Name);
-    virtual std::string GetTextNo(int N);
-    virtual void PutText(std::string_view Name, std::string_view S);
-    virtual void PutTextNo(int N, std::string_view S);
+    virtual std::string GetString(std::string_view name);
+    virtual std::string GetStringNo(int n);
+    virtual void PutString(std::string_view name, std::string_view s);
+    virtual void PutStringNo(int n, std::string_view s);
+    virtual std::uint16_t FieldDecimals(int n);
+    virtual std::uint16_t FieldLength(int n);
+    virtual std::string FieldName(int n);
+    virtual char FieldType(int n);
+    virtual bool GetLogical(std::string_view name);
+    virtual bool GetLogicalNo(int n);
+    virtual void PutLogical(std::string_view name, bool value);
+    virtual void PutLogicalNo(int n, bool value);
+    virtual double GetNumber(std::string_view name);
+    virtual double GetNumberNo(int n);
+    virtual void PutNumber(std::string_view name, double value);
+    virtual void PutNumberNo(int n, double value);
+    virtual std::string GetText(std::string_view name);
+    virtual std::string GetTextNo(int n);
+    virtual void PutText(std::string_view name, std::string_view s);
+    virtual void PutTextNo(int n, std::string_view s);
     virtual void RecallRecord();
 
-    bool TryLock(std::int64_t Pos, std::int64_t Len);
-    // The field `Name`, reporting 1003 when there is none and 1004 when its type is not
-    // `Type`; returns what was found either way.
-    TFieldDesc* CheckField(std::string_view Name, char Type);
+    bool TryLock(std::int64_t pos, std::int64_t len);
+    // The field `name`, reporting 1003 when there is none and 1004 when its type is not
+    // `type`; returns what was found either way.
+    TFieldDesc* CheckField(std::string_view name, char type);
 
     std::array<std::uint8_t, 32> Header{};
     std::uint8_t State = tsFailed;
@@ -147,15 +147,15 @@ class TDbfTable : public TDiskFile {
     // every record.
     std::unique_ptr<std::uint8_t[]> NameLen_;
 
-    void Refuse(std::uint16_t Code, std::string_view What);
+    void Refuse(std::uint16_t code, std::string_view what);
     bool ReadHeader();
-    std::int64_t RecordOffset(std::int32_t N) const;
-    void StampHeader(std::int64_t Size);
+    std::int64_t RecordOffset(std::int32_t n) const;
+    void StampHeader(std::int64_t size);
     void WriteHeaderQuietly();
-    TFieldDesc* FieldNo(int N);
-    void Store(TFieldDesc& F, std::string_view S);
-    void StoreText(TFieldDesc& F, std::string_view S);
-    std::string DisplayText(const TFieldDesc& F);
+    TFieldDesc* FieldNo(int n);
+    void Store(TFieldDesc& f, std::string_view s);
+    void StoreText(TFieldDesc& f, std::string_view s);
+    std::string DisplayText(const TFieldDesc& f);
 };
 
 } // namespace merk

@@ -15,9 +15,9 @@ namespace {
 bool gShareActive = false;
 TExitProc gSavedExitProc = nullptr;
 
-constexpr std::uint8_t FindAttrMask = faReadOnly | faHidden | faSysFile | faArchive;
-constexpr std::uint8_t ReadDenyWrite = 0x20;
-constexpr std::uint8_t ReadCompatible = 0x00;
+constexpr std::uint8_t kFindAttrMask = faReadOnly | faHidden | faSysFile | faArchive;
+constexpr std::uint8_t kReadDenyWrite = 0x20;
+constexpr std::uint8_t kReadCompatible = 0x00;
 
 TDiskFile* FileAt(TPtrList& list, int index) {
     return static_cast<TDiskFile*>(static_cast<TObject*>(list.Items[index]));
@@ -50,16 +50,16 @@ bool ShareActive() {
     return gShareActive;
 }
 
-std::uint16_t LockRegion(int Handle, std::int64_t Pos, std::int64_t Len) {
-    return DosLock(Handle, Pos, Len);
+std::uint16_t LockRegion(int handle, std::int64_t pos, std::int64_t len) {
+    return DosLock(handle, pos, len);
 }
 
-std::uint16_t UnlockRegion(int Handle, std::int64_t Pos, std::int64_t Len) {
-    return DosUnlock(Handle, Pos, Len);
+std::uint16_t UnlockRegion(int handle, std::int64_t pos, std::int64_t len) {
+    return DosUnlock(handle, pos, len);
 }
 
-std::uint16_t CommitHandle(int Handle) {
-    const std::uint16_t code = DosCommit(Handle);
+std::uint16_t CommitHandle(int handle) {
+    const std::uint16_t code = DosCommit(handle);
     if (code == 0) return 0;
     return code == 6 ? 1 : 2;
 }
@@ -69,12 +69,12 @@ void InitDiskFiles() {
     InstallExitProc(gSavedExitProc, ReleaseHeldLocks);
 }
 
-TDiskFile::TDiskFile(const std::string& Name, std::uint8_t Mode, TErrorRoute ARoute) {
-    Route = ARoute;
-    OpenMode = Mode;
+TDiskFile::TDiskFile(const std::string& name, std::uint8_t mode, TErrorRoute aRoute) {
+    Route = aRoute;
+    OpenMode = mode;
     Shared = OpenMode > 8;
     gShareActive = true;
-    AssignName(Name);
+    AssignName(name);
     Handle = -1;
     RecSize = 0;
     Locked = false;
@@ -92,17 +92,17 @@ TDiskFile::~TDiskFile() {
     if (index >= 0) files.AtDelete(index);
 }
 
-void TDiskFile::Raise(std::uint16_t Code, std::uint16_t Where, std::string_view What) {
-    SetRunErrorDetail(FileErrorDetail(FileName, What));
-    Error(Code, Where);
+void TDiskFile::Raise(std::uint16_t code, std::uint16_t where, std::string_view what) {
+    SetRunErrorDetail(FileErrorDetail(FileName, what));
+    Error(code, where);
     // The handler returned: the failure is dealt with and must not describe a later one.
     SetRunErrorDetail({});
 }
 
-void TDiskFile::Report(std::uint16_t Where) {
+void TDiskFile::Report(std::uint16_t where) {
     if (LastError == 0) return;
     std::string_view what;
-    switch (Where) {
+    switch (where) {
     case whRead:
         what = "read failed";
         break;
@@ -122,7 +122,7 @@ void TDiskFile::Report(std::uint16_t Where) {
         what = "cannot be renamed";
         break;
     case whReset:
-        Raise(LastError, Where, OpenFailure(LastError));
+        Raise(LastError, where, OpenFailure(LastError));
         return;
     case whRewrite:
         what = "cannot be created";
@@ -140,11 +140,11 @@ void TDiskFile::Report(std::uint16_t Where) {
         what = "failed";
         break;
     }
-    Raise(LastError, Where, what);
+    Raise(LastError, where, what);
 }
 
-std::string TDiskFile::OpenFailure(std::uint16_t Code) const {
-    switch (Code) {
+std::string TDiskFile::OpenFailure(std::uint16_t code) const {
+    switch (code) {
     case 2:
         if (std::string_view kind = NonRegularKind(FileName); !kind.empty())
             return "not a regular file (" + std::string(kind) + ")";
@@ -160,45 +160,45 @@ std::string TDiskFile::OpenFailure(std::uint16_t Code) const {
     }
 }
 
-void TDiskFile::Error(std::uint16_t Code, std::uint16_t Where) {
+void TDiskFile::Error(std::uint16_t code, std::uint16_t where) {
     if (Route != nullptr) {
-        Route(*this, Code, Where);
+        Route(*this, code, where);
         return;
     }
-    RunError(Code);
+    RunError(code);
 }
 
-void TDiskFile::AssignName(const std::string& Name) {
+void TDiskFile::AssignName(const std::string& name) {
     // Kept whole: a path cut short may name another file.
-    FileName = Name;
+    FileName = name;
     DirEntry = TSearchRec{};
-    const std::uint16_t found = Name.empty() ? 2 : FindFirst(Name, FindAttrMask, DirEntry);
-    Exists = found == 0 && NonRegularKind(Name).empty();
+    const std::uint16_t found = name.empty() ? 2 : FindFirst(name, kFindAttrMask, DirEntry);
+    Exists = found == 0 && NonRegularKind(name).empty();
     NotFoundCode = Exists ? 0 : found == 0 || found == 18 ? 2 : found;
     if (!Exists) DirEntry = TSearchRec{};
-    if (DirEntry.Attr & faReadOnly) OpenMode = Shared ? ReadDenyWrite : ReadCompatible;
+    if (DirEntry.Attr & faReadOnly) OpenMode = Shared ? kReadDenyWrite : kReadCompatible;
     if (FileVar.IsOpen()) {
         DosClose(FileVar.Handle);
         Handle = -1;
         Locked = false;
     }
-    FileVar = TFileVar{Name, -1};
+    FileVar = TFileVar{name, -1};
     Position = 0;
 }
 
-void TDiskFile::OpenFileVar(bool Create, std::uint16_t Size, std::uint16_t Where) {
+void TDiskFile::OpenFileVar(bool create, std::uint16_t size, std::uint16_t where) {
     if (FileVar.IsOpen()) {
         DosClose(FileVar.Handle);
         FileVar.Handle = -1;
         Locked = false;
     }
     int h = -1;
-    LastError = Create ? DosCreate(FileVar.Name, h) : DosOpen(FileVar.Name, OpenMode, h);
+    LastError = create ? DosCreate(FileVar.Name, h) : DosOpen(FileVar.Name, OpenMode, h);
     FileVar.Handle = h;
-    Report(Where);
+    Report(where);
     Position = 0;
     // A record size of 0 would make every position the same byte; count in bytes instead.
-    RecSize = Size == 0 ? 1 : Size;
+    RecSize = size == 0 ? 1 : size;
     Handle = FileVar.Handle;
     if (FileVar.IsOpen() && Shared) {
         if (Lock(0, 1) == deNoLocks) {
@@ -209,12 +209,12 @@ void TDiskFile::OpenFileVar(bool Create, std::uint16_t Size, std::uint16_t Where
     }
 }
 
-void TDiskFile::Reset(std::uint16_t Size) {
-    OpenFileVar(false, Size, whReset);
+void TDiskFile::Reset(std::uint16_t size) {
+    OpenFileVar(false, size, whReset);
 }
 
-void TDiskFile::Rewrite(std::uint16_t Size) {
-    OpenFileVar(true, Size, whRewrite);
+void TDiskFile::Rewrite(std::uint16_t size) {
+    OpenFileVar(true, size, whRewrite);
 }
 
 void TDiskFile::Close() {
@@ -229,44 +229,44 @@ void TDiskFile::Close() {
     Report(whClose);
 }
 
-// Moves Count records at record position Pos with `io` (a positioned read or write of the
+// Moves `count` records at record position `pos` with `io` (a positioned read or write of the
 // DOS services), then keeps the result as Read and Write both do.
 template <typename TIo>
-void TDiskFile::Transfer(std::int64_t Pos, std::uint32_t Count, std::uint16_t Where, TIo io) {
+void TDiskFile::Transfer(std::int64_t pos, std::uint32_t count, std::uint16_t where, TIo io) {
     if (!FileVar.IsOpen()) {
         LastError = deFileNotOpen;
-    } else if (Pos < 0 || Pos > std::numeric_limits<std::int64_t>::max() / RecSize) {
+    } else if (pos < 0 || pos > std::numeric_limits<std::int64_t>::max() / RecSize) {
         LastError = SeekError();
     } else {
         std::size_t done = 0;
-        LastError = io(Pos * RecSize, static_cast<std::size_t>(Count) * RecSize, done);
+        LastError = io(pos * RecSize, static_cast<std::size_t>(count) * RecSize, done);
         Transferred = static_cast<std::uint32_t>(done / RecSize);
-        Position = Pos + Count;
+        Position = pos + count;
     }
-    Report(Where);
+    Report(where);
 }
 
-void TDiskFile::Read(std::int64_t Pos, void* Buf, std::uint32_t Count) {
-    Transfer(Resolve(Pos), Count, whRead, [&](std::int64_t at, std::size_t n, std::size_t& done) {
-        return DosReadAt(FileVar.Handle, at, Buf, n, done);
+void TDiskFile::Read(std::int64_t pos, void* buf, std::uint32_t count) {
+    Transfer(Resolve(pos), count, whRead, [&](std::int64_t at, std::size_t n, std::size_t& done) {
+        return DosReadAt(FileVar.Handle, at, buf, n, done);
     });
 }
 
-void TDiskFile::WriteRecords(std::int64_t Pos, const void* Buf, std::uint32_t Count,
-                             std::uint16_t Where) {
-    Transfer(Pos, Count, Where, [&](std::int64_t at, std::size_t n, std::size_t& done) {
-        return DosWriteAt(FileVar.Handle, at, Buf, n, done);
+void TDiskFile::WriteRecords(std::int64_t pos, const void* buf, std::uint32_t count,
+                             std::uint16_t where) {
+    Transfer(pos, count, where, [&](std::int64_t at, std::size_t n, std::size_t& done) {
+        return DosWriteAt(FileVar.Handle, at, buf, n, done);
     });
 }
 
-void TDiskFile::Write(std::int64_t Pos, const void* Buf, std::uint32_t Count) {
-    WriteRecords(Resolve(Pos), Buf, Count, whWrite);
+void TDiskFile::Write(std::int64_t pos, const void* buf, std::uint32_t count) {
+    WriteRecords(Resolve(pos), buf, count, whWrite);
     if (FlushMode == 1) Flush();
 }
 
-void TDiskFile::WriteAtEnd(const void* Buf, std::uint32_t Count, std::int64_t Back) {
-    const std::int64_t pos = FileSize() - Back;
-    WriteRecords(pos, Buf, Count, whWriteAtEnd);
+void TDiskFile::WriteAtEnd(const void* buf, std::uint32_t count, std::int64_t back) {
+    const std::int64_t pos = FileSize() - back;
+    WriteRecords(pos, buf, count, whWriteAtEnd);
     if (FlushMode == 1 || FlushMode == 2) Flush();
 }
 
@@ -283,12 +283,12 @@ void TDiskFile::Flush() {
     Report(whFlush);
 }
 
-void TDiskFile::Truncate(std::int64_t Pos) {
+void TDiskFile::Truncate(std::int64_t pos) {
     if (Shared) {
         Raise(deAccessDenied, whTruncate, "shared: cannot be truncated");
         return;
     }
-    const std::int64_t p = Resolve(Pos);
+    const std::int64_t p = Resolve(pos);
     if (!FileVar.IsOpen()) {
         LastError = deFileNotOpen;
     } else if (p < 0 || p > std::numeric_limits<std::int64_t>::max() / RecSize) {
@@ -308,31 +308,31 @@ void TDiskFile::Erase() {
     Report(whErase);
 }
 
-void TDiskFile::Rename(const std::string& NewName) {
+void TDiskFile::Rename(const std::string& newName) {
     if (Shared) {
         Raise(deAccessDenied, whRename, "shared: cannot be renamed");
         return;
     }
-    LastError = DosRename(FileVar.Name, NewName);
-    if (LastError == 0) FileVar.Name = NewName;
-    FileName = NewName;
+    LastError = DosRename(FileVar.Name, newName);
+    if (LastError == 0) FileVar.Name = newName;
+    FileName = newName;
     Report(whRename);
 }
 
-void TDiskFile::SetFlushMode(std::uint8_t Mode) {
-    FlushMode = Mode;
+void TDiskFile::SetFlushMode(std::uint8_t mode) {
+    FlushMode = mode;
 }
 
-std::uint16_t TDiskFile::Lock(std::int64_t Pos, std::int64_t Len) {
+std::uint16_t TDiskFile::Lock(std::int64_t pos, std::int64_t len) {
     std::uint16_t code;
     if (!Shared) {
         code = deNoLocks;
     } else if (Locked) {
-        code = Pos == LockPos && Len == LockLen ? 0 : deLockViolation;
+        code = pos == LockPos && len == LockLen ? 0 : deLockViolation;
     } else {
-        LockPos = Pos;
-        LockLen = Len;
-        code = LockRegion(FileVar.Handle, Pos, Len);
+        LockPos = pos;
+        LockLen = len;
+        code = LockRegion(FileVar.Handle, pos, len);
         Locked = code == 0;
     }
     LastError = code;

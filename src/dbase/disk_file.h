@@ -43,7 +43,7 @@ struct TFileVar {
 class TDiskFile;
 
 // Where the default Error sends a failure instead of ending the program.
-using TErrorRoute = void (*)(TDiskFile& File, std::uint16_t Code, std::uint16_t Where);
+using TErrorRoute = void (*)(TDiskFile& file, std::uint16_t code, std::uint16_t where);
 
 // One file of the table library. Positions, counts and sizes count records of RecSize bytes;
 // a position of -1 is the current Position. Failures go to the virtual Error, whose default
@@ -59,30 +59,30 @@ using TErrorRoute = void (*)(TDiskFile& File, std::uint16_t Code, std::uint16_t 
 // a file explicitly where a failure must be seen.
 class TDiskFile : public TObject {
   public:
-    TDiskFile(const std::string& Name, std::uint8_t Mode, TErrorRoute Route = nullptr);
+    TDiskFile(const std::string& name, std::uint8_t mode, TErrorRoute route = nullptr);
     ~TDiskFile() override;
     TDiskFile(const TDiskFile&) = delete;
     TDiskFile& operator=(const TDiskFile&) = delete;
 
-    virtual void Error(std::uint16_t Code, std::uint16_t Where);
-    // Writes `Count` records at FileSize - Back.
-    virtual void WriteAtEnd(const void* Buf, std::uint32_t Count, std::int64_t Back);
-    virtual void AssignName(const std::string& Name);
+    virtual void Error(std::uint16_t code, std::uint16_t where);
+    // Writes `count` records at FileSize - `back`.
+    virtual void WriteAtEnd(const void* buf, std::uint32_t count, std::int64_t back);
+    virtual void AssignName(const std::string& name);
     virtual void Close();
     virtual void Erase();
     virtual std::int64_t FileSize();
     virtual void Flush();
     virtual std::uint16_t LockWhole();
-    // Locks `Len` bytes from byte offset `Pos`: 0 granted, 1 not shared or no locks, 33 held.
-    virtual std::uint16_t Lock(std::int64_t Pos, std::int64_t Len);
-    virtual void Read(std::int64_t Pos, void* Buf, std::uint32_t Count);
-    virtual void Rename(const std::string& NewName);
-    virtual void Reset(std::uint16_t RecSize);
-    virtual void Rewrite(std::uint16_t RecSize);
-    virtual void SetFlushMode(std::uint8_t Mode);
-    virtual void Truncate(std::int64_t Pos);
+    // Locks `len` bytes from byte offset `pos`: 0 granted, 1 not shared or no locks, 33 held.
+    virtual std::uint16_t Lock(std::int64_t pos, std::int64_t len);
+    virtual void Read(std::int64_t pos, void* buf, std::uint32_t count);
+    virtual void Rename(const std::string& newName);
+    virtual void Reset(std::uint16_t recSize);
+    virtual void Rewrite(std::uint16_t recSize);
+    virtual void SetFlushMode(std::uint8_t mode);
+    virtual void Truncate(std::int64_t pos);
     virtual std::uint16_t Unlock();
-    virtual void Write(std::int64_t Pos, const void* Buf, std::uint32_t Count);
+    virtual void Write(std::int64_t pos, const void* buf, std::uint32_t count);
 
     int Handle = -1; // -1 while no file is open
     std::uint16_t LastError = 0;
@@ -105,20 +105,20 @@ class TDiskFile : public TObject {
     std::uint16_t NotFoundCode = 0;
 
   protected:
-    // What a failed open with `Code` says about the file ("not found", "not a regular file
+    // What a failed open with `code` says about the file ("not found", "not a regular file
     // (named pipe)", "path not found", "access denied", ...).
-    std::string OpenFailure(std::uint16_t Code) const;
-    // Error(Code, Where) with a sentence on the failure for the error report: the file's name
-    // and `What`.
-    void Raise(std::uint16_t Code, std::uint16_t Where, std::string_view What);
+    std::string OpenFailure(std::uint16_t code) const;
+    // Error(`code`, `where`) with a sentence on the failure for the error report: the file's name
+    // and `what`.
+    void Raise(std::uint16_t code, std::uint16_t where, std::string_view what);
 
   private:
-    void Report(std::uint16_t Where);
-    std::int64_t Resolve(std::int64_t Pos) const { return Pos == -1 ? Position : Pos; }
-    void WriteRecords(std::int64_t Pos, const void* Buf, std::uint32_t Count, std::uint16_t Where);
+    void Report(std::uint16_t where);
+    std::int64_t Resolve(std::int64_t pos) const { return pos == -1 ? Position : pos; }
+    void WriteRecords(std::int64_t pos, const void* buf, std::uint32_t count, std::uint16_t where);
     template <typename TIo>
-    void Transfer(std::int64_t Pos, std::uint32_t Count, std::uint16_t Where, TIo io);
-    void OpenFileVar(bool Create, std::uint16_t Size, std::uint16_t Where);
+    void Transfer(std::int64_t pos, std::uint32_t count, std::uint16_t where, TIo io);
+    void OpenFileVar(bool create, std::uint16_t size, std::uint16_t where);
 };
 
 // Every live TDiskFile, in the order of construction; the list does not own them.
@@ -129,12 +129,12 @@ bool ShareActive();
 
 // Region locks of an open handle beside an object's own region: 0 done, else the system's
 // code (1 no region locks, 33 held by another).
-std::uint16_t LockRegion(int Handle, std::int64_t Pos, std::int64_t Len);
-std::uint16_t UnlockRegion(int Handle, std::int64_t Pos, std::int64_t Len);
+std::uint16_t LockRegion(int handle, std::int64_t pos, std::int64_t len);
+std::uint16_t UnlockRegion(int handle, std::int64_t pos, std::int64_t len);
 
 // Makes the system write the file's buffers and directory entry: 0, 1 when the handle is not
 // valid, 2 when the system failed to write.
-std::uint16_t CommitHandle(int Handle);
+std::uint16_t CommitHandle(int handle);
 
 // Sets up OpenFiles and chains the end handler that releases the region locks still held
 // when the program ends. Called once at start-up, after the run-time layer.

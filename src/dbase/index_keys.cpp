@@ -7,22 +7,22 @@ namespace merk {
 
 namespace {
 
-constexpr std::size_t MaxKeyValue = 255;
+constexpr std::size_t kMaxKeyValue = 255;
 
 // Length of the wrapper in front of a field name ("STR(", "DTOC(", "DTOS("), or 0.
-std::size_t WrapperLength(std::string_view Term) {
-    if (Term.starts_with("STR(")) return 4;
-    if (Term.starts_with("DTOC(") || Term.starts_with("DTOS(")) return 5;
+std::size_t WrapperLength(std::string_view term) {
+    if (term.starts_with("STR(")) return 4;
+    if (term.starts_with("DTOC(") || term.starts_with("DTOS(")) return 5;
     return 0;
 }
 
 } // namespace
 
-void TIndexedTable::CompileKey(const std::string& Expr, TKeyDesc& Desc) {
-    Desc = TKeyDesc{};
-    std::string rest = Expr;
+void TIndexedTable::CompileKey(const std::string& expr, TKeyDesc& desc) {
+    desc = TKeyDesc{};
+    std::string rest = expr;
     int term = 0;
-    while (!rest.empty() && term < MaxKeyFields && Desc.KeyType == 'C') {
+    while (!rest.empty() && term < kMaxKeyFields && desc.KeyType == 'C') {
         const std::size_t plus = rest.find('+');
         std::string name = UpperStr(TrimLeft(TrimRight(rest.substr(0, plus))));
         rest = plus == std::string::npos ? std::string() : TrimLeft(rest.substr(plus + 1));
@@ -41,55 +41,55 @@ void TIndexedTable::CompileKey(const std::string& Expr, TKeyDesc& Desc) {
         }
         // Only an unwrapped first term makes a key of another type than character.
         if (wrapper == 0 && f->FieldType != 'C' && i == 0) {
-            Desc.KeyType = f->FieldType;
-            Desc.KeyDecimals = f->Decimals;
+            desc.KeyType = f->FieldType;
+            desc.KeyDecimals = f->Decimals;
         }
-        Desc.KeyLength = static_cast<std::uint16_t>(Desc.KeyLength + f->Length);
-        Desc.KeyFields[static_cast<std::size_t>(i)] = f->Number;
+        desc.KeyLength = static_cast<std::uint16_t>(desc.KeyLength + f->Length);
+        desc.KeyFields[static_cast<std::size_t>(i)] = f->Number;
     }
 }
 
-std::string TIndexedTable::KeyValue(const TKeyDesc& Desc) {
+std::string TIndexedTable::KeyValue(const TKeyDesc& desc) {
     std::string key;
-    for (std::uint16_t field : Desc.KeyFields) {
-        if (field == 0 || key.size() >= MaxKeyValue) break;
+    for (std::uint16_t field : desc.KeyFields) {
+        if (field == 0 || key.size() >= kMaxKeyValue) break;
         key += GetStringNo(field);
     }
-    if (key.size() > MaxKeyValue) key.resize(MaxKeyValue);
+    if (key.size() > kMaxKeyValue) key.resize(kMaxKeyValue);
     return key;
 }
 
-void UpdateIndexKey(std::int32_t RecNo, const TKeyDesc& Desc, bool IsNew, TIndex& Index) {
-    Index.UpdateKey(RecNo, Index.Owner.KeyValue(Desc), IsNew);
+void UpdateIndexKey(std::int32_t recNo, const TKeyDesc& desc, bool isNew, TIndex& index) {
+    index.UpdateKey(recNo, index.Owner.KeyValue(desc), isNew);
 }
 
 namespace {
 
-// Seek and SeekNearest: the record of `Key` through the current index; when it is missing,
+// Seek and SeekNearest: the record of `key` through the current index; when it is missing,
 // the entry where the search stopped (`nearest`, unless the index ran off its end), else the
 // last record with Eof set.
-bool SeekKey(TIndexedTable& T, const std::string& Key, bool nearest) {
-    if (!T.CurrentIndex) {
-        T.Found = false;
-        return T.Found;
+bool SeekKey(TIndexedTable& t, const std::string& key, bool nearest) {
+    if (!t.CurrentIndex) {
+        t.Found = false;
+        return t.Found;
     }
-    const std::int32_t r = T.CurrentIndex->Find(Key);
-    T.Found = r > 0;
+    const std::int32_t r = t.CurrentIndex->Find(key);
+    t.Found = r > 0;
     const std::int32_t target =
-        T.Found ? r : nearest && !T.CurrentIndex->Eof ? T.CurrentIndex->Move(mvFound) : 0;
+        t.Found ? r : nearest && !t.CurrentIndex->Eof ? t.CurrentIndex->Move(mvFound) : 0;
     if (target > 0) {
-        T.GoTo(target);
+        t.GoTo(target);
     } else {
-        T.GoTo(mvLast);
-        T.Eof = true;
+        t.GoTo(mvLast);
+        t.Eof = true;
     }
-    return T.Found;
+    return t.Found;
 }
 
 } // namespace
 
-bool TIndexedTable::Seek(const std::string& Key) { return SeekKey(*this, Key, false); }
+bool TIndexedTable::Seek(const std::string& key) { return SeekKey(*this, key, false); }
 
-bool TIndexedTable::SeekNearest(const std::string& Key) { return SeekKey(*this, Key, true); }
+bool TIndexedTable::SeekNearest(const std::string& key) { return SeekKey(*this, key, true); }
 
 } // namespace merk

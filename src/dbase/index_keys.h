@@ -17,7 +17,7 @@ enum : std::uint16_t {
 
 // A key expression may name at most this many fields; the entry after the last one used is
 // always 0, so KeyFields has one entry more.
-constexpr int MaxKeyFields = 32;
+constexpr int kMaxKeyFields = 32;
 
 // Extra move code of an index: the entry at which its last find stopped.
 constexpr std::int32_t mvFound = -5;
@@ -30,7 +30,7 @@ struct TKeyDesc {
     // Sum of the lengths of all fields named, empty terms aside.
     std::uint16_t KeyLength = 0;
     // Field numbers from 1, in expression order, ended by the first 0.
-    std::array<std::uint16_t, MaxKeyFields + 1> KeyFields{};
+    std::array<std::uint16_t, kMaxKeyFields + 1> KeyFields{};
 };
 
 // An index of a table. The table owns its index objects and uses nothing of them but this:
@@ -38,18 +38,18 @@ struct TKeyDesc {
 // flags that finds and moves leave.
 class TIndex {
   public:
-    TIndex(TIndexedTable& Owner, const TKeyDesc& KeyDesc) : Owner(Owner), KeyDesc(KeyDesc) {}
+    TIndex(TIndexedTable& owner, const TKeyDesc& keyDesc) : Owner(owner), KeyDesc(keyDesc) {}
     virtual ~TIndex() = default;
     TIndex(const TIndex&) = delete;
     TIndex& operator=(const TIndex&) = delete;
 
-    // The record of the first entry whose key is `Key`; 0 or less when there is none.
-    virtual std::int32_t Find(const std::string& Key) = 0;
+    // The record of the first entry whose key is `key`; 0 or less when there is none.
+    virtual std::int32_t Find(const std::string& key) = 0;
     // The record of the entry reached by a move code (mvNext, mvPrev, mvFirst, mvLast or
     // mvFound); 0 or less when there is none.
-    virtual std::int32_t Move(std::int32_t Code) = 0;
-    // Gives record `RecNo` the key `Key`; `IsNew` for a record just appended.
-    virtual void UpdateKey(std::int32_t RecNo, const std::string& Key, bool IsNew) = 0;
+    virtual std::int32_t Move(std::int32_t code) = 0;
+    // Gives record `recNo` the key `key`; `isNew` for a record just appended.
+    virtual void UpdateKey(std::int32_t recNo, const std::string& key, bool isNew) = 0;
 
     TIndexedTable& Owner;
     TKeyDesc KeyDesc;
@@ -57,8 +57,8 @@ class TIndex {
     bool Bof = false;
 };
 
-// Builds the key of the current record of the index's table with `Desc` and hands it, with
-// `RecNo` and `IsNew`, to the index's key update.
-void UpdateIndexKey(std::int32_t RecNo, const TKeyDesc& Desc, bool IsNew, TIndex& Index);
+// Builds the key of the current record of the index's table with `desc` and hands it, with
+// `recNo` and `isNew`, to the index's key update.
+void UpdateIndexKey(std::int32_t recNo, const TKeyDesc& desc, bool isNew, TIndex& index);
 
 } // namespace merk

@@ -15,22 +15,22 @@ bool IncludeDeleted = true;
 
 namespace {
 
-constexpr std::uint8_t VersionMemo3 = 0x83;
-constexpr std::uint8_t VersionMemo4 = 0x8B;
+constexpr std::uint8_t kVersionMemo3 = 0x83;
+constexpr std::uint8_t kVersionMemo4 = 0x8B;
 
-bool IsMoveCode(std::int32_t N) {
-    return N >= mvLast && N <= mvNext;
+bool IsMoveCode(std::int32_t n) {
+    return n >= mvLast && n <= mvNext;
 }
 
 } // namespace
 
-TIndexedTable::TIndexedTable(const std::string& Name, TErrorRoute Route, bool ReadOnly)
-    : TDbfTable(Name, Route, ReadOnly) {
+TIndexedTable::TIndexedTable(const std::string& name, TErrorRoute route, bool readOnly)
+    : TDbfTable(name, route, readOnly) {
     if (!HasMemo) return;
-    if (Version == VersionMemo3) {
-        Memo = std::make_unique<TMemoFile>(Name, Version, Route, ReadOnly);
-    } else if (Version == VersionMemo4) {
-        Memo = std::make_unique<TMemoFile4>(Name, Version, Route, ReadOnly);
+    if (Version == kVersionMemo3) {
+        Memo = std::make_unique<TMemoFile>(name, Version, route, readOnly);
+    } else if (Version == kVersionMemo4) {
+        Memo = std::make_unique<TMemoFile4>(name, Version, route, readOnly);
     }
 }
 
@@ -62,41 +62,41 @@ void TIndexedTable::ReleaseReadBuffer() {
     BufferSize = 0;
 }
 
-void TIndexedTable::Read(std::int64_t Pos, void* Buf, std::uint32_t Count) {
+void TIndexedTable::Read(std::int64_t pos, void* buf, std::uint32_t count) {
     // Only whole-record reads are served from the buffer: a copy of RecordLen bytes into a
     // smaller request would run past the caller's buffer.
-    if (!ReadAhead || !ReadBuffer || Pos < HeaderLen || Count != RecordLen) {
-        TDbfTable::Read(Pos, Buf, Count);
+    if (!ReadAhead || !ReadBuffer || pos < HeaderLen || count != RecordLen) {
+        TDbfTable::Read(pos, buf, count);
         return;
     }
-    if (BufferStart == -1 || Pos < BufferStart || Pos > BufferLast) {
-        TDiskFile::Read(Pos, ReadBuffer.get(), static_cast<std::uint32_t>(BufferSize));
-        BufferStart = Pos;
-        BufferLast = Pos + static_cast<std::int64_t>(Transferred) - RecordLen;
+    if (BufferStart == -1 || pos < BufferStart || pos > BufferLast) {
+        TDiskFile::Read(pos, ReadBuffer.get(), static_cast<std::uint32_t>(BufferSize));
+        BufferStart = pos;
+        BufferLast = pos + static_cast<std::int64_t>(Transferred) - RecordLen;
     }
-    Position = Pos + Count;
-    if (Pos > BufferLast) {
+    Position = pos + count;
+    if (pos > BufferLast) {
         Transferred = 0;
         return;
     }
-    std::memcpy(Buf, ReadBuffer.get() + (Pos - BufferStart), RecordLen);
+    std::memcpy(buf, ReadBuffer.get() + (pos - BufferStart), RecordLen);
     Transferred = RecordLen;
 }
 
-void TIndexedTable::Write(std::int64_t Pos, const void* Buf, std::uint32_t Count) {
-    TDbfTable::Write(Pos, Buf, Count);
+void TIndexedTable::Write(std::int64_t pos, const void* buf, std::uint32_t count) {
+    TDbfTable::Write(pos, buf, count);
     if (ReadAhead) BufferStart = -1;
 }
 
-void TIndexedTable::SetReadAhead(bool On) {
-    if (On && ReadAhead) return;
-    ReadAhead = On;
-    if (!On) {
+void TIndexedTable::SetReadAhead(bool on) {
+    if (on && ReadAhead) return;
+    ReadAhead = on;
+    if (!on) {
         ReleaseReadBuffer();
         return;
     }
     // The host's heap always has far more than the largest buffer free.
-    BufferSize = MaxReadAhead;
+    BufferSize = kMaxReadAhead;
     if (RecordLen == 0) {
         BufferSize = 0;
         return;
@@ -108,10 +108,10 @@ void TIndexedTable::SetReadAhead(bool On) {
     BufferRecords = static_cast<std::uint16_t>(BufferSize / RecordLen);
 }
 
-void TIndexedTable::RefreshKeys(std::int32_t N, bool IsNew) {
+void TIndexedTable::RefreshKeys(std::int32_t n, bool isNew) {
     if (IndexOrder <= 0) return;
     for (auto& index : Indexes) {
-        if (index) UpdateIndexKey(N, index->KeyDesc, IsNew, *index);
+        if (index) UpdateIndexKey(n, index->KeyDesc, isNew, *index);
     }
 }
 
@@ -120,38 +120,38 @@ void TIndexedTable::AppendRecord() {
     RefreshKeys(RecNo, true);
 }
 
-void TIndexedTable::WriteRecord(std::int32_t N) {
+void TIndexedTable::WriteRecord(std::int32_t n) {
     // A number outside the table appends instead, and the append refreshes the keys itself.
-    const bool appends = N > RecCount || N < 1;
-    TDbfTable::WriteRecord(N);
-    if (!appends) RefreshKeys(N, false);
+    const bool appends = n > RecCount || n < 1;
+    TDbfTable::WriteRecord(n);
+    if (!appends) RefreshKeys(n, false);
 }
 
-void TIndexedTable::GoTo(std::int32_t N) {
+void TIndexedTable::GoTo(std::int32_t n) {
     const bool savedReadAhead = ReadAhead;
     bool accepted = false;
     Eof = false;
     Bof = false;
-    std::int32_t first = N;
+    std::int32_t first = n;
     // A number below 1 that is no move code is reported by the table; repeating it could
     // never succeed.
-    if (N < 1 && !IsMoveCode(N)) {
-        TDbfTable::GoTo(N);
+    if (n < 1 && !IsMoveCode(n)) {
+        TDbfTable::GoTo(n);
         return;
     }
     // The search that starts at the first record goes on forward, the one from the last
     // record backward.
-    if (N == mvFirst) N = mvNext;
-    if (N == mvLast) N = mvPrev;
+    if (n == mvFirst) n = mvNext;
+    if (n == mvLast) n = mvPrev;
     do {
-        if (CurrentIndex && N < 0) {
+        if (CurrentIndex && n < 0) {
             ReadAhead = false;
             first = CurrentIndex->Move(first);
             Eof = CurrentIndex->Eof;
             Bof = CurrentIndex->Bof;
             // An index that gives no record has run out, whether or not it says so.
             if (first <= 0 && !Eof && !Bof) {
-                if (N == mvNext)
+                if (n == mvNext)
                     Eof = true;
                 else
                     Bof = true;
@@ -159,18 +159,18 @@ void TIndexedTable::GoTo(std::int32_t N) {
         }
         if (!Eof && !Bof) {
             TDbfTable::GoTo(first);
-            accepted = N > 0 || Accept();
-            first = N;
+            accepted = n > 0 || Accept();
+            first = n;
         }
     } while (!accepted && !Eof && !Bof);
     ReadAhead = savedReadAhead;
 }
 
-void TIndexedTable::Skip(std::int32_t N) {
-    if (N == 0) return;
-    const std::int32_t limit = N < 0 ? mvFirst : mvLast;
-    const std::int32_t step = N > 0 ? mvNext : mvPrev;
-    const std::int64_t count = std::llabs(static_cast<std::int64_t>(N));
+void TIndexedTable::Skip(std::int32_t n) {
+    if (n == 0) return;
+    const std::int32_t limit = n < 0 ? mvFirst : mvLast;
+    const std::int32_t step = n > 0 ? mvNext : mvPrev;
+    const std::int64_t count = std::llabs(static_cast<std::int64_t>(n));
     std::int64_t target = RecNo;
     if (CurrentIndex) {
         for (std::int64_t i = 0; i < count && !Eof && !Bof; ++i) {
@@ -182,12 +182,12 @@ void TIndexedTable::Skip(std::int32_t N) {
             } else {
                 target = CurrentIndex->Move(limit);
                 if (target > 0) GoTo(static_cast<std::int32_t>(target));
-                Eof = N > 0;
-                Bof = N < 0;
+                Eof = n > 0;
+                Bof = n < 0;
             }
         }
     } else {
-        target = static_cast<std::int64_t>(RecNo) + N;
+        target = static_cast<std::int64_t>(RecNo) + n;
         Eof = target > RecCount;
         Bof = target < 1;
         if (target < 1) target = 1;
@@ -211,12 +211,12 @@ void TIndexedTable::Skip(std::int32_t N) {
     } while (!Eof && !Bof && !Accept());
 }
 
-std::int32_t TIndexedTable::TakeRecords(std::int32_t Max, std::string& Records,
-                                        std::vector<std::int32_t>& RecNos) {
+std::int32_t TIndexedTable::TakeRecords(std::int32_t max, std::string& records,
+                                        std::vector<std::int32_t>& recNos) {
     std::int32_t taken = 0;
-    while (taken < Max && !Eof && RecBuf) {
-        Records.append(reinterpret_cast<const char*>(RecBuf.get()), RecordLen);
-        RecNos.push_back(RecNo);
+    while (taken < max && !Eof && RecBuf) {
+        records.append(reinterpret_cast<const char*>(RecBuf.get()), RecordLen);
+        recNos.push_back(RecNo);
         ++taken;
         // Skip(1) without an index, to a record within the table: straight to the table's
         // GoTo, then on past records that are not accepted.
@@ -246,50 +246,50 @@ bool TIndexedTable::HasMemoFile() {
     return false;
 }
 
-void TIndexedTable::NoMemo(const TFieldDesc* Field, std::string_view Name) {
+void TIndexedTable::NoMemo(const TFieldDesc* field, std::string_view name) {
     char version[8];
     std::snprintf(version, sizeof version, "0x%02X", Version);
     const std::string noFile = std::string("table version ") + version + " has no memo file";
     std::string what;
     // Asked for memo lines or a memo width without a field: the table's memo field is the
     // one that cannot be read.
-    for (std::uint16_t i = 0; Field == nullptr && Name.empty() && i < FieldCount; ++i) {
-        if (Fields[i].FieldType == 'M') Field = &Fields[i];
+    for (std::uint16_t i = 0; field == nullptr && name.empty() && i < FieldCount; ++i) {
+        if (Fields[i].FieldType == 'M') field = &Fields[i];
     }
-    if (Field != nullptr) {
-        const std::string name(Field->Name.data(), strnlen(Field->Name.data(), Field->Name.size()));
-        what = Field->FieldType == 'M' ? "memo field \"" + name + "\": " + noFile
+    if (field != nullptr) {
+        const std::string name(field->Name.data(), strnlen(field->Name.data(), field->Name.size()));
+        what = field->FieldType == 'M' ? "memo field \"" + name + "\": " + noFile
                                        : "field \"" + name + "\" of type " +
-                                             std::string(1, static_cast<char>(Field->FieldType)) +
+                                             std::string(1, static_cast<char>(field->FieldType)) +
                                              " is no memo field (type M needed)";
-    } else if (!Name.empty()) {
-        what = "no field \"" + std::string(Name) + "\" (memo field needed)";
+    } else if (!name.empty()) {
+        what = "no field \"" + std::string(name) + "\" (memo field needed)";
     } else {
         what = noFile;
     }
     Raise(dbeFieldType, whLoadMemo, what);
 }
 
-void TIndexedTable::LoadMemo(std::string_view FieldName) {
-    TFieldDesc* field = FieldByName(FieldName);
+void TIndexedTable::LoadMemo(std::string_view fieldName) {
+    TFieldDesc* field = FieldByName(fieldName);
     if (field == nullptr) {
         CurField = nullptr;
-        NoMemo(nullptr, FieldName);
+        NoMemo(nullptr, fieldName);
         return;
     }
     if (const std::int32_t block = MemoBlockOf(field); block >= 0) Memo->ReadMemo(block);
 }
 
-void TIndexedTable::LoadMemo(TFieldDesc* Field, TMemoLineSink& Sink) {
-    if (const std::int32_t block = MemoBlockOf(Field); block >= 0) Memo->ReadMemoLines(block, Sink);
+void TIndexedTable::LoadMemo(TFieldDesc* field, TMemoLineSink& sink) {
+    if (const std::int32_t block = MemoBlockOf(field); block >= 0) Memo->ReadMemoLines(block, sink);
 }
 
-void TIndexedTable::LoadMemo(TFieldDesc* Field, TMemoTextCopy& Copy) {
-    if (const std::int32_t block = MemoBlockOf(Field); block >= 0) Memo->ReadMemoText(block, Copy);
+void TIndexedTable::LoadMemo(TFieldDesc* field, TMemoTextCopy& copy) {
+    if (const std::int32_t block = MemoBlockOf(field); block >= 0) Memo->ReadMemoText(block, copy);
 }
 
-std::int32_t TIndexedTable::MemoBlockOf(TFieldDesc* Field) {
-    CurField = Field;
+std::int32_t TIndexedTable::MemoBlockOf(TFieldDesc* field) {
+    CurField = field;
     if (!CurField || CurField->FieldType != 'M' || !Memo) {
         NoMemo(CurField, {});
         return -1;
@@ -303,10 +303,10 @@ std::int32_t TIndexedTable::MemoBlockOf(TFieldDesc* Field) {
     return block < 0 ? 0 : block;
 }
 
-std::string TIndexedTable::MemoLine(std::uint16_t N) {
+std::string TIndexedTable::MemoLine(std::uint16_t n) {
     if (!HasMemoFile()) return {};
-    if (N < 1 || N > MemoLineCount()) RunError(leIndexRange);
-    return Memo->GetLine(static_cast<std::int16_t>(N - 1));
+    if (n < 1 || n > MemoLineCount()) RunError(leIndexRange);
+    return Memo->GetLine(static_cast<std::int16_t>(n - 1));
 }
 
 std::uint16_t TIndexedTable::MemoLineCount() {
@@ -314,14 +314,14 @@ std::uint16_t TIndexedTable::MemoLineCount() {
     return static_cast<std::uint16_t>(Memo->LineCount());
 }
 
-void TIndexedTable::PutMemoLine(std::int16_t N, std::string_view S) {
+void TIndexedTable::PutMemoLine(std::int16_t n, std::string_view s) {
     if (!HasMemoFile()) return;
-    Memo->PutLine(N <= 0 ? std::int16_t{-1} : static_cast<std::int16_t>(N - 1), S);
+    Memo->PutLine(n <= 0 ? std::int16_t{-1} : static_cast<std::int16_t>(n - 1), s);
 }
 
-void TIndexedTable::SetMemoWidth(std::uint16_t Width) {
+void TIndexedTable::SetMemoWidth(std::uint16_t width) {
     if (!HasMemoFile()) return;
-    Memo->Width = ClampMemoWidth(Width);
+    Memo->Width = ClampMemoWidth(width);
 }
 
 } // namespace merk

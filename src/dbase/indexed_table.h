@@ -19,11 +19,11 @@ enum : std::uint16_t {
     whLoadMemo = 2102,
 };
 
-// Number of index slots of a table, numbered 1 to MaxIndexes.
-constexpr int MaxIndexes = 64;
+// Number of index slots of a table, numbered 1 to kMaxIndexes.
+constexpr int kMaxIndexes = 64;
 
 // Largest read-ahead buffer, in bytes.
-constexpr std::int32_t MaxReadAhead = 32768;
+constexpr std::int32_t kMaxReadAhead = 32768;
 
 // While true (the only value the program uses), records marked as deleted pass the accept
 // test like all others.
@@ -42,75 +42,75 @@ extern bool IncludeDeleted;
 // failure must be seen.
 class TIndexedTable : public TDbfTable {
   public:
-    // `Route` receives the failures of the table and of its memo file, also those raised
+    // `route` receives the failures of the table and of its memo file, also those raised
     // while they are constructed (see TDiskFile).
-    // `ReadOnly`: the table and its memo file are opened for reading only.
-    explicit TIndexedTable(const std::string& Name, TErrorRoute Route = nullptr,
-                           bool ReadOnly = false);
+    // `readOnly`: the table and its memo file are opened for reading only.
+    explicit TIndexedTable(const std::string& name, TErrorRoute route = nullptr,
+                           bool readOnly = false);
     ~TIndexedTable() override;
 
     void Close() override;
-    void Read(std::int64_t Pos, void* Buf, std::uint32_t Count) override;
-    void Write(std::int64_t Pos, const void* Buf, std::uint32_t Count) override;
+    void Read(std::int64_t pos, void* buf, std::uint32_t count) override;
+    void Write(std::int64_t pos, const void* buf, std::uint32_t count) override;
     void AppendRecord() override;
-    void GoTo(std::int32_t N) override;
+    void GoTo(std::int32_t n) override;
     void Open() override;
-    void WriteRecord(std::int32_t N) override;
+    void WriteRecord(std::int32_t n) override;
 
-    // True and the table on the record of `Key` when the current index has it; else false
+    // True and the table on the record of `key` when the current index has it; else false
     // and the table on its last record with Eof set. False without a current index.
-    virtual bool Seek(const std::string& Key);
+    virtual bool Seek(const std::string& key);
     // As Seek, but a key not found leaves the table where the index search stopped, unless
     // the index ran off its end.
-    virtual bool SeekNearest(const std::string& Key);
+    virtual bool SeekNearest(const std::string& key);
     // Compiles a key expression: terms joined by "+", each a field name or STR(, DTOC( or
     // DTOS( around one. A term that names no field reports Error(1006, 2101).
-    virtual void CompileKey(const std::string& Expr, TKeyDesc& Desc);
+    virtual void CompileKey(const std::string& expr, TKeyDesc& desc);
     // The raw texts of the key's fields in the current record, joined, at most 255
     // characters.
-    virtual std::string KeyValue(const TKeyDesc& Desc);
-    // Inserts line `N` (from 1) of the memo; 0 or less appends, above the count does nothing.
-    virtual void PutMemoLine(std::int16_t N, std::string_view S);
-    virtual void SetReadAhead(bool On);
-    // Moves N records forward (N > 0) or back; a skip past either end leaves the table on
+    virtual std::string KeyValue(const TKeyDesc& desc);
+    // Inserts line `n` (from 1) of the memo; 0 or less appends, above the count does nothing.
+    virtual void PutMemoLine(std::int16_t n, std::string_view s);
+    virtual void SetReadAhead(bool on);
+    // Moves `n` records forward (`n` > 0) or back; a skip past either end leaves the table on
     // the last or first record with Eof or Bof set.
-    virtual void Skip(std::int32_t N);
+    virtual void Skip(std::int32_t n);
     // Extension for a caller that reads every record in order: appends the current record's
-    // bytes (RecordLen each) and number to `Records` and `RecNos`, then moves on as Skip(1)
-    // does, until `Max` records are taken or the table is at its end; returns how many were
+    // bytes (RecordLen each) and number to `records` and `recNos`, then moves on as Skip(1)
+    // does, until `max` records are taken or the table is at its end; returns how many were
     // taken. Without an index the move takes the steps of Skip(1) directly, to the same
     // record and state.
-    std::int32_t TakeRecords(std::int32_t Max, std::string& Records,
-                             std::vector<std::int32_t>& RecNos);
+    std::int32_t TakeRecords(std::int32_t max, std::string& records,
+                             std::vector<std::int32_t>& recNos);
     // A notification slot for descendants; does nothing here.
-    virtual void Notify(std::uint16_t Code, std::int32_t Info);
+    virtual void Notify(std::uint16_t code, std::int32_t info);
     // True unless the record is marked as deleted and IncludeDeleted is false.
     virtual bool Accept();
 
-    // Reads the memo whose first block the memo field `FieldName` holds, wrapped to the memo
+    // Reads the memo whose first block the memo field `fieldName` holds, wrapped to the memo
     // width. Error(1004, 2102) when the field is missing or no memo field.
-    void LoadMemo(std::string_view FieldName);
+    void LoadMemo(std::string_view fieldName);
     // Extension: LoadMemo of a field already looked up (null: none), which becomes CurField,
-    // handing each line to `Sink` as soon as it is wrapped; the memo file keeps none
+    // handing each line to `sink` as soon as it is wrapped; the memo file keeps none
     // (TMemoFile::ReadMemoLines).
-    void LoadMemo(TFieldDesc* Field, TMemoLineSink& Sink);
-    // The same, keeping the memo's text in `Copy` unwrapped (TMemoFile::ReadMemoText).
-    void LoadMemo(TFieldDesc* Field, TMemoTextCopy& Copy);
-    // Error(1004, 2102) for a memo that cannot be read from `Field` (null: the field `Name`
+    void LoadMemo(TFieldDesc* field, TMemoLineSink& sink);
+    // The same, keeping the memo's text in `copy` unwrapped (TMemoFile::ReadMemoText).
+    void LoadMemo(TFieldDesc* field, TMemoTextCopy& copy);
+    // Error(1004, 2102) for a memo that cannot be read from `field` (null: the field `name`
     // is missing, or no field was named), saying what the field is and what was needed.
-    void NoMemo(const TFieldDesc* Field, std::string_view Name);
-    // Line `N` (from 1) of the loaded memo; outside 1 to MemoLineCount run-time error 213.
-    std::string MemoLine(std::uint16_t N);
+    void NoMemo(const TFieldDesc* field, std::string_view name);
+    // Line `n` (from 1) of the loaded memo; outside 1 to MemoLineCount run-time error 213.
+    std::string MemoLine(std::uint16_t n);
     std::uint16_t MemoLineCount();
     // Wrap width of memos read afterwards, kept within 1 to 254.
-    void SetMemoWidth(std::uint16_t Width);
+    void SetMemoWidth(std::uint16_t width);
 
-    // The index in slot `N` (1 to MaxIndexes).
-    std::unique_ptr<TIndex>& IndexSlot(int N) { return Indexes[N - 1]; }
+    // The index in slot `n` (1 to kMaxIndexes).
+    std::unique_ptr<TIndex>& IndexSlot(int n) { return Indexes[n - 1]; }
 
     std::int16_t IndexOrder = -1;
     TIndex* CurrentIndex = nullptr;
-    std::array<std::unique_ptr<TIndex>, MaxIndexes> Indexes;
+    std::array<std::unique_ptr<TIndex>, kMaxIndexes> Indexes;
     std::unique_ptr<TMemoFile> Memo;
     std::int64_t BufferStart = -1;
     std::int64_t BufferLast = 0;
@@ -122,10 +122,10 @@ class TIndexedTable : public TDbfTable {
 
   private:
     bool HasMemoFile();
-    // The first block of the memo of `Field`, which becomes CurField; -1 when it is no memo
+    // The first block of the memo of `field`, which becomes CurField; -1 when it is no memo
     // field of a table with a memo file (reported with Error(1004, 2102)).
-    std::int32_t MemoBlockOf(TFieldDesc* Field);
-    void RefreshKeys(std::int32_t N, bool IsNew);
+    std::int32_t MemoBlockOf(TFieldDesc* field);
+    void RefreshKeys(std::int32_t n, bool isNew);
     void ReleaseReadBuffer();
 };
 

@@ -11,11 +11,11 @@ namespace merk {
 
 namespace {
 
-constexpr std::size_t MaxLineLength = 255;
+constexpr std::size_t kMaxLineLength = 255;
 // The first chunk holds a typical memo; each further one is twice as large, up to the last
 // size, so that even a list of the most lines takes a few dozen chunks.
-constexpr std::size_t FirstChunkSize = 4096;
-constexpr std::size_t LargestChunkSize = 256 * 1024;
+constexpr std::size_t kFirstChunkSize = 4096;
+constexpr std::size_t kLargestChunkSize = 256 * 1024;
 
 } // namespace
 
@@ -24,49 +24,49 @@ TLineList::~TLineList() {
     FreeAll();
 }
 
-bool TLineList::InStorage(const void* Item) const {
-    const auto* p = static_cast<const std::uint8_t*>(Item);
+bool TLineList::InStorage(const void* item) const {
+    const auto* p = static_cast<const std::uint8_t*>(item);
     // Searched from the chunk in use: the records freed most are the latest ones.
-    for (std::size_t i = Chunks.size(); i-- > 0;) {
-        const std::uint8_t* begin = Chunks[i].Bytes.get();
-        if (std::greater_equal<>()(p, begin) && std::less<>()(p, begin + Chunks[i].Size))
+    for (std::size_t i = Chunks_.size(); i-- > 0;) {
+        const std::uint8_t* begin = Chunks_[i].Bytes.get();
+        if (std::greater_equal<>()(p, begin) && std::less<>()(p, begin + Chunks_[i].Size))
             return true;
     }
     return false;
 }
 
-void TLineList::FreeItem(void* Item) {
-    if (Item == nullptr) return;
-    if (!InStorage(Item)) {
+void TLineList::FreeItem(void* item) {
+    if (item == nullptr) return;
+    if (!InStorage(item)) {
         // A record this list did not make, handed to it with Insert.
-        std::unique_ptr<std::uint8_t[]>(static_cast<std::uint8_t*>(Item));
+        std::unique_ptr<std::uint8_t[]>(static_cast<std::uint8_t*>(item));
         return;
     }
-    if (--Live == 0) {
-        Current = 0;
-        Used = 0;
+    if (--Live_ == 0) {
+        Current_ = 0;
+        Used_ = 0;
     }
 }
 
-std::uint8_t* TLineList::NewRecord(std::uint8_t Tag, std::string_view S) {
-    const std::size_t len = std::min(S.size(), MaxLineLength);
+std::uint8_t* TLineList::NewRecord(std::uint8_t tag, std::string_view s) {
+    const std::size_t len = std::min(s.size(), kMaxLineLength);
     const std::size_t need = len + 2;
-    while (Current < Chunks.size() && Used + need > Chunks[Current].Size) {
-        ++Current;
-        Used = 0;
+    while (Current_ < Chunks_.size() && Used_ + need > Chunks_[Current_].Size) {
+        ++Current_;
+        Used_ = 0;
     }
-    if (Current == Chunks.size()) {
+    if (Current_ == Chunks_.size()) {
         const std::size_t size =
-            Chunks.empty() ? FirstChunkSize : std::min(Chunks.back().Size * 2, LargestChunkSize);
-        Chunks.push_back(TChunk{std::make_unique<std::uint8_t[]>(size), size});
-        Used = 0;
+            Chunks_.empty() ? kFirstChunkSize : std::min(Chunks_.back().Size * 2, kLargestChunkSize);
+        Chunks_.push_back(TChunk{std::make_unique<std::uint8_t[]>(size), size});
+        Used_ = 0;
     }
-    std::uint8_t* rec = Chunks[Current].Bytes.get() + Used;
-    Used += need;
-    ++Live;
-    rec[0] = Tag;
+    std::uint8_t* rec = Chunks_[Current_].Bytes.get() + Used_;
+    Used_ += need;
+    ++Live_;
+    rec[0] = tag;
     rec[1] = static_cast<std::uint8_t>(len);
-    CopyShort(rec + 2, S.data(), len);
+    CopyShort(rec + 2, s.data(), len);
     return rec;
 }
 
@@ -74,7 +74,7 @@ std::uint8_t* TLineList::NewRecord(std::uint8_t Tag, std::string_view S) {
 // frees it again.
 class TLineList::TPending {
   public:
-    TPending(TLineList& List, std::uint8_t* Rec) : List_(List), Rec_(Rec), Before_(List.Count) {}
+    TPending(TLineList& list, std::uint8_t* rec) : List_(list), Rec_(rec), Before_(list.Count) {}
     ~TPending() {
         if (List_.Count == Before_) List_.FreeItem(Rec_);
     }
@@ -95,24 +95,24 @@ std::int32_t TLineList::TotalSize() {
     return total;
 }
 
-void TLineList::AddLine(std::uint8_t Tag, std::string_view S) {
-    std::uint8_t* rec = NewRecord(Tag, S);
+void TLineList::AddLine(std::uint8_t tag, std::string_view s) {
+    std::uint8_t* rec = NewRecord(tag, s);
     TPending pending(*this, rec);
     Insert(rec);
 }
 
-void TLineList::InsertLineAt(std::uint8_t Tag, std::string_view S, int Index) {
-    std::uint8_t* rec = NewRecord(Tag, S);
+void TLineList::InsertLineAt(std::uint8_t tag, std::string_view s, int index) {
+    std::uint8_t* rec = NewRecord(tag, s);
     TPending pending(*this, rec);
-    AtInsert(Index, rec);
+    AtInsert(index, rec);
 }
 
-std::uint8_t LineTag(const void* Line) {
-    return static_cast<const std::uint8_t*>(Line)[0];
+std::uint8_t LineTag(const void* line) {
+    return static_cast<const std::uint8_t*>(line)[0];
 }
 
-std::string_view LineText(const void* Line) {
-    const auto* rec = static_cast<const std::uint8_t*>(Line);
+std::string_view LineText(const void* line) {
+    const auto* rec = static_cast<const std::uint8_t*>(line);
     return {reinterpret_cast<const char*>(rec + 2), rec[1]};
 }
 

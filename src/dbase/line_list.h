@@ -21,34 +21,34 @@ namespace merk {
 // storage from being reused, until it is freed with FreeItem.
 class TLineList : public TPtrList {
   public:
-    TLineList(int ALimit, int ADelta) : TPtrList(ALimit, ADelta) {}
+    TLineList(int aLimit, int aDelta) : TPtrList(aLimit, aDelta) {}
     ~TLineList() override;
 
-    void FreeItem(void* Item) override;
+    void FreeItem(void* item) override;
     // Bytes the lines take when each is stored with a two-byte line end.
     virtual std::int32_t TotalSize();
-    virtual void AddLine(std::uint8_t Tag, std::string_view S);
-    virtual void InsertLineAt(std::uint8_t Tag, std::string_view S, int Index);
+    virtual void AddLine(std::uint8_t tag, std::string_view s);
+    virtual void InsertLineAt(std::uint8_t tag, std::string_view s, int index);
 
   private:
     struct TChunk {
         std::unique_ptr<std::uint8_t[]> Bytes;
         std::size_t Size = 0;
     };
-    std::uint8_t* NewRecord(std::uint8_t Tag, std::string_view S);
-    bool InStorage(const void* Item) const;
+    std::uint8_t* NewRecord(std::uint8_t tag, std::string_view s);
+    bool InStorage(const void* item) const;
     class TPending;
 
     // Chunks of record storage, filled in order; Used bytes of chunk Current are taken.
-    std::vector<TChunk> Chunks;
-    std::size_t Current = 0;
-    std::size_t Used = 0;
+    std::vector<TChunk> Chunks_;
+    std::size_t Current_ = 0;
+    std::size_t Used_ = 0;
     // Records of the storage not freed yet; the storage is reused when it drops to 0.
-    std::size_t Live = 0;
+    std::size_t Live_ = 0;
 };
 
 // The end tag and the text of a line record.
-std::uint8_t LineTag(const void* Line);
-std::string_view LineText(const void* Line);
+std::uint8_t LineTag(const void* line);
+std::string_view LineText(const void* line);
 
 } // namespace merk

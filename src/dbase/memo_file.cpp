@@ -15,42 +15,42 @@ namespace merk {
 namespace {
 
 // Offsets in block 0 and in the first block of a dBASE IV memo or free run.
-constexpr std::size_t HeadNextFree = 0;  // both layouts: next free block / free-list head
-constexpr std::size_t HeadReleased = 4;  // dBASE IV: set to 0 on every release
-constexpr std::size_t RunNext = 0;       // a free run: the next run
-constexpr std::size_t RunCount = 4;      // a free run: its number of blocks
-constexpr std::size_t MemoSignature = 0; // a dBASE IV memo: 0xFF 0xFF
-constexpr std::size_t MemoTextOffset = 2;
-constexpr std::size_t MemoLengthAt = 4;
-constexpr std::size_t MemoHeaderSize = 8;
+constexpr std::size_t kHeadNextFree = 0;  // both layouts: next free block / free-list head
+constexpr std::size_t kHeadReleased = 4;  // dBASE IV: set to 0 on every release
+constexpr std::size_t kRunNext = 0;       // a free run: the next run
+constexpr std::size_t kRunCount = 4;      // a free run: its number of blocks
+constexpr std::size_t kMemoSignature = 0; // a dBASE IV memo: 0xFF 0xFF
+constexpr std::size_t kMemoTextOffset = 2;
+constexpr std::size_t kMemoLengthAt = 4;
+constexpr std::size_t kMemoHeaderSize = 8;
 
 // A memo is read in runs of blocks rather than block by block: the first run covers a
 // typical memo, later runs are longer (dBASE IV: as long as the memo still needs).
-constexpr std::uint32_t FirstRunBlocks = 8;
-constexpr std::uint32_t MaxRunBlocks = 32;
+constexpr std::uint32_t kFirstRunBlocks = 8;
+constexpr std::uint32_t kMaxRunBlocks = 32;
 
-constexpr std::uint16_t BlockCountLimit = std::numeric_limits<std::uint16_t>::max();
+constexpr std::uint16_t kBlockCountLimit = std::numeric_limits<std::uint16_t>::max();
 
 std::uint16_t SaturatedCount(std::int64_t blocks) {
-    return static_cast<std::uint16_t>(std::clamp<std::int64_t>(blocks, 0, BlockCountLimit));
+    return static_cast<std::uint16_t>(std::clamp<std::int64_t>(blocks, 0, kBlockCountLimit));
 }
 
 std::int64_t BlocksFor(std::int64_t bytes) {
-    return (bytes + MemoBlockSize - 1) / MemoBlockSize;
+    return (bytes + kMemoBlockSize - 1) / kMemoBlockSize;
 }
 
 } // namespace
 
-TMemoFile::TMemoFile(const std::string& Name, std::uint8_t Version, TErrorRoute Route,
-                     bool ReadOnly)
-    : TDiskFile(Name + ".DBT", ReadOnly ? MemoReadMode : MemoOpenMode, Route),
-      TableVersion(Version),
-      ReadBuf(std::make_unique<std::uint8_t[]>(MaxRunBlocks * MemoBlockSize)) {
-    Width = DefaultMemoWidth;
+TMemoFile::TMemoFile(const std::string& name, std::uint8_t version, TErrorRoute route,
+                     bool readOnly)
+    : TDiskFile(name + ".DBT", readOnly ? kMemoReadMode : kMemoOpenMode, route),
+      TableVersion(version),
+      ReadBuf(std::make_unique<std::uint8_t[]>(kMaxRunBlocks * kMemoBlockSize)) {
+    Width = kDefaultMemoWidth;
     // Kept also for a missing file, so that a derived Error that returns leaves no member
     // empty.
     Lines = std::make_unique<TLineList>(50, 10);
-    Adder.List = Lines.get();
+    Adder_.List = Lines.get();
     if (Exists) {
         MemoState = msClosed;
     } else {
@@ -63,29 +63,29 @@ TMemoFile::~TMemoFile() = default;
 
 void TMemoFile::OpenMemo() {
     if (MemoState > msClosed) return;
-    Reset(MemoBlockSize);
-    WindowBytes = 0;
+    Reset(kMemoBlockSize);
+    WindowBytes_ = 0;
     MemoState = msOpen;
 }
 
 void TMemoFile::Close() {
     Lines->FreeAll();
-    Window.reset();
-    WindowBytes = 0;
+    Window_.reset();
+    WindowBytes_ = 0;
     TDiskFile::Close();
     MemoState = msClosed;
 }
 
-void TMemoFile::SetReadAhead(bool On) {
-    if (On == (Window != nullptr)) return;
-    Window = On ? std::make_unique_for_overwrite<std::uint8_t[]>(std::size_t(ReadAheadBlocks) *
-                                                                 MemoBlockSize)
+void TMemoFile::SetReadAhead(bool on) {
+    if (on == (Window_ != nullptr)) return;
+    Window_ = on ? std::make_unique_for_overwrite<std::uint8_t[]>(std::size_t(kReadAheadBlocks) *
+                                                                 kMemoBlockSize)
                 : nullptr;
-    WindowBytes = 0;
+    WindowBytes_ = 0;
 }
 
-void TMemoFile::SetWidth(std::uint16_t W) {
-    Width = ClampMemoWidth(W);
+void TMemoFile::SetWidth(std::uint16_t w) {
+    Width = ClampMemoWidth(w);
 }
 
 void TMemoFile::ClearLines() {
@@ -96,37 +96,37 @@ std::int16_t TMemoFile::LineCount() {
     return Lines->Count;
 }
 
-std::string TMemoFile::GetLine(std::int16_t N) {
-    const void* line = Lines->At(N);
+std::string TMemoFile::GetLine(std::int16_t n) {
+    const void* line = Lines->At(n);
     if (line == nullptr) return {};
     LineTag = merk::LineTag(line);
     return std::string(LineText(line));
 }
 
-void TMemoFile::ReadMemoLines(std::int32_t Block, TMemoLineSink& Sink) {
+void TMemoFile::ReadMemoLines(std::int32_t block, TMemoLineSink& sink) {
     // The lines go back to the list also when reading ends the program.
     struct TSinkKept {
         TMemoFile& File;
-        ~TSinkKept() { File.Wrap.SetSink(File.Adder); }
+        ~TSinkKept() { File.Wrap_.SetSink(File.Adder_); }
     } kept{*this};
-    Wrap.SetSink(Sink);
-    ReadMemo(Block);
+    Wrap_.SetSink(sink);
+    ReadMemo(block);
 }
 
-void TMemoFile::ReadMemoText(std::int32_t Block, TMemoTextCopy& Copy) {
+void TMemoFile::ReadMemoText(std::int32_t block, TMemoTextCopy& copy) {
     struct TTakerKept {
         TMemoFile& File;
-        ~TTakerKept() { File.Taker = &File.Wrap; }
+        ~TTakerKept() { File.Taker_ = &File.Wrap_; }
     } kept{*this};
-    Taker = &Copy;
-    ReadMemo(Block);
+    Taker_ = &copy;
+    ReadMemo(block);
 }
 
-void TMemoFile::PutLine(std::int16_t N, std::string_view S) {
-    if (N < 0) {
-        Lines->AddLine(HardLineEnd, S);
-    } else if (N < Lines->Count) {
-        Lines->InsertLineAt(HardLineEnd, S, N);
+void TMemoFile::PutLine(std::int16_t n, std::string_view s) {
+    if (n < 0) {
+        Lines->AddLine(kHardLineEnd, s);
+    } else if (n < Lines->Count) {
+        Lines->InsertLineAt(kHardLineEnd, s, n);
     }
 }
 
@@ -136,71 +136,71 @@ std::int64_t TMemoFile::FileBlocks() {
     return BlocksFor(size);
 }
 
-std::size_t TMemoFile::ReadBlocks(std::int64_t Block, std::uint32_t Count, std::uint8_t* Buf) {
-    Read(Block, Buf, Count);
+std::size_t TMemoFile::ReadBlocks(std::int64_t block, std::uint32_t count, std::uint8_t* buf) {
+    Read(block, buf, count);
     if (LastError != 0) return 0;
-    const std::size_t asked = std::size_t(Count) * MemoBlockSize;
-    if (Transferred >= Count) return asked;
+    const std::size_t asked = std::size_t(count) * kMemoBlockSize;
+    if (Transferred >= count) return asked;
     // The run reaches past the end of the file: a partial last block counts with the bytes
     // it has, the rest of the buffer is not memo text.
     std::int64_t size = 0;
-    if (DosFileSize(Handle, size) != 0) return std::size_t(Transferred) * MemoBlockSize;
-    const std::int64_t there = size - Block * MemoBlockSize;
+    if (DosFileSize(Handle, size) != 0) return std::size_t(Transferred) * kMemoBlockSize;
+    const std::int64_t there = size - block * kMemoBlockSize;
     const auto bytes = static_cast<std::size_t>(
-        std::clamp<std::int64_t>(there, 0, std::int64_t(Transferred + 1) * MemoBlockSize));
+        std::clamp<std::int64_t>(there, 0, std::int64_t(Transferred + 1) * kMemoBlockSize));
     return std::min(bytes, asked);
 }
 
-void TMemoFile::ReadRun(std::int64_t Block, std::uint32_t Count) {
-    ReadStart = Block;
+void TMemoFile::ReadRun(std::int64_t block, std::uint32_t count) {
+    ReadStart = block;
     ReadBytes = 0;
-    if (!Window) {
+    if (!Window_) {
         RunData = ReadBuf.get();
-        ReadBytes = ReadBlocks(Block, Count, ReadBuf.get());
+        ReadBytes = ReadBlocks(block, count, ReadBuf.get());
         return;
     }
     // The window is refilled from the run's first block when it does not hold the whole
     // run; a run cut short by the end of the file is refilled too, in case the file grew.
-    const std::size_t asked = std::size_t(Count) * MemoBlockSize;
-    if (WindowBytes == 0 || Block < WindowStart ||
-        std::size_t(Block - WindowStart) * MemoBlockSize + asked > WindowBytes) {
-        WindowStart = Block;
-        WindowBytes = 0;
-        WindowBytes = ReadBlocks(Block, std::max(Count, ReadAheadBlocks), Window.get());
+    const std::size_t asked = std::size_t(count) * kMemoBlockSize;
+    if (WindowBytes_ == 0 || block < WindowStart_ ||
+        std::size_t(block - WindowStart_) * kMemoBlockSize + asked > WindowBytes_) {
+        WindowStart_ = block;
+        WindowBytes_ = 0;
+        WindowBytes_ = ReadBlocks(block, std::max(count, kReadAheadBlocks), Window_.get());
     }
-    const std::size_t offset = std::size_t(Block - WindowStart) * MemoBlockSize;
-    RunData = Window.get() + offset;
-    ReadBytes = WindowBytes > offset ? WindowBytes - offset : 0;
+    const std::size_t offset = std::size_t(block - WindowStart_) * kMemoBlockSize;
+    RunData = Window_.get() + offset;
+    ReadBytes = WindowBytes_ > offset ? WindowBytes_ - offset : 0;
 }
 
-std::size_t TMemoFile::ReadBlock(std::int64_t Block) {
-    Read(Block, BlockBuf.data(), 1);
+std::size_t TMemoFile::ReadBlock(std::int64_t block) {
+    Read(block, BlockBuf.data(), 1);
     std::size_t bytes = 0;
     if (LastError == 0) {
         if (Transferred >= 1) {
-            bytes = MemoBlockSize;
+            bytes = kMemoBlockSize;
         } else {
             std::int64_t size = 0;
             if (DosFileSize(Handle, size) == 0) {
                 bytes = static_cast<std::size_t>(
-                    std::clamp<std::int64_t>(size - Block * MemoBlockSize, 0, MemoBlockSize));
+                    std::clamp<std::int64_t>(size - block * kMemoBlockSize, 0, kMemoBlockSize));
             }
         }
     }
     // Bytes the file does not hold must not be written back as if they were its own.
-    std::fill(BlockBuf.begin() + std::ptrdiff_t(bytes), BlockBuf.begin() + MemoBlockSize, 0);
+    std::fill(BlockBuf.begin() + std::ptrdiff_t(bytes), BlockBuf.begin() + kMemoBlockSize, 0);
     return bytes;
 }
 
-void TMemoFile::WriteBlock(std::int64_t Block) {
-    WindowBytes = 0;
-    Write(Block, BlockBuf.data(), 1);
+void TMemoFile::WriteBlock(std::int64_t block) {
+    WindowBytes_ = 0;
+    Write(block, BlockBuf.data(), 1);
 }
 
 std::uint32_t TMemoFile::NextRunLength() const {
-    if (MemoLength <= 0) return MaxRunBlocks;
+    if (MemoLength <= 0) return kMaxRunBlocks;
     const std::int64_t left = BlocksFor(MemoLength - BytesDone);
-    return static_cast<std::uint32_t>(std::clamp<std::int64_t>(left, 1, MaxRunBlocks));
+    return static_cast<std::uint32_t>(std::clamp<std::int64_t>(left, 1, kMaxRunBlocks));
 }
 
 void TMemoFile::BeginMemoText() {
@@ -210,89 +210,89 @@ void TMemoFile::BeginMemoText() {
     AtEnd = false;
 }
 
-void TMemoFile::ReadMemo(std::int32_t Block) {
-    MemoBlock = Block;
+void TMemoFile::ReadMemo(std::int32_t block) {
+    MemoBlock = block;
     BlockCount = 0;
     ClearLines();
     // A block number below 1 is no memo; one past the end of the file has nothing to read.
-    if (Block <= 0) return;
-    ReadRun(Block, FirstRunBlocks);
+    if (block <= 0) return;
+    ReadRun(block, kFirstRunBlocks);
     if (ReadBytes == 0) return;
     BeginMemoText();
     if (AtEnd) return;
 
-    Taker->Begin(Width);
-    std::uint32_t asked = FirstRunBlocks;
+    Taker_->Begin(Width);
+    std::uint32_t asked = kFirstRunBlocks;
     for (;;) {
         std::int64_t avail = std::int64_t(ReadBytes) - BufPos;
         if (MemoLength > 0) avail = std::min(avail, MemoLength - BytesDone);
         if (avail > 0) {
-            const std::size_t took = Taker->Feed(RunData + BufPos, static_cast<std::size_t>(avail));
+            const std::size_t took = Taker_->Feed(RunData + BufPos, static_cast<std::size_t>(avail));
             BufPos += std::int64_t(took);
             BytesDone += std::int64_t(took);
         }
-        if (Taker->AtEnd()) break;
+        if (Taker_->AtEnd()) break;
         // dBASE IV: the end of the memo is found by its length.
         if (MemoLength > 0 && BytesDone >= MemoLength) break;
         // The file ended before the memo did: what was read is the memo. A run that ends
         // inside a block ends with the file, however many blocks the window held before it.
-        if (ReadBytes < std::size_t(asked) * MemoBlockSize || ReadBytes % MemoBlockSize != 0) break;
+        if (ReadBytes < std::size_t(asked) * kMemoBlockSize || ReadBytes % kMemoBlockSize != 0) break;
         // A memo may run on for a long time (a huge damaged length): a break is seen here
         // too, not only between records.
         CheckBreak();
         asked = NextRunLength();
-        ReadRun(ReadStart + std::int64_t(ReadBytes / MemoBlockSize), asked);
+        ReadRun(ReadStart + std::int64_t(ReadBytes / kMemoBlockSize), asked);
         BufPos = 0;
         if (ReadBytes == 0) break;
     }
-    Taker->Finish();
+    Taker_->Finish();
     AtEnd = true;
-    BlockCount = SaturatedCount(BlocksFor((ReadStart - Block) * MemoBlockSize + BufPos));
+    BlockCount = SaturatedCount(BlocksFor((ReadStart - block) * kMemoBlockSize + BufPos));
 }
 
-std::uint16_t TMemoFile::CountBlocks(std::int32_t Block) {
+std::uint16_t TMemoFile::CountBlocks(std::int32_t block) {
     std::int64_t counted = 0;
-    std::int64_t next = Block;
-    while (counted < BlockCountLimit) {
-        ReadRun(next, MaxRunBlocks);
+    std::int64_t next = block;
+    while (counted < kBlockCountLimit) {
+        ReadRun(next, kMaxRunBlocks);
         // A run from the read-ahead window may hold more: only the blocks asked for count.
-        const std::size_t bytes = std::min<std::size_t>(ReadBytes, MaxRunBlocks * MemoBlockSize);
-        for (std::size_t at = 0; at < bytes; at += MemoBlockSize) {
-            const std::size_t n = std::min<std::size_t>(MemoBlockSize, bytes - at);
+        const std::size_t bytes = std::min<std::size_t>(ReadBytes, kMaxRunBlocks * kMemoBlockSize);
+        for (std::size_t at = 0; at < bytes; at += kMemoBlockSize) {
+            const std::size_t n = std::min<std::size_t>(kMemoBlockSize, bytes - at);
             ++counted;
-            if (std::memchr(RunData + at, MemoEndMark, n) != nullptr) {
+            if (std::memchr(RunData + at, kMemoEndMark, n) != nullptr) {
                 return SaturatedCount(counted);
             }
         }
         // The end of the file ends the memo as well.
-        if (bytes < std::size_t(MaxRunBlocks) * MemoBlockSize) break;
-        next += MaxRunBlocks;
+        if (bytes < std::size_t(kMaxRunBlocks) * kMemoBlockSize) break;
+        next += kMaxRunBlocks;
     }
     return SaturatedCount(counted);
 }
 
 void TMemoFile::EndMemoText() {
-    BlockBuf[std::size_t(BufPos)] = MemoEndMark;
-    BlockBuf[std::size_t(BufPos) + 1] = MemoEndMark;
+    BlockBuf[std::size_t(BufPos)] = kMemoEndMark;
+    BlockBuf[std::size_t(BufPos) + 1] = kMemoEndMark;
     BufPos += 2;
 }
 
 void TMemoFile::ReleaseBlocks(std::int32_t) {}
 
-void TMemoFile::Allocate(std::int32_t Size) {
-    const std::int64_t n = Size / MemoBlockSize + 1;
+void TMemoFile::Allocate(std::int32_t size) {
+    const std::int64_t n = size / kMemoBlockSize + 1;
     BlockCount = 0;
     if (MemoBlock > 0) BlockCount = CountBlocks(MemoBlock);
     if (MemoBlock <= 0 || BlockCount < n) {
         ReadBlock(0);
-        std::int64_t next = GetLE32(BlockBuf.data() + HeadNextFree);
+        std::int64_t next = GetLE32(BlockBuf.data() + kHeadNextFree);
         // Block 0 is the header: a next free block below 1 (or beyond the block numbers)
         // would put the memo over it, so the memo goes after the file's last block instead.
         if (next < 1 || next > std::numeric_limits<std::int32_t>::max() - n) {
             next = std::max<std::int64_t>(1, FileBlocks());
         }
         MemoBlock = static_cast<std::int32_t>(next);
-        PutLE32(BlockBuf.data() + HeadNextFree, static_cast<std::uint32_t>(next + n));
+        PutLE32(BlockBuf.data() + kHeadNextFree, static_cast<std::uint32_t>(next + n));
         WriteBlock(0);
     }
     BlockCount = SaturatedCount(n);
@@ -302,15 +302,15 @@ void TMemoFile::Allocate(std::int32_t Size) {
 void TMemoFile::TakeWriteLock() {
     // A file that is not shared needs no lock: the first attempt counts as granted.
     if (!Shared) return;
-    for (int attempt = 0; attempt < MemoLockAttempts; ++attempt) {
+    for (int attempt = 0; attempt < kMemoLockAttempts; ++attempt) {
         if (Lock(0, 1) == 0) return;
     }
     Error(5, whMemoLock);
 }
 
-std::int32_t TMemoFile::WriteMemo(std::int32_t Block) {
+std::int32_t TMemoFile::WriteMemo(std::int32_t block) {
     TakeWriteLock();
-    MemoBlock = Block;
+    MemoBlock = block;
     MemoLength = Lines->TotalSize();
     if (MemoLength == 0) {
         Unlock();
@@ -325,21 +325,21 @@ std::int32_t TMemoFile::WriteMemo(std::int32_t Block) {
         std::uint8_t* at = BlockBuf.data() + BufPos;
         std::memcpy(at, text.data(), text.size());
         at[text.size()] = merk::LineTag(line);
-        at[text.size() + 1] = MemoLineFeed;
+        at[text.size() + 1] = kMemoLineFeed;
         BufPos += std::int64_t(text.size()) + 2;
-        if (BufPos > MemoBlockSize) {
+        if (BufPos > kMemoBlockSize) {
             WriteBlock(CurBlock++);
-            BufPos -= MemoBlockSize;
-            std::memmove(BlockBuf.data(), BlockBuf.data() + MemoBlockSize, std::size_t(BufPos));
+            BufPos -= kMemoBlockSize;
+            std::memmove(BlockBuf.data(), BlockBuf.data() + kMemoBlockSize, std::size_t(BufPos));
         }
     }
-    if (BufPos == MemoBlockSize) {
+    if (BufPos == kMemoBlockSize) {
         WriteBlock(CurBlock++);
         BufPos = 0;
     }
     EndMemoText();
-    if (BufPos < MemoBlockSize) {
-        std::fill(BlockBuf.begin() + std::ptrdiff_t(BufPos), BlockBuf.begin() + MemoBlockSize, 0);
+    if (BufPos < kMemoBlockSize) {
+        std::fill(BlockBuf.begin() + std::ptrdiff_t(BufPos), BlockBuf.begin() + kMemoBlockSize, 0);
     }
     // Only the block is written: an end mark in the spill area is dropped.
     WriteBlock(CurBlock);
@@ -354,7 +354,7 @@ void TMemoFile4::BeginMemoText() {
     // after bytes that are not 0xFF 0xFF is as damaged as a whole one.
     const std::size_t signatureBytes = std::min<std::size_t>(ReadBytes, 2);
     for (std::size_t i = 0; i < signatureBytes; ++i) {
-        if (head[MemoSignature + i] != 0xFF) {
+        if (head[kMemoSignature + i] != 0xFF) {
             AtEnd = true;
             char version[8];
             std::snprintf(version, sizeof version, "0x%02X", TableVersion);
@@ -365,19 +365,19 @@ void TMemoFile4::BeginMemoText() {
         }
     }
     // A block header cut off by the end of the file: nothing of the memo is there.
-    if (ReadBytes < MemoHeaderSize) {
+    if (ReadBytes < kMemoHeaderSize) {
         AtEnd = true;
         return;
     }
-    const std::int16_t offset = static_cast<std::int16_t>(GetLE16(head + MemoTextOffset));
-    if (offset < 0 || offset >= MemoBlockSize) {
+    const std::int16_t offset = static_cast<std::int16_t>(GetLE16(head + kMemoTextOffset));
+    if (offset < 0 || offset >= kMemoBlockSize) {
         AtEnd = true;
         BadHeader("text offset " + std::to_string(offset) + " outside the block");
         return;
     }
     // The length is a signed 32-bit number: one of 0x80000000 or more is negative, so it
     // holds no text.
-    MemoLength = static_cast<std::int32_t>(GetLE32(head + MemoLengthAt));
+    MemoLength = static_cast<std::int32_t>(GetLE32(head + kMemoLengthAt));
     BufPos = offset;
     BytesDone = offset;
     // A length not above the text offset holds no text; reading on would run into the
@@ -385,47 +385,47 @@ void TMemoFile4::BeginMemoText() {
     AtEnd = MemoLength <= offset;
 }
 
-void TMemoFile::BadHeader(std::string_view What) {
-    std::string where = "block " + std::to_string(MemoBlock) + ": " + std::string(What);
+void TMemoFile::BadHeader(std::string_view what) {
+    std::string where = "block " + std::to_string(MemoBlock) + ": " + std::string(what);
     if (ForRecord > 0) where = "record " + std::to_string(ForRecord) + ", " + where;
     Raise(meBadMemoHeader, whMemoHeader, where);
 }
 
 void TMemoFile4::EndMemoText() {}
 
-std::uint16_t TMemoFile4::CountBlocks(std::int32_t Block) {
-    if (ReadBlock(Block) < MemoHeaderSize || BlockBuf[MemoSignature] != 0xFF ||
-        BlockBuf[MemoSignature + 1] != 0xFF) {
+std::uint16_t TMemoFile4::CountBlocks(std::int32_t block) {
+    if (ReadBlock(block) < kMemoHeaderSize || BlockBuf[kMemoSignature] != 0xFF ||
+        BlockBuf[kMemoSignature + 1] != 0xFF) {
         return 0;
     }
-    return SaturatedCount(GetLE32(BlockBuf.data() + MemoLengthAt) / MemoBlockSize + 1);
+    return SaturatedCount(GetLE32(BlockBuf.data() + kMemoLengthAt) / kMemoBlockSize + 1);
 }
 
-void TMemoFile4::ReleaseBlocks(std::int32_t Block) {
-    const std::uint16_t count = CountBlocks(Block);
+void TMemoFile4::ReleaseBlocks(std::int32_t block) {
+    const std::uint16_t count = CountBlocks(block);
     // No memo starts there (a damaged block number, or blocks released before): listing it
     // as a run would overwrite what the block holds and could link the list into a cycle.
     if (count == 0) return;
     // Block 0 becomes the run's first block: its offset 0, the old head, is the run's next.
     ReadBlock(0);
-    PutLE32(BlockBuf.data() + RunCount, count);
-    WriteBlock(Block);
-    PutLE32(BlockBuf.data() + HeadNextFree, static_cast<std::uint32_t>(Block));
-    PutLE32(BlockBuf.data() + HeadReleased, 0);
+    PutLE32(BlockBuf.data() + kRunCount, count);
+    WriteBlock(block);
+    PutLE32(BlockBuf.data() + kHeadNextFree, static_cast<std::uint32_t>(block));
+    PutLE32(BlockBuf.data() + kHeadReleased, 0);
     WriteBlock(0);
 }
 
-void TMemoFile4::Allocate(std::int32_t Size) {
-    const std::int64_t n = (std::int64_t(Size) + std::int64_t(MemoHeaderSize)) / MemoBlockSize + 1;
+void TMemoFile4::Allocate(std::int32_t size) {
+    const std::int64_t n = (std::int64_t(size) + std::int64_t(kMemoHeaderSize)) / kMemoBlockSize + 1;
     if (MemoBlock > 0) ReleaseBlocks(MemoBlock);
 
     if (ReadBlock(0) == 0) {
         // A file without its header block gets one with an empty free list.
-        PutLE32(BlockBuf.data() + HeadNextFree, 1);
+        PutLE32(BlockBuf.data() + kHeadNextFree, 1);
         WriteBlock(0);
     }
     const std::int64_t end = FileBlocks();
-    std::int64_t cur = GetLE32(BlockBuf.data() + HeadNextFree);
+    std::int64_t cur = GetLE32(BlockBuf.data() + kHeadNextFree);
     std::int64_t prev = 0;
     std::int64_t link = 0;
     bool taken = false;
@@ -434,12 +434,12 @@ void TMemoFile4::Allocate(std::int32_t Size) {
     for (std::int64_t visited = 0; cur != end; ++visited) {
         if (cur < 1 || cur > end || visited >= end) break;
         ReadBlock(cur);
-        const std::int64_t next = GetLE32(BlockBuf.data() + RunNext);
-        const std::int64_t count = GetLE32(BlockBuf.data() + RunCount);
+        const std::int64_t next = GetLE32(BlockBuf.data() + kRunNext);
+        const std::int64_t count = GetLE32(BlockBuf.data() + kRunCount);
         if (n <= count) {
             link = next;
             if (n < count) {
-                PutLE32(BlockBuf.data() + RunCount, static_cast<std::uint32_t>(count - n));
+                PutLE32(BlockBuf.data() + kRunCount, static_cast<std::uint32_t>(count - n));
                 WriteBlock(cur + n);
                 link = cur + n;
             }
@@ -454,17 +454,17 @@ void TMemoFile4::Allocate(std::int32_t Size) {
         link = end + n;
     }
     ReadBlock(prev);
-    PutLE32(BlockBuf.data() + (prev == 0 ? HeadNextFree : RunNext),
+    PutLE32(BlockBuf.data() + (prev == 0 ? kHeadNextFree : kRunNext),
             static_cast<std::uint32_t>(link));
     WriteBlock(prev);
 
     MemoBlock = static_cast<std::int32_t>(cur);
     BlockCount = SaturatedCount(n);
-    BlockBuf[MemoSignature] = 0xFF;
-    BlockBuf[MemoSignature + 1] = 0xFF;
-    PutLE16(BlockBuf.data() + MemoTextOffset, MemoHeaderSize);
-    PutLE32(BlockBuf.data() + MemoLengthAt, static_cast<std::uint32_t>(Size + MemoHeaderSize));
-    BufPos = MemoHeaderSize;
+    BlockBuf[kMemoSignature] = 0xFF;
+    BlockBuf[kMemoSignature + 1] = 0xFF;
+    PutLE16(BlockBuf.data() + kMemoTextOffset, kMemoHeaderSize);
+    PutLE32(BlockBuf.data() + kMemoLengthAt, static_cast<std::uint32_t>(size + kMemoHeaderSize));
+    BufPos = kMemoHeaderSize;
 }
 
 } // namespace merk

@@ -31,16 +31,16 @@ enum : std::uint8_t {
 };
 
 // The file counts in blocks of this size; block 0 is the header.
-constexpr std::uint16_t MemoBlockSize = 512;
+constexpr std::uint16_t kMemoBlockSize = 512;
 // A line written with its two end bytes may run this far past the block being assembled.
-constexpr std::size_t MemoSpillSize = 257;
+constexpr std::size_t kMemoSpillSize = 257;
 // Mode of the memo file: read/write, deny none.
-constexpr std::uint8_t MemoOpenMode = 0x42;
-constexpr std::uint8_t MemoReadMode = 0x40;
+constexpr std::uint8_t kMemoOpenMode = 0x42;
+constexpr std::uint8_t kMemoReadMode = 0x40;
 // The write lock is asked for this many times before the write is refused.
-constexpr int MemoLockAttempts = 10;
+constexpr int kMemoLockAttempts = 10;
 // Wrap width after construction.
-constexpr std::uint16_t DefaultMemoWidth = 70;
+constexpr std::uint16_t kDefaultMemoWidth = 70;
 
 // The memo file "Name.DBT" of a table, dBASE III layout: a memo is text from the start of its
 // first block to the first end mark 0x1A, over as many consecutive blocks as it needs; block 0
@@ -53,61 +53,61 @@ constexpr std::uint16_t DefaultMemoWidth = 70;
 // a failure must be seen. The memo file keeps the default Error: failures end the program.
 class TMemoFile : public TDiskFile {
   public:
-    // `Name`: the table's name without extension, path allowed. A missing file gives
+    // `name`: the table's name without extension, path allowed. A missing file gives
     // Error(2, 6101).
-    // `ReadOnly`: opened for reading only (MemoReadMode), for a caller that never writes.
-    TMemoFile(const std::string& Name, std::uint8_t Version, TErrorRoute Route = nullptr,
-              bool ReadOnly = false);
+    // `readOnly`: opened for reading only (kMemoReadMode), for a caller that never writes.
+    TMemoFile(const std::string& name, std::uint8_t version, TErrorRoute route = nullptr,
+              bool readOnly = false);
     ~TMemoFile() override;
 
     // Empties Lines and closes the file; OpenMemo opens it again.
     void Close() override;
 
-    // Chooses the first block of a memo of `Size` bytes of text: sets MemoBlock, BlockCount
+    // Chooses the first block of a memo of `size` bytes of text: sets MemoBlock, BlockCount
     // and BufPos (with a block header in BlockBuf where the layout has one).
-    virtual void Allocate(std::int32_t Size);
-    // Gives the blocks of the memo at `Block` back for reuse (the dBASE III layout never
+    virtual void Allocate(std::int32_t size);
+    // Gives the blocks of the memo at `block` back for reuse (the dBASE III layout never
     // reuses space).
-    virtual void ReleaseBlocks(std::int32_t Block);
-    // The number of blocks the memo at `Block` occupies.
-    virtual std::uint16_t CountBlocks(std::int32_t Block);
+    virtual void ReleaseBlocks(std::int32_t block);
+    // The number of blocks the memo at `block` occupies.
+    virtual std::uint16_t CountBlocks(std::int32_t block);
     virtual void ClearLines();
-    // Replaces Lines with the memo at `Block`, wrapped to Width. 0 (and any block below it)
+    // Replaces Lines with the memo at `block`, wrapped to Width. 0 (and any block below it)
     // gives no lines, and so does a block past the end of the file; text cut off by the end of
     // the file ends there.
-    virtual void ReadMemo(std::int32_t Block);
-    // The text of line `N` (from 0); LineTag := its end tag. Outside the lines: run-time
+    virtual void ReadMemo(std::int32_t block);
+    // The text of line `n` (from 0); LineTag := its end tag. Outside the lines: run-time
     // error 213.
-    virtual std::string GetLine(std::int16_t N);
-    // N < 0 adds `S` as the last line, N < LineCount inserts it before line N, any other N
+    virtual std::string GetLine(std::int16_t n);
+    // `n` < 0 adds `s` as the last line, `n` < LineCount inserts it before line `n`, any other `n`
     // does nothing. The line gets the hard end tag.
-    virtual void PutLine(std::int16_t N, std::string_view S);
+    virtual void PutLine(std::int16_t n, std::string_view s);
     virtual std::int16_t LineCount();
-    // Stores Lines as the memo that was at `Block` (0: a new memo) under the write lock;
+    // Stores Lines as the memo that was at `block` (0: a new memo) under the write lock;
     // returns the memo's first block, or 0 when Lines is empty.
-    virtual std::int32_t WriteMemo(std::int32_t Block);
+    virtual std::int32_t WriteMemo(std::int32_t block);
     // Ends the text of a memo being written (dBASE III: two end marks).
     virtual void EndMemoText();
     // Sets MemoLength, BufPos, BytesDone and AtEnd from the memo's first block in ReadBuf.
     virtual void BeginMemoText();
-    // Width of memos read afterwards, kept within MinMemoWidth .. MaxMemoWidth.
-    virtual void SetWidth(std::uint16_t W);
+    // Width of memos read afterwards, kept within kMinMemoWidth .. kMaxMemoWidth.
+    virtual void SetWidth(std::uint16_t w);
     // Opens the file when it is not open yet.
     virtual void OpenMemo();
 
     // Extensions for a caller that reads memo after memo, as the converters do.
     //
-    // Read-ahead on: memos are read through a window of ReadAheadBlocks blocks, refilled
+    // Read-ahead on: memos are read through a window of kReadAheadBlocks blocks, refilled
     // only when a memo lies outside it, so that memos stored one after the other cost one
     // disk read per window instead of one per memo. Writes of this object drop the window;
     // changes made by other programs may not be seen while it holds their blocks.
-    void SetReadAhead(bool On);
-    // ReadMemo that hands each line to `Sink` as soon as it is wrapped instead of keeping
+    void SetReadAhead(bool on);
+    // ReadMemo that hands each line to `sink` as soon as it is wrapped instead of keeping
     // it: Lines is left empty.
-    void ReadMemoLines(std::int32_t Block, TMemoLineSink& Sink);
-    // ReadMemo that keeps the memo's text in `Copy` instead of wrapping it: Lines is left
+    void ReadMemoLines(std::int32_t block, TMemoLineSink& sink);
+    // ReadMemo that keeps the memo's text in `copy` instead of wrapping it: Lines is left
     // empty. The same blocks are read and the same failures reported.
-    void ReadMemoText(std::int32_t Block, TMemoTextCopy& Copy);
+    void ReadMemoText(std::int32_t block, TMemoTextCopy& copy);
 
     std::uint8_t TableVersion = 0;
     std::uint8_t MemoState = msMissing;
@@ -116,22 +116,22 @@ class TMemoFile : public TDiskFile {
     std::int32_t MemoBlock = 0;
     std::uint16_t BlockCount = 0;
     // May be set directly; a value outside 1..254 is read as the nearest of the two.
-    std::uint16_t Width = DefaultMemoWidth;
+    std::uint16_t Width = kDefaultMemoWidth;
     // The record whose memo is read, named by the error of a damaged memo (0: not known).
     std::int32_t ForRecord = 0;
 
   protected:
-    // Error(1005, 6199) for the memo being read, naming record, block and `What`.
-    void BadHeader(std::string_view What);
+    // Error(1005, 6199) for the memo being read, naming record, block and `what`.
+    void BadHeader(std::string_view what);
     // Reads one block into BlockBuf; what the file does not hold reads as bytes 0. Returns
     // the bytes the file delivered (0 past its end).
-    std::size_t ReadBlock(std::int64_t Block);
-    void WriteBlock(std::int64_t Block);
+    std::size_t ReadBlock(std::int64_t block);
+    void WriteBlock(std::int64_t block);
     // Size of the file in blocks, a partial last block counted.
     std::int64_t FileBlocks();
 
     // Working state of the memo being read or written.
-    std::array<std::uint8_t, MemoBlockSize + MemoSpillSize> BlockBuf{};
+    std::array<std::uint8_t, kMemoBlockSize + kMemoSpillSize> BlockBuf{};
     std::int64_t BufPos = 0;
     std::int64_t MemoLength = 0;
     std::int64_t BytesDone = 0;
@@ -146,12 +146,12 @@ class TMemoFile : public TDiskFile {
     std::int64_t ReadStart = 0;
 
   private:
-    // Makes RunData hold at least `Count` blocks from `Block` on, fewer only where the file
+    // Makes RunData hold at least `count` blocks from `block` on, fewer only where the file
     // ends; with read-ahead on it may hold more.
-    void ReadRun(std::int64_t Block, std::uint32_t Count);
-    // Reads `Count` blocks from `Block` into `Buf`; returns the bytes the file holds there,
+    void ReadRun(std::int64_t block, std::uint32_t count);
+    // Reads `count` blocks from `block` into `buf`; returns the bytes the file holds there,
     // a partial last block counted with the bytes it has.
-    std::size_t ReadBlocks(std::int64_t Block, std::uint32_t Count, std::uint8_t* Buf);
+    std::size_t ReadBlocks(std::int64_t block, std::uint32_t count, std::uint8_t* buf);
     // How many blocks to read next for the memo being read.
     std::uint32_t NextRunLength() const;
     void TakeWriteLock();
@@ -159,22 +159,22 @@ class TMemoFile : public TDiskFile {
     // Adds the wrapped lines to List.
     class TLineAdder final : public TMemoLineSink {
       public:
-        void AddLine(std::uint8_t Tag, std::string_view Text) override { List->AddLine(Tag, Text); }
+        void AddLine(std::uint8_t tag, std::string_view text) override { List->AddLine(tag, text); }
         TLineList* List = nullptr;
     };
-    TLineAdder Adder;
-    TMemoWrap Wrap{Adder};
+    TLineAdder Adder_;
+    TMemoWrap Wrap_{Adder_};
     // What ReadMemo feeds the text to: the wrap, or a copy for ReadMemoText.
-    TMemoTextTaker* Taker = &Wrap;
+    TMemoTextTaker* Taker_ = &Wrap_;
 
     // The read-ahead window: WindowBytes bytes of the file from block WindowStart on.
-    std::unique_ptr<std::uint8_t[]> Window;
-    std::size_t WindowBytes = 0;
-    std::int64_t WindowStart = 0;
+    std::unique_ptr<std::uint8_t[]> Window_;
+    std::size_t WindowBytes_ = 0;
+    std::int64_t WindowStart_ = 0;
 };
 
 // Blocks of the read-ahead window of a memo file (256 KiB).
-constexpr std::uint32_t ReadAheadBlocks = 512;
+constexpr std::uint32_t kReadAheadBlocks = 512;
 
 // The memo file of a table in the dBASE IV layout: every memo starts with an 8-byte block
 // header (0xFF 0xFF, the text offset, the length with the header); block 0 holds the head of
@@ -183,9 +183,9 @@ class TMemoFile4 : public TMemoFile {
   public:
     using TMemoFile::TMemoFile;
 
-    void Allocate(std::int32_t Size) override;
-    void ReleaseBlocks(std::int32_t Block) override;
-    std::uint16_t CountBlocks(std::int32_t Block) override;
+    void Allocate(std::int32_t size) override;
+    void ReleaseBlocks(std::int32_t block) override;
+    std::uint16_t CountBlocks(std::int32_t block) override;
     void EndMemoText() override;
     void BeginMemoText() override;
 };

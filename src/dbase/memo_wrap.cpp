@@ -16,21 +16,21 @@ namespace stdx = std::experimental;
 // Bytes that Feed looks at one by one; every other byte is a plain character.
 constexpr std::array<bool, 256> MakeControlTable() {
     std::array<bool, 256> table{};
-    table[MemoEndMark] = true;
-    table[MemoSoftReturn] = true;
-    table[MemoLineFeed] = true;
-    table[MemoCarriageReturn] = true;
+    table[kMemoEndMark] = true;
+    table[kMemoSoftReturn] = true;
+    table[kMemoLineFeed] = true;
+    table[kMemoCarriageReturn] = true;
     return table;
 }
-constexpr std::array<bool, 256> IsControl = MakeControlTable();
+constexpr std::array<bool, 256> kIsControl = MakeControlTable();
 
 bool IsBreakChar(std::uint8_t c) {
     return c == ' ' || c == '-';
 }
 
 // Text is searched 16 bytes at a time; the few bytes at the end of a piece one by one.
-constexpr std::size_t BlockSize = 16;
-using TBlock = stdx::fixed_size_simd<std::uint8_t, BlockSize>;
+constexpr std::size_t kBlockSize = 16;
+using TBlock = stdx::fixed_size_simd<std::uint8_t, kBlockSize>;
 
 TBlock LoadBlock(const std::uint8_t* data) {
     return TBlock(data, stdx::element_aligned);
@@ -41,19 +41,19 @@ TBlock LoadBlock(const std::uint8_t* data) {
 // such bytes, and each one found is looked up.
 std::size_t PlainRun(const std::uint8_t* data, std::size_t n) {
     std::size_t i = 0;
-    while (i + BlockSize <= n) {
+    while (i + kBlockSize <= n) {
         const TBlock b = LoadBlock(data + i);
         const auto candidate = (b & TBlock(0x68)) == TBlock(0x08);
         if (!stdx::any_of(candidate)) {
-            i += BlockSize;
+            i += kBlockSize;
             continue;
         }
         const std::size_t at = i + static_cast<std::size_t>(stdx::find_first_set(candidate));
-        if (IsControl[data[at]]) return at;
+        if (kIsControl[data[at]]) return at;
         i = at + 1;
     }
     for (; i < n; ++i) {
-        if (IsControl[data[i]]) return i;
+        if (kIsControl[data[i]]) return i;
     }
     return n;
 }
@@ -62,11 +62,11 @@ std::size_t PlainRun(const std::uint8_t* data, std::size_t n) {
 // blank or hyphen (which may be the overflowing character itself), else after `width`.
 int BreakAt(const std::uint8_t* line, int length, int width) {
     int end = length;
-    for (; end >= static_cast<int>(BlockSize); end -= static_cast<int>(BlockSize)) {
-        const TBlock b = LoadBlock(line + end - static_cast<int>(BlockSize));
+    for (; end >= static_cast<int>(kBlockSize); end -= static_cast<int>(kBlockSize)) {
+        const TBlock b = LoadBlock(line + end - static_cast<int>(kBlockSize));
         const auto found = b == TBlock(std::uint8_t{' '}) || b == TBlock(std::uint8_t{'-'});
         if (stdx::any_of(found))
-            return end - static_cast<int>(BlockSize) + stdx::find_last_set(found) + 1;
+            return end - static_cast<int>(kBlockSize) + stdx::find_last_set(found) + 1;
     }
     for (int k = end; k >= 1; --k) {
         if (IsBreakChar(line[k - 1])) return k;
@@ -77,24 +77,24 @@ int BreakAt(const std::uint8_t* line, int length, int width) {
 } // namespace
 
 std::uint16_t ClampMemoWidth(std::uint16_t width) {
-    return std::clamp(width, MinMemoWidth, MaxMemoWidth);
+    return std::clamp(width, kMinMemoWidth, kMaxMemoWidth);
 }
 
 void TMemoWrap::Begin(std::uint16_t width) {
     Width = ClampMemoWidth(width);
     LineLen = 0;
-    Ended = false;
+    Ended_ = false;
 }
 
 void TMemoWrap::EmitLine(std::uint8_t tag, int length) {
-    Sink->AddLine(tag, std::string_view(reinterpret_cast<const char*>(LineBuf),
+    Sink_->AddLine(tag, std::string_view(reinterpret_cast<const char*>(LineBuf),
                                         static_cast<std::size_t>(length)));
 }
 
 // Called when the line holds Width + 1 characters.
 void TMemoWrap::Wrap() {
     const int p = BreakAt(LineBuf, LineLen, Width);
-    EmitLine(SoftLineEnd, p);
+    EmitLine(kSoftLineEnd, p);
     std::memmove(LineBuf, LineBuf + p, static_cast<std::size_t>(LineLen - p));
     LineLen -= p;
 }
@@ -111,24 +111,24 @@ std::size_t TMemoWrap::Feed(const std::uint8_t* data, std::size_t size) {
     // The first control byte at or after i (size when there is none): found once for each
     // run of plain characters.
     std::size_t runEnd = PlainRun(data, size);
-    while (i < size && !Ended) {
+    while (i < size && !Ended_) {
         if (runEnd < i) runEnd = i + PlainRun(data + i, size - i);
         if (LineLen == 0) {
             while (runEnd - i >= lineMax) {
                 const auto p =
                     static_cast<std::size_t>(BreakAt(data + i, static_cast<int>(lineMax), Width));
-                Sink->AddLine(SoftLineEnd, text(i, p));
+                Sink_->AddLine(kSoftLineEnd, text(i, p));
                 i += p;
             }
             const std::size_t n = runEnd - i;
             if (runEnd < size) {
                 const std::uint8_t c = data[runEnd];
-                if (c == MemoCarriageReturn || c == MemoEndMark) {
-                    if (c == MemoCarriageReturn || n > 0) Sink->AddLine(HardLineEnd, text(i, n));
-                    Ended = c == MemoEndMark;
+                if (c == kMemoCarriageReturn || c == kMemoEndMark) {
+                    if (c == kMemoCarriageReturn || n > 0) Sink_->AddLine(kHardLineEnd, text(i, n));
+                    Ended_ = c == kMemoEndMark;
                     i = runEnd + 1;
                     // A line feed is ignored wherever it stands.
-                    if (!Ended && i < size && data[i] == MemoLineFeed) ++i;
+                    if (!Ended_ && i < size && data[i] == kMemoLineFeed) ++i;
                     continue;
                 }
             }
@@ -148,7 +148,7 @@ std::size_t TMemoWrap::Feed(const std::uint8_t* data, std::size_t size) {
             i += n;
             if (LineLen > Width) {
                 const int p = BreakAt(LineBuf, LineLen, Width);
-                EmitLine(SoftLineEnd, p);
+                EmitLine(kSoftLineEnd, p);
                 const auto rest = static_cast<std::size_t>(LineLen - p);
                 LineLen = 0;
                 // What is left of the line is the end of the characters just taken: the
@@ -164,19 +164,19 @@ std::size_t TMemoWrap::Feed(const std::uint8_t* data, std::size_t size) {
         }
         const std::uint8_t c = data[i++];
         switch (c) {
-        case MemoEndMark:
-            Ended = true;
-            if (LineLen > 0) EmitLine(HardLineEnd, LineLen);
+        case kMemoEndMark:
+            Ended_ = true;
+            if (LineLen > 0) EmitLine(kHardLineEnd, LineLen);
             LineLen = 0;
             break;
-        case MemoSoftReturn:
+        case kMemoSoftReturn:
             if (LineLen > 0 && !IsBreakChar(LineBuf[LineLen - 1])) Append(' ');
-            if (i < size && data[i] == MemoLineFeed) ++i;
+            if (i < size && data[i] == kMemoLineFeed) ++i;
             break;
-        case MemoCarriageReturn:
-            EmitLine(HardLineEnd, LineLen);
+        case kMemoCarriageReturn:
+            EmitLine(kHardLineEnd, LineLen);
             LineLen = 0;
-            if (i < size && data[i] == MemoLineFeed) ++i;
+            if (i < size && data[i] == kMemoLineFeed) ++i;
             break;
         default: // line feed
             break;
@@ -187,9 +187,9 @@ std::size_t TMemoWrap::Feed(const std::uint8_t* data, std::size_t size) {
 }
 
 void TMemoWrap::Finish() {
-    if (Ended) return;
-    Ended = true;
-    if (LineLen > 0) EmitLine(HardLineEnd, LineLen);
+    if (Ended_) return;
+    Ended_ = true;
+    if (LineLen > 0) EmitLine(kHardLineEnd, LineLen);
     LineLen = 0;
 }
 
@@ -197,23 +197,23 @@ void TMemoTextCopy::Begin(std::uint16_t width) {
     Begun = true;
     Width = ClampMemoWidth(width);
     Cut = false;
-    Ended = false;
-    Start = Store->size();
+    Ended_ = false;
+    Start = Store_->size();
 }
 
 std::size_t TMemoTextCopy::Feed(const std::uint8_t* data, std::size_t size) {
-    if (Ended) return 0;
-    const void* mark = std::memchr(data, MemoEndMark, size);
+    if (Ended_) return 0;
+    const void* mark = std::memchr(data, kMemoEndMark, size);
     const std::size_t n =
         mark ? std::size_t(static_cast<const std::uint8_t*>(mark) - data) + 1 : size;
-    if (Store->size() - Start + n > Limit) {
-        Store->resize(Start);
+    if (Store_->size() - Start + n > Limit_) {
+        Store_->resize(Start);
         Cut = true;
-        Ended = true;
+        Ended_ = true;
         return n;
     }
-    Store->append(reinterpret_cast<const char*>(data), n);
-    Ended = mark != nullptr;
+    Store_->append(reinterpret_cast<const char*>(data), n);
+    Ended_ = mark != nullptr;
     return n;
 }
 

@@ -10,19 +10,19 @@
 namespace merk {
 
 // End tags of a line: a hard line end found in the text, and a line ended by wrapping.
-inline constexpr std::uint8_t HardLineEnd = 13;
-inline constexpr std::uint8_t SoftLineEnd = 141;
+inline constexpr std::uint8_t kHardLineEnd = 13;
+inline constexpr std::uint8_t kSoftLineEnd = 141;
 
 // Bytes of memo text with a meaning of their own.
-inline constexpr std::uint8_t MemoEndMark = 0x1A;
-inline constexpr std::uint8_t MemoSoftReturn = 0x8D;
-inline constexpr std::uint8_t MemoLineFeed = 0x0A;
-inline constexpr std::uint8_t MemoCarriageReturn = 0x0D;
+inline constexpr std::uint8_t kMemoEndMark = 0x1A;
+inline constexpr std::uint8_t kMemoSoftReturn = 0x8D;
+inline constexpr std::uint8_t kMemoLineFeed = 0x0A;
+inline constexpr std::uint8_t kMemoCarriageReturn = 0x0D;
 
 // A wrap width is kept within what a line of at most 255 characters can hold: the line being
 // assembled may reach the width plus one character before it is broken.
-inline constexpr std::uint16_t MinMemoWidth = 1;
-inline constexpr std::uint16_t MaxMemoWidth = 254;
+inline constexpr std::uint16_t kMinMemoWidth = 1;
+inline constexpr std::uint16_t kMaxMemoWidth = 254;
 
 std::uint16_t ClampMemoWidth(std::uint16_t width);
 
@@ -55,12 +55,12 @@ class TMemoTextTaker {
 // has none; such a line ends with the tag 141, every other line with 13.
 class TMemoWrap final : public TMemoTextTaker {
   public:
-    explicit TMemoWrap(TMemoLineSink& sink) : Sink(&sink) {}
+    explicit TMemoWrap(TMemoLineSink& sink) : Sink_(&sink) {}
 
     // The sink of the lines from now on.
-    void SetSink(TMemoLineSink& sink) { Sink = &sink; }
+    void SetSink(TMemoLineSink& sink) { Sink_ = &sink; }
 
-    // Starts a new memo; the width is clamped into MinMemoWidth .. MaxMemoWidth.
+    // Starts a new memo; the width is clamped into kMinMemoWidth .. kMaxMemoWidth.
     void Begin(std::uint16_t width) override;
 
     // Takes bytes of text up to and including an end mark; returns how many it took. After
@@ -72,18 +72,18 @@ class TMemoWrap final : public TMemoTextTaker {
     // the last line with tag 13.
     void Finish() override;
 
-    bool AtEnd() const override { return Ended; }
+    bool AtEnd() const override { return Ended_; }
 
   private:
     void Append(std::uint8_t c) { LineBuf[LineLen++] = c; }
     void EmitLine(std::uint8_t tag, int length);
     void Wrap();
 
-    TMemoLineSink* Sink;
-    std::uint8_t LineBuf[MaxMemoWidth + 1] = {};
+    TMemoLineSink* Sink_;
+    std::uint8_t LineBuf[kMaxMemoWidth + 1] = {};
     int LineLen = 0;
     int Width = 70;
-    bool Ended = false;
+    bool Ended_ = false;
 };
 
 // The text of one memo as the memo file would have fed it to the wrap, appended to a
@@ -91,12 +91,12 @@ class TMemoWrap final : public TMemoTextTaker {
 // including the first end mark. A memo longer than `limit` bytes is not kept: only Cut is set.
 class TMemoTextCopy final : public TMemoTextTaker {
   public:
-    TMemoTextCopy(std::string& store, std::size_t limit) : Store(&store), Limit(limit) {}
+    TMemoTextCopy(std::string& store, std::size_t limit) : Store_(&store), Limit_(limit) {}
 
     void Begin(std::uint16_t width) override;
     std::size_t Feed(const std::uint8_t* data, std::size_t size) override;
-    void Finish() override { Ended = true; }
-    bool AtEnd() const override { return Ended; }
+    void Finish() override { Ended_ = true; }
+    bool AtEnd() const override { return Ended_; }
 
     // Whether Begin was called (a memo without text is not begun), with its width, clamped
     // as the wrap clamps it; 0 when not begun.
@@ -107,9 +107,9 @@ class TMemoTextCopy final : public TMemoTextTaker {
     std::size_t Start = 0;
 
   private:
-    std::string* Store;
-    std::size_t Limit;
-    bool Ended = false;
+    std::string* Store_;
+    std::size_t Limit_;
+    bool Ended_ = false;
 };
 
 // Hands the lines of a memo copied by TMemoTextCopy to `wrap`'s sink, as the memo file would
@@ -118,7 +118,7 @@ void WrapMemoCopy(TMemoWrap& wrap, std::uint16_t width, std::string_view text);
 
 // A line of a wrapped memo, for callers that want the whole result at once.
 struct TMemoLine {
-    std::uint8_t Tag = HardLineEnd;
+    std::uint8_t Tag = kHardLineEnd;
     std::string Text;
     bool operator==(const TMemoLine&) const = default;
 };

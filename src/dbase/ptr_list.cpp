@@ -7,8 +7,8 @@
 
 namespace merk {
 
-TPtrList::TPtrList(int ALimit, int ADelta) : Delta(static_cast<std::int16_t>(ADelta)) {
-    SetLimit(ALimit);
+TPtrList::TPtrList(int aLimit, int aDelta) : Delta(static_cast<std::int16_t>(aDelta)) {
+    SetLimit(aLimit);
 }
 
 TPtrList::~TPtrList() {
@@ -17,45 +17,45 @@ TPtrList::~TPtrList() {
     FreeAll();
 }
 
-void TPtrList::Error(std::int16_t Code, std::int16_t) {
-    RunError(Code);
+void TPtrList::Error(std::int16_t code, std::int16_t) {
+    RunError(code);
 }
 
-void TPtrList::FreeItem(void* Item) {
-    std::unique_ptr<TObject>(static_cast<TObject*>(Item));
+void TPtrList::FreeItem(void* item) {
+    std::unique_ptr<TObject>(static_cast<TObject*>(item));
 }
 
-std::int16_t TPtrList::IndexOf(const void* Item) {
+std::int16_t TPtrList::IndexOf(const void* item) {
     for (std::int16_t i = 0; i < Count; ++i) {
-        if (Items[i] == Item) return i;
+        if (Items[i] == item) return i;
     }
     return -1;
 }
 
-void TPtrList::Insert(void* Item) {
-    AtInsert(Count, Item);
+void TPtrList::Insert(void* item) {
+    AtInsert(Count, item);
 }
 
-void TPtrList::SetLimit(int ALimit) {
-    ALimit = std::clamp(ALimit, static_cast<int>(Count), MaxListSize);
-    if (ALimit == Limit) return;
+void TPtrList::SetLimit(int aLimit) {
+    aLimit = std::clamp(aLimit, static_cast<int>(Count), MaxListSize);
+    if (aLimit == Limit) return;
     std::unique_ptr<void*[]> items;
-    if (ALimit > 0) items = std::make_unique<void*[]>(static_cast<std::size_t>(ALimit));
+    if (aLimit > 0) items = std::make_unique<void*[]>(static_cast<std::size_t>(aLimit));
     if (Count > 0 && Items) std::copy_n(Items.get(), Count, items.get());
     Items = std::move(items);
-    Limit = static_cast<std::int16_t>(ALimit);
+    Limit = static_cast<std::int16_t>(aLimit);
 }
 
-void* TPtrList::At(int Index) {
-    if (Index < 0 || Index >= Count) {
+void* TPtrList::At(int index) {
+    if (index < 0 || index >= Count) {
         Error(leIndexRange, 0);
         return nullptr;
     }
-    return Items[Index];
+    return Items[index];
 }
 
-void TPtrList::AtInsert(int Index, void* Item) {
-    if (Index < 0 || Index > Count) {
+void TPtrList::AtInsert(int index, void* item) {
+    if (index < 0 || index > Count) {
         Error(leIndexRange, 0);
         return;
     }
@@ -64,22 +64,22 @@ void TPtrList::AtInsert(int Index, void* Item) {
         Error(leListFull, 0);
         return;
     }
-    std::copy_backward(Items.get() + Index, Items.get() + Count, Items.get() + Count + 1);
-    Items[Index] = Item;
+    std::copy_backward(Items.get() + index, Items.get() + Count, Items.get() + Count + 1);
+    Items[index] = item;
     ++Count;
 }
 
-void TPtrList::AtDelete(int Index) {
-    if (Index < 0 || Index >= Count) {
+void TPtrList::AtDelete(int index) {
+    if (index < 0 || index >= Count) {
         Error(leIndexRange, 0);
         return;
     }
-    std::copy(Items.get() + Index + 1, Items.get() + Count, Items.get() + Index);
+    std::copy(Items.get() + index + 1, Items.get() + Count, Items.get() + index);
     --Count;
 }
 
-void TPtrList::Delete(const void* Item) {
-    AtDelete(IndexOf(Item));
+void TPtrList::Delete(const void* item) {
+    AtDelete(IndexOf(item));
 }
 
 void TPtrList::FreeAll() {

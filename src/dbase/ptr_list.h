@@ -26,33 +26,33 @@ enum : std::int16_t {
 // an entry may be null. 0 <= Count <= Limit <= MaxListSize.
 class TPtrList {
   public:
-    TPtrList(int ALimit, int ADelta);
+    TPtrList(int aLimit, int aDelta);
     // Frees every item (FreeItem) and the array.
     virtual ~TPtrList();
     TPtrList(const TPtrList&) = delete;
     TPtrList& operator=(const TPtrList&) = delete;
 
-    // Ends the program with run-time error `Code`; `Info` is not used.
-    virtual void Error(std::int16_t Code, std::int16_t Info);
+    // Ends the program with run-time error `code`; `info` is not used.
+    virtual void Error(std::int16_t code, std::int16_t info);
     // Destroys an item as a TObject (null is left alone).
-    virtual void FreeItem(void* Item);
-    // The first index holding `Item`, or -1.
-    virtual std::int16_t IndexOf(const void* Item);
+    virtual void FreeItem(void* item);
+    // The first index holding `item`, or -1.
+    virtual std::int16_t IndexOf(const void* item);
     // Adds at the end.
-    virtual void Insert(void* Item);
-    // Resizes the array to `ALimit` entries, kept between Count and MaxListSize.
-    virtual void SetLimit(int ALimit);
+    virtual void Insert(void* item);
+    // Resizes the array to `aLimit` entries, kept between Count and MaxListSize.
+    virtual void SetLimit(int aLimit);
 
-    // Entry `Index`; out of range: Error(213, 0) and null.
-    void* At(int Index);
-    // Puts `Item` at `Index`, moving the later entries up, growing by Delta when full. An
+    // Entry `index`; out of range: Error(213, 0) and null.
+    void* At(int index);
+    // Puts `item` at `index`, moving the later entries up, growing by Delta when full. An
     // index outside 0..Count gives Error(213, 0); no room even after growing (the list holds
     // MaxListSize items, or Delta gives no growth) gives Error(214, 0). Nothing changes then.
-    void AtInsert(int Index, void* Item);
-    // Removes entry `Index` without freeing the item; out of range: Error(213, 0).
-    void AtDelete(int Index);
-    // Removes `Item`; an item not in the list gives Error(213, 0).
-    void Delete(const void* Item);
+    void AtInsert(int index, void* item);
+    // Removes entry `index` without freeing the item; out of range: Error(213, 0).
+    void AtDelete(int index);
+    // Removes `item`; an item not in the list gives Error(213, 0).
+    void Delete(const void* item);
     // Frees every item, then Count := 0; Limit and the array stay.
     void FreeAll();
 

@@ -16,51 +16,51 @@ namespace merk {
 namespace {
 
 // The powers of ten a double holds exactly.
-constexpr std::array<double, 23> ExactPow10 = [] {
-    std::array<double, 23> P{};
-    double V = 1;
-    for (double& E : P) {
-        E = V;
-        V *= 10;
+constexpr std::array<double, 23> kExactPow10 = [] {
+    std::array<double, 23> p{};
+    double v = 1;
+    for (double& e : p) {
+        e = v;
+        v *= 10;
     }
-    return P;
+    return p;
 }();
 
 // Largest whole number below which every whole number is a double.
-constexpr std::uint64_t ExactWhole = std::uint64_t{1} << 53;
+constexpr std::uint64_t kExactWhole = std::uint64_t{1} << 53;
 
-constexpr std::array<std::uint64_t, 20> Pow10 = [] {
-    std::array<std::uint64_t, 20> P{};
-    std::uint64_t V = 1;
-    for (std::uint64_t& E : P) {
-        E = V;
-        V *= 10; // wraps after the last entry, which is never used
+constexpr std::array<std::uint64_t, 20> kPow10 = [] {
+    std::array<std::uint64_t, 20> p{};
+    std::uint64_t v = 1;
+    for (std::uint64_t& e : p) {
+        e = v;
+        v *= 10; // wraps after the last entry, which is never used
     }
-    return P;
+    return p;
 }();
 
 // Significant digits a number text keeps; digit places after them read as 0.
-constexpr int SignificantDigits = 11;
-constexpr int MaxDecimals = 11;
+constexpr int kSignificantDigits = 11;
+constexpr int kMaxDecimals = 11;
 // Digits taken from the exact value: the significant ones and the one that rounds them.
-constexpr int LeadCount = SignificantDigits + 1;
+constexpr int kLeadCount = kSignificantDigits + 1;
 
 using TUInt128 = unsigned __int128;
 
-int DecimalLength(std::uint64_t V) {
-    int N = 1;
-    while (N < 20 && V >= Pow10[N])
-        ++N;
-    return N;
+int DecimalLength(std::uint64_t v) {
+    int n = 1;
+    while (n < 20 && v >= kPow10[n])
+        ++n;
+    return n;
 }
 
-int DecimalLength(TUInt128 V) {
-    int N = 0;
-    while (V > 0xFFFFFFFFFFFFFFFFULL) {
-        V /= 10;
-        ++N;
+int DecimalLength(TUInt128 v) {
+    int n = 0;
+    while (v > 0xFFFFFFFFFFFFFFFFULL) {
+        v /= 10;
+        ++n;
     }
-    return N + DecimalLength(static_cast<std::uint64_t>(V));
+    return n + DecimalLength(static_cast<std::uint64_t>(v));
 }
 
 // The leading digits of a positive value, cut (not rounded): Lead holds its first 12
@@ -70,157 +70,157 @@ struct TLeadDigits {
     int Top = 0;
 };
 
-// Appends Need digits of the binary fraction Frac / 2^Shift (Frac < 2^Shift) to Lead.
+// Appends `need` digits of the binary fraction `frac` / 2^`shift` (`frac` < 2^`shift`) to `lead`.
 template <typename TWord>
-void AppendFractionDigits(TWord Frac, int Shift, int Need, std::uint64_t& Lead) {
-    const TWord Mask = (TWord(1) << Shift) - 1;
-    for (; Need > 0 && Frac != 0; --Need) {
-        Frac *= 10;
-        Lead = Lead * 10 + static_cast<std::uint64_t>(Frac >> Shift);
-        Frac &= Mask;
+void AppendFractionDigits(TWord frac, int shift, int need, std::uint64_t& lead) {
+    const TWord mask = (TWord(1) << shift) - 1;
+    for (; need > 0 && frac != 0; --need) {
+        frac *= 10;
+        lead = lead * 10 + static_cast<std::uint64_t>(frac >> shift);
+        frac &= mask;
     }
-    Lead *= Pow10[Need];
+    lead *= kPow10[need];
 }
 
-// First significant digit of Frac / 2^Shift, a fraction below 1: its value and its (negative)
-// power of ten; Frac is left holding the rest.
-template <typename TWord> int SkipFractionZeros(TWord& Frac, int Shift, int& Top) {
-    const TWord Mask = (TWord(1) << Shift) - 1;
-    Top = 0;
+// First significant digit of `frac` / 2^`shift`, a fraction below 1: its value and its (negative)
+// power of ten; `frac` is left holding the rest.
+template <typename TWord> int SkipFractionZeros(TWord& frac, int shift, int& top) {
+    const TWord mask = (TWord(1) << shift) - 1;
+    top = 0;
     for (;;) {
-        --Top;
-        Frac *= 10;
-        const int Digit = static_cast<int>(Frac >> Shift);
-        Frac &= Mask;
-        if (Digit != 0) return Digit;
+        --top;
+        frac *= 10;
+        const int digit = static_cast<int>(frac >> shift);
+        frac &= mask;
+        if (digit != 0) return digit;
     }
 }
 
-TLeadDigits WholeLeadDigits(TUInt128 N) {
-    const int Len = DecimalLength(N);
-    TLeadDigits Out;
-    Out.Top = Len - 1;
-    if (Len > LeadCount) {
-        TUInt128 Div = 1;
-        for (int I = LeadCount; I < Len; ++I)
-            Div *= 10;
-        Out.Lead = static_cast<std::uint64_t>(N / Div);
+TLeadDigits WholeLeadDigits(TUInt128 n) {
+    const int len = DecimalLength(n);
+    TLeadDigits out;
+    out.Top = len - 1;
+    if (len > kLeadCount) {
+        TUInt128 div = 1;
+        for (int i = kLeadCount; i < len; ++i)
+            div *= 10;
+        out.Lead = static_cast<std::uint64_t>(n / div);
     } else {
-        Out.Lead = static_cast<std::uint64_t>(N) * Pow10[LeadCount - Len];
+        out.Lead = static_cast<std::uint64_t>(n) * kPow10[kLeadCount - len];
     }
-    return Out;
+    return out;
 }
 
-// X is finite and at least 1e-13, so its binary fraction never has more than 96 places.
-TLeadDigits LeadDigits(double X) {
-    const auto Bits = std::bit_cast<std::uint64_t>(X);
-    const int BiasedExp = static_cast<int>(Bits >> 52) & 0x7FF;
-    std::uint64_t Mant = Bits & ((1ULL << 52) - 1);
-    int Exp = -1074;
-    if (BiasedExp != 0) {
-        Mant |= 1ULL << 52;
-        Exp = BiasedExp - 1075;
+// `x` is finite and at least 1e-13, so its binary fraction never has more than 96 places.
+TLeadDigits LeadDigits(double x) {
+    const auto bits = std::bit_cast<std::uint64_t>(x);
+    const int biasedExp = static_cast<int>(bits >> 52) & 0x7FF;
+    std::uint64_t mant = bits & ((1ULL << 52) - 1);
+    int exp = -1074;
+    if (biasedExp != 0) {
+        mant |= 1ULL << 52;
+        exp = biasedExp - 1075;
     }
-    const int Zeros = std::countr_zero(Mant);
-    Mant >>= Zeros;
-    Exp += Zeros;
+    const int zeros = std::countr_zero(mant);
+    mant >>= zeros;
+    exp += zeros;
 
-    if (Exp >= 0) {
-        if (Exp + std::bit_width(Mant) <= 128) return WholeLeadDigits(TUInt128(Mant) << Exp);
+    if (exp >= 0) {
+        if (exp + std::bit_width(mant) <= 128) return WholeLeadDigits(TUInt128(mant) << exp);
         // Beyond 128 bits: the exact whole digits come from the standard conversion.
-        std::array<char, 320> Buf;
-        const auto Res =
-            std::to_chars(Buf.data(), Buf.data() + Buf.size(), X, std::chars_format::fixed, 0);
-        TLeadDigits Out;
-        Out.Top = static_cast<int>(Res.ptr - Buf.data()) - 1;
-        for (int I = 0; I < LeadCount; ++I)
-            Out.Lead = Out.Lead * 10 + (Buf[I] - '0');
-        return Out;
+        std::array<char, 320> buf;
+        const auto res =
+            std::to_chars(buf.data(), buf.data() + buf.size(), x, std::chars_format::fixed, 0);
+        TLeadDigits out;
+        out.Top = static_cast<int>(res.ptr - buf.data()) - 1;
+        for (int i = 0; i < kLeadCount; ++i)
+            out.Lead = out.Lead * 10 + (buf[i] - '0');
+        return out;
     }
 
-    const int Shift = -Exp;
-    const std::uint64_t Whole = Shift < 64 ? Mant >> Shift : 0;
-    TLeadDigits Out;
-    int Need = 0;
-    if (Whole != 0) {
-        const int Len = DecimalLength(Whole);
-        Out.Top = Len - 1;
-        if (Len >= LeadCount) {
-            Out.Lead = Whole / Pow10[Len - LeadCount];
-            return Out;
+    const int shift = -exp;
+    const std::uint64_t whole = shift < 64 ? mant >> shift : 0;
+    TLeadDigits out;
+    int need = 0;
+    if (whole != 0) {
+        const int len = DecimalLength(whole);
+        out.Top = len - 1;
+        if (len >= kLeadCount) {
+            out.Lead = whole / kPow10[len - kLeadCount];
+            return out;
         }
-        Out.Lead = Whole;
-        Need = LeadCount - Len;
+        out.Lead = whole;
+        need = kLeadCount - len;
     }
-    // The fraction is below 2^53 (it is part of the mantissa); times 10 it needs Shift + 4 bits.
-    if (Shift <= 60) {
-        std::uint64_t Frac = Mant & ((1ULL << Shift) - 1);
-        if (Whole == 0) {
-            Out.Lead = static_cast<std::uint64_t>(SkipFractionZeros(Frac, Shift, Out.Top));
-            Need = LeadCount - 1;
+    // The fraction is below 2^53 (it is part of the mantissa); times 10 it needs `shift` + 4 bits.
+    if (shift <= 60) {
+        std::uint64_t frac = mant & ((1ULL << shift) - 1);
+        if (whole == 0) {
+            out.Lead = static_cast<std::uint64_t>(SkipFractionZeros(frac, shift, out.Top));
+            need = kLeadCount - 1;
         }
-        AppendFractionDigits(Frac, Shift, Need, Out.Lead);
+        AppendFractionDigits(frac, shift, need, out.Lead);
     } else {
-        TUInt128 Frac = Mant;
-        if (Whole == 0) {
-            Out.Lead = static_cast<std::uint64_t>(SkipFractionZeros(Frac, Shift, Out.Top));
-            Need = LeadCount - 1;
+        TUInt128 frac = mant;
+        if (whole == 0) {
+            out.Lead = static_cast<std::uint64_t>(SkipFractionZeros(frac, shift, out.Top));
+            need = kLeadCount - 1;
         }
-        AppendFractionDigits(Frac, Shift, Need, Out.Lead);
+        AppendFractionDigits(frac, shift, need, out.Lead);
     }
-    return Out;
+    return out;
 }
 
-// The digits of N with a point before the last D of them and at least one digit before
-// the point; a "-" in front when Negative.
-std::size_t FixedText(std::uint64_t N, int D, bool Negative, char* Out) {
-    std::array<char, 24> Text;
-    char* const End = Text.data() + Text.size();
-    char* P = End;
-    for (int Place = 0; N != 0 || Place <= D; ++Place) {
-        if (Place == D && D > 0) *--P = '.';
-        *--P = static_cast<char>('0' + N % 10);
-        N /= 10;
+// The digits of `n` with a point before the last `d` of them and at least one digit before
+// the point; a "-" in front when `negative`.
+std::size_t FixedText(std::uint64_t n, int d, bool negative, char* out) {
+    std::array<char, 24> text;
+    char* const end = text.data() + text.size();
+    char* p = end;
+    for (int place = 0; n != 0 || place <= d; ++place) {
+        if (place == d && d > 0) *--p = '.';
+        *--p = static_cast<char>('0' + n % 10);
+        n /= 10;
     }
-    if (Negative) *--P = '-';
-    const auto Len = static_cast<std::size_t>(End - P);
-    std::memcpy(Out, P, Len);
-    return Len;
+    if (negative) *--p = '-';
+    const auto len = static_cast<std::size_t>(end - p);
+    std::memcpy(out, p, len);
+    return len;
 }
 
-// NumToChars for a value whose two roundings are plain to see, with T = X * 10^D below
-// 10^11 - 1: at most 11 significant digits then stand before the D-th place, so the
+// NumToChars for a value whose two roundings are plain to see, with T = `x` * 10^`d` below
+// 10^11 - 1: at most 11 significant digits then stand before the `d`-th place, so the
 // rounding at the 11th significant digit is the rounding at that place itself, or moves T
 // by at most 0.05 (0.005 for T below 10^9). When T lies farther than that, and the error
 // of its product, from a half, both roundings give the whole number nearest to T. False
 // when the value is not such.
-bool PlainRoundingText(double R, double X, int D, char* Out, std::size_t& Len) {
-    const double T = X * ExactPow10[static_cast<std::size_t>(D)];
-    if (!(T < 99999999999.0)) return false;
-    const double Margin = T < 1e9 ? 0.006 : 0.06;
-    const auto Whole = static_cast<std::uint64_t>(T);
-    const double Fraction = T - static_cast<double>(Whole);
-    if (std::fabs(Fraction - 0.5) <= Margin) return false;
-    Len = FixedText(Whole + (Fraction > 0.5 ? 1 : 0), D, R < 0, Out);
+bool PlainRoundingText(double r, double x, int d, char* out, std::size_t& len) {
+    const double t = x * kExactPow10[static_cast<std::size_t>(d)];
+    if (!(t < 99999999999.0)) return false;
+    const double margin = t < 1e9 ? 0.006 : 0.06;
+    const auto whole = static_cast<std::uint64_t>(t);
+    const double fraction = t - static_cast<double>(whole);
+    if (std::fabs(fraction - 0.5) <= margin) return false;
+    len = FixedText(whole + (fraction > 0.5 ? 1 : 0), d, r < 0, out);
     return true;
 }
 
-std::string Aligned(const char* Text, std::size_t Len, std::int16_t W) {
-    const std::size_t Width = W > 0 ? static_cast<std::size_t>(W) : 0;
-    if (Len >= Width) return std::string(Text, Len);
-    std::string Out(Width, ' ');
-    std::memcpy(Out.data() + (Width - Len), Text, Len);
-    return Out;
+std::string Aligned(const char* text, std::size_t len, std::int16_t w) {
+    const std::size_t width = w > 0 ? static_cast<std::size_t>(w) : 0;
+    if (len >= width) return std::string(text, len);
+    std::string out(width, ' ');
+    std::memcpy(out.data() + (width - len), text, len);
+    return out;
 }
 
-bool IsDigit(char C) {
-    return C >= '0' && C <= '9';
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
 }
 
-int HexValue(char C) {
-    if (C >= '0' && C <= '9') return C - '0';
-    if (C >= 'a' && C <= 'f') return C - 'a' + 10;
-    if (C >= 'A' && C <= 'F') return C - 'A' + 10;
+int HexValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
     return -1;
 }
 
@@ -228,276 +228,276 @@ int HexValue(char C) {
 // nothing after, at most 19 digits in all; or no digits at all. When the digits make a whole number below 2^53,
 // it and the power of ten of the decimals are both exact doubles, so their quotient is the
 // correctly rounded value, as the standard parser gives it. False for any other text.
-bool PlainDecimal(std::string_view S, double& Value) {
-    const char* P = S.data();
-    const char* const End = P + S.size();
+bool PlainDecimal(std::string_view s, double& value) {
+    const char* p = s.data();
+    const char* const end = p + s.size();
     // Numeric fields are right-aligned: the blanks in front are skipped eight at a time.
-    for (; End - P >= 8; P += 8) {
-        std::uint64_t Word;
-        std::memcpy(&Word, P, 8);
-        if (const std::uint64_t Other = Word ^ 0x2020202020202020; Other != 0) {
-            P += (std::endian::native == std::endian::little ? std::countr_zero(Other)
-                                                             : std::countl_zero(Other)) /
+    for (; end - p >= 8; p += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, p, 8);
+        if (const std::uint64_t other = word ^ 0x2020202020202020; other != 0) {
+            p += (std::endian::native == std::endian::little ? std::countr_zero(other)
+                                                             : std::countl_zero(other)) /
                  8;
             break;
         }
     }
-    while (P < End && *P == ' ')
-        ++P;
-    bool Negative = false;
-    if (P < End && (*P == '+' || *P == '-')) {
-        Negative = *P == '-';
-        ++P;
+    while (p < end && *p == ' ')
+        ++p;
+    bool negative = false;
+    if (p < end && (*p == '+' || *p == '-')) {
+        negative = *p == '-';
+        ++p;
     }
-    const auto Digit = [](char C) { return static_cast<unsigned>(C - '0'); };
-    std::uint64_t Whole = 0;
-    const char* const First = P;
-    for (; P < End && Digit(*P) < 10; ++P)
-        Whole = Whole * 10 + Digit(*P);
-    std::size_t Fraction = 0;
-    std::size_t Digits = static_cast<std::size_t>(P - First);
-    if (P < End && *P == '.') {
-        const char* const Point = ++P;
-        for (; P < End && Digit(*P) < 10; ++P)
-            Whole = Whole * 10 + Digit(*P);
-        Fraction = static_cast<std::size_t>(P - Point);
-        Digits += Fraction;
+    const auto digit = [](char c) { return static_cast<unsigned>(c - '0'); };
+    std::uint64_t whole = 0;
+    const char* const first = p;
+    for (; p < end && digit(*p) < 10; ++p)
+        whole = whole * 10 + digit(*p);
+    std::size_t fraction = 0;
+    std::size_t digits = static_cast<std::size_t>(p - first);
+    if (p < end && *p == '.') {
+        const char* const point = ++p;
+        for (; p < end && digit(*p) < 10; ++p)
+            whole = whole * 10 + digit(*p);
+        fraction = static_cast<std::size_t>(p - point);
+        digits += fraction;
     }
     // No digits at all (a blank field) is 0, whatever follows, as for StrToReal.
-    if (Digits == 0) {
-        Value = 0;
+    if (digits == 0) {
+        value = 0;
         return true;
     }
-    if (P != End || Digits > 19 || Whole > ExactWhole || Fraction >= ExactPow10.size())
+    if (p != end || digits > 19 || whole > kExactWhole || fraction >= kExactPow10.size())
         return false;
-    Value = static_cast<double>(Whole) / ExactPow10[Fraction];
-    if (Negative) Value = -Value;
+    value = static_cast<double>(whole) / kExactPow10[fraction];
+    if (negative) value = -value;
     return true;
 }
 
-std::size_t SkipBlanks(std::string_view S) {
-    std::size_t I = 0;
-    while (I < S.size() && S[I] == ' ')
-        ++I;
-    return I;
+std::size_t SkipBlanks(std::string_view s) {
+    std::size_t i = 0;
+    while (i < s.size() && s[i] == ' ')
+        ++i;
+    return i;
 }
 
 } // namespace
 
-std::string UpperStr(std::string_view S) {
-    return AsciiUpper(S);
+std::string UpperStr(std::string_view s) {
+    return AsciiUpper(s);
 }
 
-std::string AsciizToStr(const std::uint8_t* Source, std::uint16_t MaxLen) {
-    return AsciizToStr(reinterpret_cast<const char*>(Source), MaxLen);
+std::string AsciizToStr(const std::uint8_t* source, std::uint16_t maxLen) {
+    return AsciizToStr(reinterpret_cast<const char*>(source), maxLen);
 }
 
-std::string AsciizToStr(const char* Source, std::uint16_t MaxLen) {
-    const void* Nul = std::memchr(Source, 0, MaxLen);
-    const std::size_t Len =
-        Nul ? static_cast<std::size_t>(static_cast<const char*>(Nul) - Source) : MaxLen;
-    return std::string(Source, Len);
+std::string AsciizToStr(const char* source, std::uint16_t maxLen) {
+    const void* nul = std::memchr(source, 0, maxLen);
+    const std::size_t len =
+        nul ? static_cast<std::size_t>(static_cast<const char*>(nul) - source) : maxLen;
+    return std::string(source, len);
 }
 
-std::string PadLeft(std::string_view S, std::int16_t W) {
-    const std::size_t Width = W > 0 ? static_cast<std::size_t>(W) : 0;
-    if (S.size() >= Width) return std::string(S.substr(S.size() - Width));
-    std::string Out(Width, ' ');
-    std::memcpy(Out.data() + (Width - S.size()), S.data(), S.size());
-    return Out;
+std::string PadLeft(std::string_view s, std::int16_t w) {
+    const std::size_t width = w > 0 ? static_cast<std::size_t>(w) : 0;
+    if (s.size() >= width) return std::string(s.substr(s.size() - width));
+    std::string out(width, ' ');
+    std::memcpy(out.data() + (width - s.size()), s.data(), s.size());
+    return out;
 }
 
-std::string PadRight(std::string_view S, std::uint16_t W) {
-    if (S.size() >= W) return std::string(S.substr(0, W));
-    std::string Out(W, ' ');
-    std::memcpy(Out.data(), S.data(), S.size());
-    return Out;
+std::string PadRight(std::string_view s, std::uint16_t w) {
+    if (s.size() >= w) return std::string(s.substr(0, w));
+    std::string out(w, ' ');
+    std::memcpy(out.data(), s.data(), s.size());
+    return out;
 }
 
-std::string DateText(std::int32_t Day) {
-    return DayToDisplay(Day);
+std::string DateText(std::int32_t day) {
+    return DayToDisplay(day);
 }
 
-std::string NumToStr(double R, std::int16_t W, std::int16_t D) {
-    std::array<char, MaxNumChars> Buf;
-    return Aligned(Buf.data(), NumToChars(R, D, Buf.data()), W);
+std::string NumToStr(double r, std::int16_t w, std::int16_t d) {
+    std::array<char, kMaxNumChars> buf;
+    return Aligned(buf.data(), NumToChars(r, d, buf.data()), w);
 }
 
-std::size_t NumToChars(double R, std::int16_t D, char* Out) {
-    const auto Copy = [Out](std::string_view S) {
-        std::memcpy(Out, S.data(), S.size());
-        return S.size();
+std::size_t NumToChars(double r, std::int16_t d, char* out) {
+    const auto copy = [out](std::string_view s) {
+        std::memcpy(out, s.data(), s.size());
+        return s.size();
     };
-    if (std::isnan(R)) return Copy("NAN");
-    if (std::isinf(R)) return Copy(R < 0 ? "-INF" : "INF");
-    const int Decimals = D < 0 ? 0 : (D > MaxDecimals ? MaxDecimals : D);
-    const double X = std::fabs(R);
-    std::size_t Len = 0;
-    if (PlainRoundingText(R, X, Decimals, Out, Len)) return Len;
+    if (std::isnan(r)) return copy("NAN");
+    if (std::isinf(r)) return copy(r < 0 ? "-INF" : "INF");
+    const int decimals = d < 0 ? 0 : (d > kMaxDecimals ? kMaxDecimals : d);
+    const double x = std::fabs(r);
+    std::size_t len = 0;
+    if (PlainRoundingText(r, x, decimals, out, len)) return len;
 
-    // The value times 10^Decimals is Scaled followed by TrailingZeros zeros.
-    std::uint64_t Scaled = 0;
-    int TrailingZeros = 0;
+    // The value times 10^Decimals is `scaled` followed by TrailingZeros zeros.
+    std::uint64_t scaled = 0;
+    int trailingZeros = 0;
     // Below 10^-12 every digit up to the last decimal place (10^-11) rounds to 0.
-    if (X >= 1e-13) {
-        const TLeadDigits Digits = LeadDigits(X);
-        // Half up at the 11th significant digit; Kept then ends at 10^Last.
-        const std::uint64_t Kept = Digits.Lead / 10 + (Digits.Lead % 10 >= 5 ? 1 : 0);
-        const int Last = Digits.Top - (SignificantDigits - 1);
-        if (Last >= -Decimals) {
-            Scaled = Kept;
-            TrailingZeros = Last + Decimals;
+    if (x >= 1e-13) {
+        const TLeadDigits digits = LeadDigits(x);
+        // Half up at the 11th significant digit; `kept` then ends at 10^Last.
+        const std::uint64_t kept = digits.Lead / 10 + (digits.Lead % 10 >= 5 ? 1 : 0);
+        const int last = digits.Top - (kSignificantDigits - 1);
+        if (last >= -decimals) {
+            scaled = kept;
+            trailingZeros = last + decimals;
         } else {
-            // Half up at the Decimals-th place after the point: Drop digits of Kept go.
-            const int Drop = -Decimals - Last;
-            if (Drop <= LeadCount) {
-                const std::uint64_t FirstDropped = Kept / Pow10[Drop - 1] % 10;
-                Scaled = Kept / Pow10[Drop] + (FirstDropped >= 5 ? 1 : 0);
+            // Half up at the `decimals`-th place after the point: `drop` digits of Kept go.
+            const int drop = -decimals - last;
+            if (drop <= kLeadCount) {
+                const std::uint64_t firstDropped = kept / kPow10[drop - 1] % 10;
+                scaled = kept / kPow10[drop] + (firstDropped >= 5 ? 1 : 0);
             }
         }
     }
 
     // Digits of Scaled and its zeros, at least Decimals + 1 of them, then the point.
-    std::array<char, 20> ScaledText;
-    const auto Res =
-        std::to_chars(ScaledText.data(), ScaledText.data() + ScaledText.size(), Scaled);
-    const int ScaledLen = static_cast<int>(Res.ptr - ScaledText.data());
-    const int DigitCount = ScaledLen + TrailingZeros;
-    const int LeadingZeros = DigitCount <= Decimals ? Decimals + 1 - DigitCount : 0;
+    std::array<char, 20> scaledText;
+    const auto res =
+        std::to_chars(scaledText.data(), scaledText.data() + scaledText.size(), scaled);
+    const int scaledLen = static_cast<int>(res.ptr - scaledText.data());
+    const int digitCount = scaledLen + trailingZeros;
+    const int leadingZeros = digitCount <= decimals ? decimals + 1 - digitCount : 0;
 
-    // A double has at most 309 whole digits; with sign, point and 11 decimals MaxNumChars is
+    // A double has at most 309 whole digits; with sign, point and 11 decimals kMaxNumChars is
     // enough.
-    char* P = Out;
-    if (R < 0) *P++ = '-';
-    const int Total = LeadingZeros + DigitCount;
-    const int PointAt = Total - Decimals; // digits before the point
-    for (int I = 0; I < Total; ++I) {
-        if (I == PointAt && Decimals > 0) *P++ = '.';
-        const int J = I - LeadingZeros;
-        *P++ = J < 0 || J >= ScaledLen ? '0' : ScaledText[J];
+    char* p = out;
+    if (r < 0) *p++ = '-';
+    const int total = leadingZeros + digitCount;
+    const int pointAt = total - decimals; // digits before the point
+    for (int i = 0; i < total; ++i) {
+        if (i == pointAt && decimals > 0) *p++ = '.';
+        const int j = i - leadingZeros;
+        *p++ = j < 0 || j >= scaledLen ? '0' : scaledText[j];
     }
-    return static_cast<std::size_t>(P - Out);
+    return static_cast<std::size_t>(p - out);
 }
 
-std::string LogicalToStr(bool B) {
-    return B ? "T" : "F";
+std::string LogicalToStr(bool b) {
+    return b ? "T" : "F";
 }
 
-std::string SliceStr(std::string_view S, std::int16_t Index, std::int16_t Count) {
-    const std::size_t From = Index < 1 ? 0 : static_cast<std::size_t>(Index - 1);
-    if (Count <= 0 || From >= S.size()) return {};
-    return std::string(S.substr(From, static_cast<std::size_t>(Count)));
+std::string SliceStr(std::string_view s, std::int16_t index, std::int16_t count) {
+    const std::size_t from = index < 1 ? 0 : static_cast<std::size_t>(index - 1);
+    if (count <= 0 || from >= s.size()) return {};
+    return std::string(s.substr(from, static_cast<std::size_t>(count)));
 }
 
-std::string TrimLeft(std::string_view S) {
-    return std::string(TrimFront(S));
+std::string TrimLeft(std::string_view s) {
+    return std::string(TrimFront(s));
 }
 
-std::string TrimRight(std::string_view S) {
-    return std::string(TrimBack(S));
+std::string TrimRight(std::string_view s) {
+    return std::string(TrimBack(s));
 }
 
-std::int32_t StrToDay(std::string_view S) {
-    const std::int32_t Day = TextToDay(S);
-    return Day > 0 ? Day : 0;
+std::int32_t StrToDay(std::string_view s) {
+    const std::int32_t day = TextToDay(s);
+    return day > 0 ? day : 0;
 }
 
-double StrToReal(std::string_view S) {
-    if (double Value = 0; PlainDecimal(S, Value)) return Value;
-    std::size_t I = SkipBlanks(S);
-    const std::size_t N = S.size();
-    bool Negative = false;
-    if (I < N && (S[I] == '+' || S[I] == '-')) {
-        Negative = S[I] == '-';
-        ++I;
+double StrToReal(std::string_view s) {
+    if (double value = 0; PlainDecimal(s, value)) return value;
+    std::size_t i = SkipBlanks(s);
+    const std::size_t n = s.size();
+    bool negative = false;
+    if (i < n && (s[i] == '+' || s[i] == '-')) {
+        negative = s[i] == '-';
+        ++i;
     }
-    const std::size_t NumberStart = I;
+    const std::size_t numberStart = i;
     // Power of ten of the first non-zero digit, to tell an overflow from an underflow.
-    long Magnitude = 0;
-    bool NonZero = false;
-    std::size_t Digits = 0;
-    for (; I < N && IsDigit(S[I]); ++I, ++Digits) {
-        if (NonZero)
-            ++Magnitude;
-        else if (S[I] != '0')
-            NonZero = true;
+    long magnitude = 0;
+    bool nonZero = false;
+    std::size_t digits = 0;
+    for (; i < n && IsDigit(s[i]); ++i, ++digits) {
+        if (nonZero)
+            ++magnitude;
+        else if (s[i] != '0')
+            nonZero = true;
     }
-    if (I < N && S[I] == '.') {
-        ++I;
-        for (; I < N && IsDigit(S[I]); ++I, ++Digits) {
-            if (!NonZero) {
-                --Magnitude;
-                if (S[I] != '0') NonZero = true;
+    if (i < n && s[i] == '.') {
+        ++i;
+        for (; i < n && IsDigit(s[i]); ++i, ++digits) {
+            if (!nonZero) {
+                --magnitude;
+                if (s[i] != '0') nonZero = true;
             }
         }
     }
-    if (Digits == 0) return 0;
-    if (I < N && (S[I] == 'E' || S[I] == 'e')) {
-        ++I;
-        bool ExpNegative = false;
-        if (I < N && (S[I] == '+' || S[I] == '-')) {
-            ExpNegative = S[I] == '-';
-            ++I;
+    if (digits == 0) return 0;
+    if (i < n && (s[i] == 'E' || s[i] == 'e')) {
+        ++i;
+        bool expNegative = false;
+        if (i < n && (s[i] == '+' || s[i] == '-')) {
+            expNegative = s[i] == '-';
+            ++i;
         }
-        long Exp = 0;
-        std::size_t ExpDigits = 0;
-        for (; I < N && IsDigit(S[I]); ++I, ++ExpDigits)
-            if (Exp < 100000) Exp = Exp * 10 + (S[I] - '0');
-        if (ExpDigits == 0) return 0;
-        Magnitude += ExpNegative ? -Exp : Exp;
+        long exp = 0;
+        std::size_t expDigits = 0;
+        for (; i < n && IsDigit(s[i]); ++i, ++expDigits)
+            if (exp < 100000) exp = exp * 10 + (s[i] - '0');
+        if (expDigits == 0) return 0;
+        magnitude += expNegative ? -exp : exp;
     }
-    if (I != N) return 0;
+    if (i != n) return 0;
 
     // The sign is applied here: the standard parser takes no "+".
-    double Value = 0;
-    const auto Res = std::from_chars(S.data() + NumberStart, S.data() + N, Value);
-    if (Res.ec == std::errc::result_out_of_range) {
+    double value = 0;
+    const auto res = std::from_chars(s.data() + numberStart, s.data() + n, value);
+    if (res.ec == std::errc::result_out_of_range) {
         // Too small: the nearest double is a zero; too large: no value at all.
-        return Magnitude < 0 && Negative ? -0.0 : 0.0;
+        return magnitude < 0 && negative ? -0.0 : 0.0;
     }
-    if (Res.ec != std::errc() || Res.ptr != S.data() + N) return 0;
-    return Negative ? -Value : Value;
+    if (res.ec != std::errc() || res.ptr != s.data() + n) return 0;
+    return negative ? -value : value;
 }
 
-bool ReadWholeLong(std::string_view S, std::int32_t& Value) {
-    Value = 0;
-    std::size_t I = SkipBlanks(S);
-    const std::size_t N = S.size();
-    bool Negative = false;
-    if (I < N && (S[I] == '+' || S[I] == '-')) {
-        Negative = S[I] == '-';
-        ++I;
+bool ReadWholeLong(std::string_view s, std::int32_t& value) {
+    value = 0;
+    std::size_t i = SkipBlanks(s);
+    const std::size_t n = s.size();
+    bool negative = false;
+    if (i < n && (s[i] == '+' || s[i] == '-')) {
+        negative = s[i] == '-';
+        ++i;
     }
-    const bool Hex = I < N && S[I] == '$';
-    if (Hex) ++I;
-    if (I == N) return false;
+    const bool hex = i < n && s[i] == '$';
+    if (hex) ++i;
+    if (i == n) return false;
     // Accumulated up to just past the signed 32-bit range, which is all a check needs.
-    constexpr std::int64_t Limit = std::int64_t{1} << 31;
-    std::int64_t Magnitude = 0;
-    for (; I < N; ++I) {
-        const int Digit = Hex ? HexValue(S[I]) : (IsDigit(S[I]) ? S[I] - '0' : -1);
-        if (Digit < 0) return false;
-        if (Magnitude <= Limit) Magnitude = Magnitude * (Hex ? 16 : 10) + Digit;
+    constexpr std::int64_t kLimit = std::int64_t{1} << 31;
+    std::int64_t magnitude = 0;
+    for (; i < n; ++i) {
+        const int digit = hex ? HexValue(s[i]) : (IsDigit(s[i]) ? s[i] - '0' : -1);
+        if (digit < 0) return false;
+        if (magnitude <= kLimit) magnitude = magnitude * (hex ? 16 : 10) + digit;
     }
-    if (Magnitude > (Negative ? Limit : Limit - 1)) return false;
-    Value = static_cast<std::int32_t>(Negative ? -Magnitude : Magnitude);
+    if (magnitude > (negative ? kLimit : kLimit - 1)) return false;
+    value = static_cast<std::int32_t>(negative ? -magnitude : magnitude);
     return true;
 }
 
-bool ReadLong(std::string_view S, std::int32_t& Value) {
-    if (!ReadWholeLong(S, Value)) return false;
-    Value = static_cast<std::int16_t>(static_cast<std::uint16_t>(Value & 0xFFFF));
+bool ReadLong(std::string_view s, std::int32_t& value) {
+    if (!ReadWholeLong(s, value)) return false;
+    value = static_cast<std::int16_t>(static_cast<std::uint16_t>(value & 0xFFFF));
     return true;
 }
 
-std::int32_t StrToLong(std::string_view S) {
-    std::int32_t Value = 0;
-    ReadLong(S, Value);
-    return Value;
+std::int32_t StrToLong(std::string_view s) {
+    std::int32_t value = 0;
+    ReadLong(s, value);
+    return value;
 }
 
-bool StrToLogical(std::string_view S) {
-    return S.size() == 1 && (S[0] == 'T' || S[0] == 't' || S[0] == 'Y' || S[0] == 'y');
+bool StrToLogical(std::string_view s) {
+    return s.size() == 1 && (s[0] == 'T' || s[0] == 't' || s[0] == 'Y' || s[0] == 'y');
 }
 
 } // namespace merk

@@ -10,60 +10,60 @@
 namespace merk {
 
 // Letters a to z in upper case; every other byte unchanged.
-std::string UpperStr(std::string_view S);
+std::string UpperStr(std::string_view s);
 
-// The MaxLen bytes at Source up to, not including, the first NUL byte.
-std::string AsciizToStr(const std::uint8_t* Source, std::uint16_t MaxLen);
-std::string AsciizToStr(const char* Source, std::uint16_t MaxLen);
+// The `maxLen` bytes at `source` up to, not including, the first NUL byte.
+std::string AsciizToStr(const std::uint8_t* source, std::uint16_t maxLen);
+std::string AsciizToStr(const char* source, std::uint16_t maxLen);
 
-// Right-aligned to width W: blanks in front, or the last W characters when S is longer.
-std::string PadLeft(std::string_view S, std::int16_t W);
+// Right-aligned to width `w`: blanks in front, or the last `w` characters when `s` is longer.
+std::string PadLeft(std::string_view s, std::int16_t w);
 
-// Left-aligned to width W: blanks behind, or the first W characters when S is longer.
-std::string PadRight(std::string_view S, std::uint16_t W);
+// Left-aligned to width `w`: blanks behind, or the first `w` characters when `s` is longer.
+std::string PadRight(std::string_view s, std::uint16_t w);
 
 // Display text of a day number in the current date picture (DayToDisplay).
-std::string DateText(std::int32_t Day);
+std::string DateText(std::int32_t day);
 
-// Fixed-point text of R with D decimals (at most 11), rounded half up on 11 significant
-// digits, a "-" for any R below zero, blanks in front up to width W; never cut.
-std::string NumToStr(double R, std::int16_t W, std::int16_t D);
+// Fixed-point text of `r` with `d` decimals (at most 11), rounded half up on 11 significant
+// digits, a "-" for any `r` below zero, blanks in front up to width `w`; never cut.
+std::string NumToStr(double r, std::int16_t w, std::int16_t d);
 
 // Extension: the text of NumToStr without blanks in front, written to Out, which has room for
-// MaxNumChars characters; returns its length. For callers that format a number per record.
-constexpr std::size_t MaxNumChars = 340;
-std::size_t NumToChars(double R, std::int16_t D, char* Out);
+// kMaxNumChars characters; returns its length. For callers that format a number per record.
+constexpr std::size_t kMaxNumChars = 340;
+std::size_t NumToChars(double r, std::int16_t d, char* out);
 
 // "T" or "F".
-std::string LogicalToStr(bool B);
+std::string LogicalToStr(bool b);
 
-// Characters Index to Index + Count - 1 of S, counted from 1 (Index below 1 counts as 1).
-std::string SliceStr(std::string_view S, std::int16_t Index, std::int16_t Count);
+// Characters `index` to `index` + `count` - 1 of `s`, counted from 1 (`index` below 1 counts as 1).
+std::string SliceStr(std::string_view s, std::int16_t index, std::int16_t count);
 
-// S without leading blanks (0x20 only).
-std::string TrimLeft(std::string_view S);
+// `s` without leading blanks (0x20 only).
+std::string TrimLeft(std::string_view s);
 
-// S without trailing blanks (0x20 only).
-std::string TrimRight(std::string_view S);
+// `s` without trailing blanks (0x20 only).
+std::string TrimRight(std::string_view s);
 
-// TextToDay of S, with 0 for any text that is no valid date.
-std::int32_t StrToDay(std::string_view S);
+// TextToDay of `s`, with 0 for any text that is no valid date.
+std::int32_t StrToDay(std::string_view s);
 
-// Real value of S after leading blanks ([+-]digits[.digits][E[+-]digits]); 0 for anything
+// Real value of `s` after leading blanks ([+-]digits[.digits][E[+-]digits]); 0 for anything
 // else and for a value too large for a double; a value too small keeps its nearest double.
-double StrToReal(std::string_view S);
+double StrToReal(std::string_view s);
 
-// Whole number of S after leading blanks ([+-]digits or [+-]$hexdigits), 0 for anything else
+// Whole number of `s` after leading blanks ([+-]digits or [+-]$hexdigits), 0 for anything else
 // or a value outside signed 32 bits; the low 16 bits are returned as a signed number.
-std::int32_t StrToLong(std::string_view S);
+std::int32_t StrToLong(std::string_view s);
 
-// StrToLong that also tells whether S was a number that fits (false, with Value 0, if not).
-bool ReadLong(std::string_view S, std::int32_t& Value);
+// StrToLong that also tells whether `s` was a number that fits (false, with `value` 0, if not).
+bool ReadLong(std::string_view s, std::int32_t& value);
 
 // ReadLong without the 16-bit wrap: the whole signed 32-bit value (memo block numbers).
-bool ReadWholeLong(std::string_view S, std::int32_t& Value);
+bool ReadWholeLong(std::string_view s, std::int32_t& value);
 
 // True only for the one-character texts "T", "t", "Y" and "y".
-bool StrToLogical(std::string_view S);
+bool StrToLogical(std::string_view s);
 
 } // namespace merk

@@ -13,27 +13,27 @@ std::uint8_t CurrentArea = 1;
 
 namespace {
 
-std::array<std::unique_ptr<TWorkAreaTable>, MaxAreas> Areas;
-TExitProc SavedExitProc = nullptr;
+std::array<std::unique_ptr<TWorkAreaTable>, kMaxAreas> gAreas;
+TExitProc gSavedExitProc = nullptr;
 
 // The table of the current area; an empty area ends the program.
 TWorkAreaTable& Current() {
-    TWorkAreaTable* table = Areas[CurrentArea - 1].get();
+    TWorkAreaTable* table = gAreas[CurrentArea - 1].get();
     if (!table) RunError(dbeNoTable);
     return *table;
 }
 
 // Takes the table out of its slot before closing it, so that the slot is empty and the
 // table released even when closing reports a failure that ends the program.
-void CloseArea(int Area) {
-    std::unique_ptr<TWorkAreaTable> table = std::move(Areas[Area - 1]);
+void CloseArea(int area) {
+    std::unique_ptr<TWorkAreaTable> table = std::move(gAreas[area - 1]);
     if (table) table->Close();
 }
 
 // A close that fails ends only that table's close: the areas after it are still closed
 // before the locks are released.
 void CloseAreasAtExit() {
-    ExitProc = SavedExitProc;
+    ExitProc = gSavedExitProc;
     while (RunBody(AreaCloseAll)) {
     }
 }
@@ -41,22 +41,22 @@ void CloseAreasAtExit() {
 } // namespace
 
 void InitWorkAreas() {
-    for (auto& area : Areas)
+    for (auto& area : gAreas)
         area.reset();
     CurrentArea = 1;
     AreaErrorHandler = DefaultAreaErrorHandler;
-    InstallExitProc(SavedExitProc, CloseAreasAtExit);
+    InstallExitProc(gSavedExitProc, CloseAreasAtExit);
 }
 
-TWorkAreaTable* AreaTable(int Area) {
-    if (Area < 1 || Area > MaxAreas) return nullptr;
-    return Areas[Area - 1].get();
+TWorkAreaTable* AreaTable(int area) {
+    if (area < 1 || area > kMaxAreas) return nullptr;
+    return gAreas[area - 1].get();
 }
 
-void AreaSelect(std::uint8_t Area) {
-    if (Area < 1 || Area > MaxAreas) return;
-    CurrentArea = Area;
-    TWorkAreaTable* table = Areas[Area - 1].get();
+void AreaSelect(std::uint8_t area) {
+    if (area < 1 || area > kMaxAreas) return;
+    CurrentArea = area;
+    TWorkAreaTable* table = gAreas[area - 1].get();
     if (!table || !table->CurrentIndex) return;
     if (table->RecNo == 0) {
         AreaGoTop();
@@ -71,30 +71,30 @@ void AreaSelect(std::uint8_t Area) {
 
 namespace {
 
-void UseIn(const std::string& Name, bool ReadOnly) {
+void UseIn(const std::string& name, bool readOnly) {
     CloseArea(CurrentArea);
-    if (Name.empty()) return;
-    auto table = std::make_unique<TWorkAreaTable>(Name, ReadOnly);
+    if (name.empty()) return;
+    auto table = std::make_unique<TWorkAreaTable>(name, readOnly);
     table->Open();
-    Areas[CurrentArea - 1] = std::move(table);
+    gAreas[CurrentArea - 1] = std::move(table);
 }
 
 } // namespace
 
-void AreaUse(const std::string& Name) {
-    UseIn(Name, false);
+void AreaUse(const std::string& name) {
+    UseIn(name, false);
 }
 
-void AreaUseReadOnly(const std::string& Name) {
-    UseIn(Name, true);
+void AreaUseReadOnly(const std::string& name) {
+    UseIn(name, true);
 }
 
 void AreaGoTop() {
     Current().GoTo(mvFirst);
 }
 
-void AreaSkip(std::int32_t Count) {
-    Current().Skip(Count);
+void AreaSkip(std::int32_t count) {
+    Current().Skip(count);
 }
 
 bool AreaEof() {
@@ -109,89 +109,89 @@ std::int32_t AreaRecCount() {
     return Current().RecCount;
 }
 
-std::string AreaFieldString(std::string_view Name) {
-    return Current().GetString(Name);
+std::string AreaFieldString(std::string_view name) {
+    return Current().GetString(name);
 }
 
-double AreaFieldNumber(std::string_view Name) {
-    return Current().GetNumber(Name);
+double AreaFieldNumber(std::string_view name) {
+    return Current().GetNumber(name);
 }
 
-void AreaLoadMemo(std::string_view Name) {
-    Current().LoadMemo(Name);
+void AreaLoadMemo(std::string_view name) {
+    Current().LoadMemo(name);
 }
 
-void AreaSetMemoWidth(std::uint16_t Width) {
-    Current().SetMemoWidth(Width);
+void AreaSetMemoWidth(std::uint16_t width) {
+    Current().SetMemoWidth(width);
 }
 
 std::uint16_t AreaMemoLineCount() {
     return Current().MemoLineCount();
 }
 
-std::string AreaMemoLine(std::uint16_t N) {
-    return Current().MemoLine(N);
+std::string AreaMemoLine(std::uint16_t n) {
+    return Current().MemoLine(n);
 }
 
-void AreaSetReadAhead(bool On) {
+void AreaSetReadAhead(bool on) {
     TWorkAreaTable& table = Current();
-    table.SetReadAhead(On);
-    if (table.Memo) table.Memo->SetReadAhead(On);
+    table.SetReadAhead(on);
+    if (table.Memo) table.Memo->SetReadAhead(on);
 }
 
-TFieldDesc* TAreaField::In(TWorkAreaTable& Table) {
-    if (Table_ != Table.Serial) {
-        Field_ = Table.FieldByName(Name_);
-        Table_ = Table.Serial;
+TFieldDesc* TAreaField::In(TWorkAreaTable& table) {
+    if (Table_ != table.Serial) {
+        Field_ = table.FieldByName(Name_);
+        Table_ = table.Serial;
     }
     return Field_;
 }
 
-std::string_view AreaFieldView(TAreaField& Field) {
+std::string_view AreaFieldView(TAreaField& field) {
     TWorkAreaTable& table = Current();
-    TFieldDesc* f = Field.In(table);
+    TFieldDesc* f = field.In(table);
     table.CurField = f;
     if (!f) return {};
     return {reinterpret_cast<const char*>(f->Data), f->Length};
 }
 
-double AreaFieldNumber(TAreaField& Field) {
+double AreaFieldNumber(TAreaField& field) {
     TWorkAreaTable& table = Current();
-    TFieldDesc* f = Field.In(table);
+    TFieldDesc* f = field.In(table);
     // A missing or other field is reported as by name.
-    if (!f || f->FieldType != 'N') return table.GetNumber(Field.Name());
+    if (!f || f->FieldType != 'N') return table.GetNumber(field.Name());
     table.CurField = f;
     return StrToReal(std::string_view(reinterpret_cast<const char*>(f->Data), f->Length));
 }
 
 namespace {
 
-// The memo of `Field` in the current record handed to `Take` (a sink or a copy); a field
+// The memo of `field` in the current record handed to `take` (a sink or a copy); a field
 // the table lacks is reported by its name.
-template <typename TTaker> void LoadFieldMemo(TAreaField& Field, TTaker& Take) {
+template <typename TTaker> void LoadFieldMemo(TAreaField& field, TTaker& take) {
     TWorkAreaTable& table = Current();
-    TFieldDesc* f = Field.In(table);
+    TFieldDesc* f = field.In(table);
     if (f == nullptr) {
         table.CurField = nullptr;
-        table.NoMemo(nullptr, Field.Name());
+        table.NoMemo(nullptr, field.Name());
         return;
     }
-    table.LoadMemo(f, Take);
+    table.LoadMemo(f, take);
 }
 
 } // namespace
 
-void AreaMemoLines(TAreaField& Field, TMemoLineSink& Sink) {
-    LoadFieldMemo(Field, Sink);
+void AreaMemoLines(TAreaField& field, TMemoLineSink& sink) {
+    LoadFieldMemo(field, sink);
 }
 
-void AreaMemoText(TAreaField& Field, TMemoTextCopy& Copy) {
-    LoadFieldMemo(Field, Copy);
+void AreaMemoText(TAreaField& field, TMemoTextCopy& copy) {
+    LoadFieldMemo(field, copy);
 }
 
-std::int32_t AreaTakeRecords(std::int32_t Max, std::string& Records,
-                             std::vector<std::int32_t>& RecNos) {
-    return Current().TakeRecords(Max, Records, RecNos);
+std::int32_t AreaTakeRecords(std::int32_t max, std::string& records,
+                             std::vector<std::int32_t>& recNos) {
+    return Current().TakeRecords(max, records, recNos);
 }
 
 std::string_view AreaRecordView() {
@@ -199,17 +199,17 @@ std::string_view AreaRecordView() {
     return {reinterpret_cast<const char*>(table.RecBuf.get()), table.RecordLen};
 }
 
-bool AreaFieldSpan(TAreaField& Field, std::size_t& Offset, std::size_t& Length) {
+bool AreaFieldSpan(TAreaField& field, std::size_t& offset, std::size_t& length) {
     TWorkAreaTable& table = Current();
-    const TFieldDesc* f = Field.In(table);
+    const TFieldDesc* f = field.In(table);
     if (!f) return false;
-    Offset = static_cast<std::size_t>(f->Data - table.RecBuf.get());
-    Length = f->Length;
+    offset = static_cast<std::size_t>(f->Data - table.RecBuf.get());
+    length = f->Length;
     return true;
 }
 
 void AreaCloseAll() {
-    for (int area = 1; area <= MaxAreas; ++area)
+    for (int area = 1; area <= kMaxAreas; ++area)
         CloseArea(area);
 }
 

@@ -10,12 +10,12 @@
 
 namespace merk {
 
-constexpr int MaxAreas = 40;
+constexpr int kMaxAreas = 40;
 
 // The run-time error of an operation that needs a table in an empty area.
 constexpr std::uint16_t dbeNoTable = 1008;
 
-// Number of the current area, 1 to MaxAreas; 1 at start-up.
+// Number of the current area, 1 to kMaxAreas; 1 at start-up.
 extern std::uint8_t CurrentArea;
 
 // Empties every slot, makes area 1 current, installs the default area error handler and
@@ -23,39 +23,39 @@ extern std::uint8_t CurrentArea;
 // files are set up, so that the tables are closed before their locks are released.
 void InitWorkAreas();
 
-// The table in area `Area`, or null when the area is empty or the number is out of range.
-TWorkAreaTable* AreaTable(int Area);
+// The table in area `area`, or null when the area is empty or the number is out of range.
+TWorkAreaTable* AreaTable(int area);
 
-// Makes `Area` current; 0 and numbers above MaxAreas are ignored.
-void AreaSelect(std::uint8_t Area);
-// Closes the table of the current area and opens `Name` (without ".DBF") in it; an empty
+// Makes `area` current; 0 and numbers above kMaxAreas are ignored.
+void AreaSelect(std::uint8_t area);
+// Closes the table of the current area and opens `name` (without ".DBF") in it; an empty
 // name only closes.
-void AreaUse(const std::string& Name);
+void AreaUse(const std::string& name);
 // AreaUse for a caller that only reads: the table and its memo file are opened read-only,
 // so nothing of the caller can write them (not even through a descriptor mixed up with a
 // standard stream).
-void AreaUseReadOnly(const std::string& Name);
+void AreaUseReadOnly(const std::string& name);
 
 // These need a table in the current area; an empty area ends the program with run-time
 // error 1008.
 void AreaGoTop();
-void AreaSkip(std::int32_t Count);
+void AreaSkip(std::int32_t count);
 bool AreaEof();
 std::int32_t AreaRecNo();
 // The number of records of the current area's table.
 std::int32_t AreaRecCount();
 // The raw text of a field, blanks and all; a name that is no field gives the empty text.
-std::string AreaFieldString(std::string_view Name);
+std::string AreaFieldString(std::string_view name);
 // The value of a numeric field: 1003 for no such field, 1004 for another type.
-double AreaFieldNumber(std::string_view Name);
+double AreaFieldNumber(std::string_view name);
 // Loads the memo of a memo field: 1004 at 2102 for another field or a table without memos.
-void AreaLoadMemo(std::string_view Name);
-void AreaSetMemoWidth(std::uint16_t Width);
+void AreaLoadMemo(std::string_view name);
+void AreaSetMemoWidth(std::uint16_t width);
 std::uint16_t AreaMemoLineCount();
-// Line `N` (from 1) of the loaded memo; outside 1 to AreaMemoLineCount run-time error 213.
-std::string AreaMemoLine(std::uint16_t N);
+// Line `n` (from 1) of the loaded memo; outside 1 to AreaMemoLineCount run-time error 213.
+std::string AreaMemoLine(std::uint16_t n);
 
-// Closes the table of every area, 1 to MaxAreas, and empties the slots.
+// Closes the table of every area, 1 to kMaxAreas, and empties the slots.
 void AreaCloseAll();
 
 // Extensions for callers that read a whole table in record order, as the converters do.
@@ -64,18 +64,18 @@ void AreaCloseAll();
 // records read in sequence, and memos stored one after the other, are then served from
 // memory. Writes through the table still reach the file; changes made by other programs
 // meanwhile may not be seen. Needs a table, as AreaGoTop.
-void AreaSetReadAhead(bool On);
+void AreaSetReadAhead(bool on);
 // A field named once and then read record by record without a look-up by name. It is looked
 // up in the table of the current area at its first use, and again whenever the current area
 // holds another table than at its last use. The operations on it behave as those by name,
 // errors included.
 class TAreaField {
   public:
-    explicit TAreaField(std::string_view Name) : Name_(Name) {}
+    explicit TAreaField(std::string_view name) : Name_(name) {}
 
     const std::string& Name() const { return Name_; }
-    // The field in `Table`, null when it has none of that name.
-    TFieldDesc* In(TWorkAreaTable& Table);
+    // The field in `table`, null when it has none of that name.
+    TFieldDesc* In(TWorkAreaTable& table);
 
   private:
     std::string Name_;
@@ -84,26 +84,26 @@ class TAreaField {
 };
 
 // AreaFieldString without a copy: valid until the table moves to another record or closes.
-std::string_view AreaFieldView(TAreaField& Field);
-double AreaFieldNumber(TAreaField& Field);
-// AreaLoadMemo that hands each line to `Sink` as soon as it is wrapped, with its end tag,
+std::string_view AreaFieldView(TAreaField& field);
+double AreaFieldNumber(TAreaField& field);
+// AreaLoadMemo that hands each line to `sink` as soon as it is wrapped, with its end tag,
 // instead of keeping the lines: AreaMemoLineCount is 0 afterwards. For a caller that takes
 // the lines in order once, as the Merkato converter does.
-void AreaMemoLines(TAreaField& Field, TMemoLineSink& Sink);
-// AreaMemoLines that keeps the memo's text in `Copy`, unwrapped, to be wrapped later with
+void AreaMemoLines(TAreaField& field, TMemoLineSink& sink);
+// AreaMemoLines that keeps the memo's text in `copy`, unwrapped, to be wrapped later with
 // WrapMemoCopy: the same lines, also on another thread.
-void AreaMemoText(TAreaField& Field, TMemoTextCopy& Copy);
+void AreaMemoText(TAreaField& field, TMemoTextCopy& copy);
 
-// Takes the current record and those after it, at most `Max`, as AreaSkip(1) visits them:
-// their bytes to `Records` and their numbers to `RecNos`; the table is then on the record
+// Takes the current record and those after it, at most `max`, as AreaSkip(1) visits them:
+// their bytes to `records` and their numbers to `recNos`; the table is then on the record
 // after the last one taken, or at its end. Returns how many were taken.
-std::int32_t AreaTakeRecords(std::int32_t Max, std::string& Records,
-                             std::vector<std::int32_t>& RecNos);
+std::int32_t AreaTakeRecords(std::int32_t max, std::string& records,
+                             std::vector<std::int32_t>& recNos);
 
 // The bytes of the current record as the table holds them, valid until it moves or closes.
 std::string_view AreaRecordView();
-// Where `Field` lies in AreaRecordView: its offset and length; false when there is no such
+// Where `field` lies in AreaRecordView: its offset and length; false when there is no such
 // field.
-bool AreaFieldSpan(TAreaField& Field, std::size_t& Offset, std::size_t& Length);
+bool AreaFieldSpan(TAreaField& field, std::size_t& offset, std::size_t& length);
 
 } // namespace merk

@@ -9,15 +9,15 @@ namespace {
 
 // Names remembered per table at most; a caller that keeps inventing names is still served,
 // only no longer from the cache.
-constexpr std::size_t MaxCachedNames = 256;
+constexpr std::size_t kMaxCachedNames = 256;
 
 } // namespace
 
 TAreaErrorHandler AreaErrorHandler = DefaultAreaErrorHandler;
 TNotifyHandler NotifyHandler = DefaultNotifyHandler;
 
-void DefaultAreaErrorHandler(std::uint16_t Code, std::uint16_t) {
-    RunError(Code);
+void DefaultAreaErrorHandler(std::uint16_t code, std::uint16_t) {
+    RunError(code);
 }
 
 void DefaultNotifyHandler(std::uint16_t, std::int32_t) {}
@@ -26,8 +26,8 @@ namespace {
 
 // Failures raised while the table and its memo file are constructed cannot reach the Error
 // override yet; the route takes them, and those of the memo file, to the same handler.
-void ToAreaErrorHandler(TDiskFile&, std::uint16_t Code, std::uint16_t Where) {
-    (AreaErrorHandler ? AreaErrorHandler : DefaultAreaErrorHandler)(Code, Where);
+void ToAreaErrorHandler(TDiskFile&, std::uint16_t code, std::uint16_t where) {
+    (AreaErrorHandler ? AreaErrorHandler : DefaultAreaErrorHandler)(code, where);
 }
 
 std::uint64_t NextSerial() {
@@ -37,37 +37,37 @@ std::uint64_t NextSerial() {
 
 } // namespace
 
-TWorkAreaTable::TWorkAreaTable(const std::string& Name, bool ReadOnly)
-    : TIndexedTable(Name, ToAreaErrorHandler, ReadOnly), Serial(NextSerial()) {
+TWorkAreaTable::TWorkAreaTable(const std::string& name, bool readOnly)
+    : TIndexedTable(name, ToAreaErrorHandler, readOnly), Serial(NextSerial()) {
     AcceptHook = [] { return true; };
     CompileKeyHook = [](const std::string&, TKeyDesc&) { return false; };
     KeyValueHook = [](std::string&, const TKeyDesc&) { return false; };
 }
 
-void TWorkAreaTable::Error(std::uint16_t Code, std::uint16_t Where) {
-    (AreaErrorHandler ? AreaErrorHandler : DefaultAreaErrorHandler)(Code, Where);
+void TWorkAreaTable::Error(std::uint16_t code, std::uint16_t where) {
+    (AreaErrorHandler ? AreaErrorHandler : DefaultAreaErrorHandler)(code, where);
 }
 
-TFieldDesc* TWorkAreaTable::FieldByName(std::string_view Name) {
-    if (auto it = FieldCache.find(Name); it != FieldCache.end()) return it->second;
-    TFieldDesc* f = TIndexedTable::FieldByName(Name);
-    if (FieldCache.size() < MaxCachedNames) FieldCache.emplace(Name, f);
+TFieldDesc* TWorkAreaTable::FieldByName(std::string_view name) {
+    if (auto it = FieldCache_.find(name); it != FieldCache_.end()) return it->second;
+    TFieldDesc* f = TIndexedTable::FieldByName(name);
+    if (FieldCache_.size() < kMaxCachedNames) FieldCache_.emplace(name, f);
     return f;
 }
 
-void TWorkAreaTable::CompileKey(const std::string& Expr, TKeyDesc& Desc) {
-    if (CompileKeyHook && CompileKeyHook(Expr, Desc)) return;
-    TIndexedTable::CompileKey(Expr, Desc);
+void TWorkAreaTable::CompileKey(const std::string& expr, TKeyDesc& desc) {
+    if (CompileKeyHook && CompileKeyHook(expr, desc)) return;
+    TIndexedTable::CompileKey(expr, desc);
 }
 
-std::string TWorkAreaTable::KeyValue(const TKeyDesc& Desc) {
+std::string TWorkAreaTable::KeyValue(const TKeyDesc& desc) {
     std::string key;
-    if (KeyValueHook && KeyValueHook(key, Desc)) return key;
-    return TIndexedTable::KeyValue(Desc);
+    if (KeyValueHook && KeyValueHook(key, desc)) return key;
+    return TIndexedTable::KeyValue(desc);
 }
 
-void TWorkAreaTable::Notify(std::uint16_t Code, std::int32_t Info) {
-    (NotifyHandler ? NotifyHandler : DefaultNotifyHandler)(Code, Info);
+void TWorkAreaTable::Notify(std::uint16_t code, std::int32_t info) {
+    (NotifyHandler ? NotifyHandler : DefaultNotifyHandler)(code, info);
 }
 
 bool TWorkAreaTable::Accept() {

@@ -12,15 +12,15 @@
 namespace merk {
 
 // Receives every error a work-area table reports. The default ends the program with
-// run-time error `Code`.
-using TAreaErrorHandler = void (*)(std::uint16_t Code, std::uint16_t Where);
+// run-time error `code`.
+using TAreaErrorHandler = void (*)(std::uint16_t code, std::uint16_t where);
 extern TAreaErrorHandler AreaErrorHandler;
-void DefaultAreaErrorHandler(std::uint16_t Code, std::uint16_t Where);
+void DefaultAreaErrorHandler(std::uint16_t code, std::uint16_t where);
 
 // Receives the arguments of every Notify of a work-area table. The default does nothing.
-using TNotifyHandler = void (*)(std::uint16_t Code, std::int32_t Info);
+using TNotifyHandler = void (*)(std::uint16_t code, std::int32_t info);
 extern TNotifyHandler NotifyHandler;
-void DefaultNotifyHandler(std::uint16_t Code, std::int32_t Info);
+void DefaultNotifyHandler(std::uint16_t code, std::int32_t info);
 
 // The only table class the program instantiates. Each hook is asked first: the accept hook
 // may reject a record before the inherited test; the key hooks may compile a key or build a
@@ -32,16 +32,16 @@ void DefaultNotifyHandler(std::uint16_t Code, std::int32_t Info);
 class TWorkAreaTable : public TIndexedTable {
   public:
     using TAcceptHook = std::function<bool()>;
-    using TCompileKeyHook = std::function<bool(const std::string& Expr, TKeyDesc& Desc)>;
-    using TKeyValueHook = std::function<bool(std::string& Key, const TKeyDesc& Desc)>;
+    using TCompileKeyHook = std::function<bool(const std::string& expr, TKeyDesc& desc)>;
+    using TKeyValueHook = std::function<bool(std::string& key, const TKeyDesc& desc)>;
 
-    explicit TWorkAreaTable(const std::string& Name, bool ReadOnly = false);
+    explicit TWorkAreaTable(const std::string& name, bool readOnly = false);
 
-    void Error(std::uint16_t Code, std::uint16_t Where) override;
-    TFieldDesc* FieldByName(std::string_view Name) override;
-    void CompileKey(const std::string& Expr, TKeyDesc& Desc) override;
-    std::string KeyValue(const TKeyDesc& Desc) override;
-    void Notify(std::uint16_t Code, std::int32_t Info) override;
+    void Error(std::uint16_t code, std::uint16_t where) override;
+    TFieldDesc* FieldByName(std::string_view name) override;
+    void CompileKey(const std::string& expr, TKeyDesc& desc) override;
+    std::string KeyValue(const TKeyDesc& desc) override;
+    void Notify(std::uint16_t code, std::int32_t info) override;
     bool Accept() override;
 
     TAcceptHook AcceptHook;
@@ -55,11 +55,11 @@ class TWorkAreaTable : public TIndexedTable {
   private:
     struct TNameHash {
         using is_transparent = void;
-        std::size_t operator()(std::string_view S) const {
-            return std::hash<std::string_view>{}(S);
+        std::size_t operator()(std::string_view s) const {
+            return std::hash<std::string_view>{}(s);
         }
     };
-    std::unordered_map<std::string, TFieldDesc*, TNameHash, std::equal_to<>> FieldCache;
+    std::unordered_map<std::string, TFieldDesc*, TNameHash, std::equal_to<>> FieldCache_;
 };
 
 } // namespace merk

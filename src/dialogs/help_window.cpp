@@ -9,9 +9,9 @@ namespace merk::ui {
 
 namespace {
 
-constexpr std::array<std::uint8_t, HelpPaletteSize> kHelpWindow = {
-    HelpPaletteBase,     HelpPaletteBase + 1, HelpPaletteBase + 2, HelpPaletteBase + 3,
-    HelpPaletteBase + 4, HelpPaletteBase + 5, HelpPaletteBase + 6, HelpPaletteBase + 7,
+constexpr std::array<std::uint8_t, kHelpPaletteSize> kHelpWindow = {
+    kHelpPaletteBase,     kHelpPaletteBase + 1, kHelpPaletteBase + 2, kHelpPaletteBase + 3,
+    kHelpPaletteBase + 4, kHelpPaletteBase + 5, kHelpPaletteBase + 6, kHelpPaletteBase + 7,
 };
 
 } // namespace

@@ -8,7 +8,7 @@ namespace merk::ui {
 
 // Centred on its owner, 62 × 20 cells, titled "Help". Esc, the close icon or Alt-F3 close it;
 // run modally it then ends with the cancel command. Its colours are the eight help-window
-// entries at the end of the application palette (HelpPaletteBase).
+// entries at the end of the application palette (kHelpPaletteBase).
 class THelpWindow : public TWindow {
   public:
     static constexpr int kWidth = 62;

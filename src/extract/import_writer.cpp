@@ -30,8 +30,8 @@ std::string ImportFilePath(const TTablePath& table) {
 }
 
 void TImportWriter::JoinedCut(std::string_view literal, std::string_view value) {
-    literal = literal.substr(0, std::min(literal.size(), MaxJoined));
-    value = value.substr(0, std::min(value.size(), MaxJoined - literal.size()));
+    literal = literal.substr(0, std::min(literal.size(), kMaxJoined));
+    value = value.substr(0, std::min(value.size(), kMaxJoined - literal.size()));
     Out_.WriteLn(literal, value);
 }
 

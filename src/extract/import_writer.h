@@ -34,7 +34,7 @@ class TImportWriter {
     void Line(std::string_view text) { Out_.WriteLn(text); }
     // A literal joined with a value as one text, cut after its 255th character.
     void Joined(std::string_view literal, std::string_view value) {
-        if (literal.size() + value.size() > MaxJoined) return JoinedCut(literal, value);
+        if (literal.size() + value.size() > kMaxJoined) return JoinedCut(literal, value);
         Out_.WriteLn(literal, value);
     }
     // As Joined, only when the value has at least one character.
@@ -54,7 +54,7 @@ class TImportWriter {
     }
 
   private:
-    static constexpr std::size_t MaxJoined = 255;
+    static constexpr std::size_t kMaxJoined = 255;
     void JoinedCut(std::string_view literal, std::string_view value);
 
     TTextBuffer& Out_;
@@ -76,7 +76,7 @@ class TNumText {
     operator std::string_view() const { return View(); }
 
   private:
-    std::array<char, MaxNumChars> Text_;
+    std::array<char, kMaxNumChars> Text_;
     std::size_t Length_ = 0;
 };
 

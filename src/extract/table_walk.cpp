@@ -26,19 +26,19 @@ namespace {
 // A batch is handed on when it holds this many records or bytes of records and memo texts:
 // large enough that a hand-off (some tens of microseconds) costs little beside formatting it,
 // small enough that the batches in flight stay within a few MiB.
-constexpr std::size_t BatchRecords = 2048;
-constexpr std::size_t BatchBytes = 512 * 1024;
+constexpr std::size_t kBatchRecords = 2048;
+constexpr std::size_t kBatchBytes = 512 * 1024;
 // A longer memo is not copied: its record is written from the table, streaming its lines,
 // once every record before it has been handed on.
-constexpr std::size_t KeptMemoLimit = 256 * 1024;
+constexpr std::size_t kKeptMemoLimit = 256 * 1024;
 // Records of a table without memos taken at a time, between two looks for a user break.
-constexpr std::size_t RunRecords = 256;
+constexpr std::size_t kRunRecords = 256;
 // The room a batch's output starts with: a full batch's blocks mostly fit.
-constexpr std::size_t OutputRoom = 2 * BatchBytes;
+constexpr std::size_t kOutputRoom = 2 * kBatchBytes;
 // Batches handed on whose blocks the file may still be writing.
-constexpr std::size_t MaxWriting = 3;
+constexpr std::size_t kMaxWriting = 3;
 // How often a thread waiting for a batch looks for a user break.
-constexpr auto BreakPoll = std::chrono::milliseconds(10);
+constexpr auto kBreakPoll = std::chrono::milliseconds(10);
 
 int gJobs = 0;
 
@@ -74,7 +74,7 @@ struct TBatch {
 
     bool Empty() const { return RecNos.empty(); }
     bool Full() const {
-        return RecNos.size() >= BatchRecords || Records.size() + Memo.size() >= BatchBytes;
+        return RecNos.size() >= kBatchRecords || Records.size() + Memo.size() >= kBatchBytes;
     }
     void Clear() {
         RecNos.clear();
@@ -151,7 +151,7 @@ class TBatchWalk {
         TMemoSpan span;
         if (TRecordField* memo = Conversion_.MemoField()) {
             span.Begin = batch.Memo.size();
-            TMemoTextCopy copy(batch.Memo, KeptMemoLimit);
+            TMemoTextCopy copy(batch.Memo, kKeptMemoLimit);
             AreaMemoText(memo->Area, copy);
             if (copy.Cut) return false;
             span.End = batch.Memo.size();
@@ -171,8 +171,8 @@ class TBatchWalk {
         TBatch& batch = *Filling_;
         const std::size_t first = batch.RecNos.size();
         const std::size_t room =
-            std::min({BatchRecords - first, (BatchBytes - batch.Records.size()) / RecordLen_ + 1,
-                      RunRecords});
+            std::min({kBatchRecords - first, (kBatchBytes - batch.Records.size()) / RecordLen_ + 1,
+                      kRunRecords});
         AreaTakeRecords(static_cast<std::int32_t>(room), batch.Records, batch.RecNos);
         batch.Memos.resize(batch.RecNos.size());
         for (std::size_t i = first; i < batch.RecNos.size(); ++i)
@@ -184,9 +184,9 @@ class TBatchWalk {
         if (Free_.empty()) {
             // Room for a full batch at once: growing it step by step would copy it each time.
             auto batch = std::make_unique<TBatch>();
-            batch->Records.reserve(BatchBytes + RecordLen_);
-            if (Conversion_.MemoField()) batch->Memo.reserve(BatchBytes);
-            batch->Out.Reserve(OutputRoom);
+            batch->Records.reserve(kBatchBytes + RecordLen_);
+            if (Conversion_.MemoField()) batch->Memo.reserve(kBatchBytes);
+            batch->Out.Reserve(kOutputRoom);
             return batch;
         }
         std::unique_ptr<TBatch> batch = std::move(Free_.back());
@@ -261,7 +261,7 @@ class TBatchWalk {
         if (!Helpers_.empty()) {
             std::unique_lock lock(Mutex_);
             while (!batch.Done) {
-                Changed_.wait_for(lock, BreakPoll);
+                Changed_.wait_for(lock, kBreakPoll);
                 if (BreakPending()) {
                     lock.unlock();
                     CheckBreak();
@@ -273,7 +273,7 @@ class TBatchWalk {
         if (batch.Faulted) RaiseRunFault(batch.Fault);
         Writing_.push_back(std::move(InFlight_.front()));
         InFlight_.pop_front();
-        while (Writing_.size() > MaxWriting)
+        while (Writing_.size() > kMaxWriting)
             Recycle();
     }
 
@@ -343,12 +343,12 @@ class TBatchWalk {
 } // namespace
 
 void SetConversionJobs(int jobs) {
-    gJobs = std::clamp(jobs, 0, MaxConversionJobs);
+    gJobs = std::clamp(jobs, 0, kMaxConversionJobs);
 }
 
 int ConversionJobs() {
     if (gJobs > 0) return gJobs;
-    if (int jobs = JobsFromEnvironment(); jobs > 0) return std::min(jobs, MaxConversionJobs);
+    if (int jobs = JobsFromEnvironment(); jobs > 0) return std::min(jobs, kMaxConversionJobs);
     const int cores = static_cast<int>(std::thread::hardware_concurrency());
     return std::clamp(cores - 2, 1, 4);
 }

@@ -37,8 +37,8 @@ void ConvertTable(const std::string& path, std::string& createdFile, TConversion
 // The threads that format record blocks: 1 formats them on the program's own thread, between
 // reading them (the same code, without helpers); 0, the start value, takes the environment
 // variable MERKEXT_JOBS if set, else a number fitted to the machine's cores.
-// At most MaxConversionJobs.
-constexpr int MaxConversionJobs = 8;
+// At most kMaxConversionJobs.
+constexpr int kMaxConversionJobs = 8;
 void SetConversionJobs(int jobs);
 int ConversionJobs();
 

@@ -13,13 +13,13 @@ namespace merk {
 // instruction, slow to start. Longer texts go to the library.
 template <typename TTo, typename TFrom> inline void CopyShort(TTo* to, const TFrom* from, std::size_t n) {
     static_assert(sizeof(TTo) == 1 && sizeof(TFrom) == 1, "bytes only");
-    constexpr std::size_t Step = 16;
-    if (n > 16 * Step || n < 4) {
+    constexpr std::size_t kStep = 16;
+    if (n > 16 * kStep || n < 4) {
         std::copy_n(from, n, to);
-    } else if (n >= Step) {
-        for (std::size_t k = 0; k + Step < n; k += Step)
-            std::memcpy(to + k, from + k, Step);
-        std::memcpy(to + n - Step, from + n - Step, Step);
+    } else if (n >= kStep) {
+        for (std::size_t k = 0; k + kStep < n; k += kStep)
+            std::memcpy(to + k, from + k, kStep);
+        std::memcpy(to + n - kStep, from + n - kStep, kStep);
     } else if (n >= 8) {
         std::memcpy(to, from, 8);
         std::memcpy(to + n - 8, from + n - 8, 8);

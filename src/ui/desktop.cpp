@@ -27,7 +27,7 @@ void TBackground::Draw() {
 
 TDeskTop::TDeskTop(const TRect& bounds) : TGroup(bounds) {
     GrowMode = gfGrowHiX | gfGrowHiY;
-    Background = Insert(std::make_unique<TBackground>(GetExtent(), DefaultPattern));
+    Background = Insert(std::make_unique<TBackground>(GetExtent(), kDefaultPattern));
 }
 
 void TDeskTop::TileError() {}

@@ -23,7 +23,7 @@ class TDeskTop : public TGroup {
     explicit TDeskTop(const TRect& bounds);
 
     // ░ of code page 437.
-    static constexpr std::uint8_t DefaultPattern = 0xB0;
+    static constexpr std::uint8_t kDefaultPattern = 0xB0;
 
     TBackground* Background = nullptr;
     bool TileColumnsFirst = false;

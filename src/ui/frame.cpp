@@ -72,10 +72,10 @@ void TFrame::Draw() {
         b.PutChar(x, static_cast<std::uint8_t>('0' + w->Number));
     }
     if (active && (flags & wfClose)) {
-        b.PutChar(CloseIconFirst, '[');
-        b.PutChar(CloseIconFirst + 1, kCloseGlyph);
-        b.PutAttribute(CloseIconFirst + 1, cIcon);
-        b.PutChar(CloseIconLast, ']');
+        b.PutChar(kCloseIconFirst, '[');
+        b.PutChar(kCloseIconFirst + 1, kCloseGlyph);
+        b.PutAttribute(kCloseIconFirst + 1, cIcon);
+        b.PutChar(kCloseIconLast, ']');
     }
     if (active && (flags & wfZoom)) {
         TPoint min, max;
@@ -131,8 +131,8 @@ void TFrame::HandleEvent(TEvent& event) {
     TPoint m = MakeLocal(event.Mouse.Where);
     bool active = (State & sfActive) != 0;
     if (m.Y == 0) {
-        if (active && (w->Flags & wfClose) && m.X >= CloseIconFirst && m.X <= CloseIconLast) {
-            if (TrackIcon(event, CloseIconFirst, CloseIconLast)) {
+        if (active && (w->Flags & wfClose) && m.X >= kCloseIconFirst && m.X <= kCloseIconLast) {
+            if (TrackIcon(event, kCloseIconFirst, kCloseIconLast)) {
                 TEvent e;
                 e.What = evCommand;
                 e.Message.Command = cmClose;

@@ -16,8 +16,8 @@ class TFrame : public TView {
     void SetState(std::uint16_t aState, bool enable) override;
 
     // Columns of the close icon "[■]" on the top line.
-    static constexpr int CloseIconFirst = 2;
-    static constexpr int CloseIconLast = 4;
+    static constexpr int kCloseIconFirst = 2;
+    static constexpr int kCloseIconLast = 4;
 
   private:
     void DragWindow(TEvent& event, std::uint8_t mode);

@@ -19,7 +19,7 @@ std::vector<TBuried>& Graveyard() {
     return views;
 }
 
-int ExecDepth = 0;
+int gExecDepth = 0;
 
 void Destroy(int minDepth) {
     // Destructors may hand over further views.
@@ -46,10 +46,10 @@ class TExecScope {
         : G_(g), P_(p), SaveOptions_(p.Options), SaveOwner_(p.Owner),
           SaveTopView_(TView::TheTopView), SaveCurrent_(g.Current),
           SaveCommands_(TView::GetCommands()) {
-        ++ExecDepth;
+        ++gExecDepth;
     }
     ~TExecScope() {
-        --ExecDepth;
+        --gExecDepth;
         if (!SaveOwner_ && P_.Owner == &G_) G_.Remove(&P_);
         G_.SetCurrent(SaveCurrent_, TSelectMode::Leave);
         P_.SetState(sfModal, false);
@@ -74,11 +74,11 @@ class TExecScope {
 } // namespace
 
 void DestroyLater(std::unique_ptr<TView> p) {
-    if (p) Graveyard().push_back(TBuried{ExecDepth, std::move(p)});
+    if (p) Graveyard().push_back(TBuried{gExecDepth, std::move(p)});
 }
 
 void DestroyPending() {
-    Destroy(ExecDepth);
+    Destroy(gExecDepth);
 }
 
 void DestroyAllPending() {

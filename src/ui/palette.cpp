@@ -7,7 +7,7 @@ namespace merk::ui {
 
 namespace {
 
-using TAppTable = std::array<std::uint8_t, AppPaletteSize + HelpPaletteSize>;
+using TAppTable = std::array<std::uint8_t, kAppPaletteSize + kHelpPaletteSize>;
 
 // clang-format off
 
@@ -88,7 +88,7 @@ const TAppTable& Table(TScreenMode mode) {
 } // namespace
 
 TPalette AppPalette(TScreenMode mode) {
-    return TPalette(Table(mode).data(), AppPaletteSize);
+    return TPalette(Table(mode).data(), kAppPaletteSize);
 }
 
 TPalette AppPaletteWithHelp(TScreenMode mode) {

@@ -26,12 +26,12 @@ namespace merk::ui {
 using TPalette = std::span<const std::uint8_t>;
 
 // Attribute given for a colour number that a palette does not have.
-inline constexpr std::uint8_t ErrorAttr = 0xCF;
+inline constexpr std::uint8_t kErrorAttr = 0xCF;
 
-inline constexpr int AppPaletteSize = 127;
-inline constexpr int HelpPaletteSize = 8;
+inline constexpr int kAppPaletteSize = 127;
+inline constexpr int kHelpPaletteSize = 8;
 // First application palette entry of the help window's eight.
-inline constexpr std::uint8_t HelpPaletteBase = 128;
+inline constexpr std::uint8_t kHelpPaletteBase = 128;
 
 // The framework's application palette for a screen mode (127 entries).
 TPalette AppPalette(TScreenMode mode);

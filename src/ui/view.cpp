@@ -288,13 +288,13 @@ TPalette TView::GetPalette() const {
 }
 
 std::uint8_t TView::MapColor(std::uint8_t color) const {
-    if (color == 0) return ErrorAttr;
+    if (color == 0) return kErrorAttr;
     for (const TView* v = this; v; v = v->Owner) {
         TPalette p = v->GetPalette();
         if (p.empty()) continue;
-        if (color > p.size()) return ErrorAttr;
+        if (color > p.size()) return kErrorAttr;
         color = p[color - 1];
-        if (color == 0) return ErrorAttr;
+        if (color == 0) return kErrorAttr;
     }
     return color;
 }

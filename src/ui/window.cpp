@@ -126,7 +126,7 @@ void TWindow::SetState(std::uint16_t aState, bool enable) {
 
 void TWindow::SizeLimits(TPoint& min, TPoint& max) const {
     TGroup::SizeLimits(min, max);
-    min = MinWinSize;
+    min = kMinWinSize;
 }
 
 } // namespace merk::ui

@@ -52,7 +52,7 @@ class TWindow : public TGroup {
     void SizeLimits(TPoint& min, TPoint& max) const override;
 
     // The smallest size a window can be given.
-    static constexpr TPoint MinWinSize{16, 6};
+    static constexpr TPoint kMinWinSize{16, 6};
 };
 
 } // namespace merk::ui

@@ -322,7 +322,7 @@ TEST_F(AppShell, HelpOpensForTheContextOfTheFocusedViewOrMenuItem) {
         auto* w = dynamic_cast<THelpWindow*>(TView::TheTopView);
         ASSERT_NE(w, nullptr);
         const TPoint p = w->Viewer()->MakeGlobal({0, 0});
-        EXPECT_NE(Drv.Attr(p.X, p.Y), ErrorAttr);
+        EXPECT_NE(Drv.Attr(p.X, p.Y), kErrorAttr);
         EXPECT_EQ(Drv.Attr(p.X, p.Y), 0x30);
     });
     Drv.Key(kbF1); // not a second window

@@ -95,20 +95,20 @@ class TMapIndex : public TIndex {
   public:
     using TIndex::TIndex;
 
-    std::int32_t Find(const std::string& Key) override {
-        Pos = Entries.lower_bound({Key, 0});
+    std::int32_t Find(const std::string& key) override {
+        Pos = Entries.lower_bound({key, 0});
         Eof = Pos == Entries.end();
         Bof = false;
-        return !Eof && Pos->first == Key ? Pos->second : 0;
+        return !Eof && Pos->first == key ? Pos->second : 0;
     }
 
-    std::int32_t Move(std::int32_t Code) override {
+    std::int32_t Move(std::int32_t code) override {
         Eof = Bof = false;
         if (Entries.empty()) {
             Eof = Bof = true;
             return 0;
         }
-        switch (Code) {
+        switch (code) {
         case mvFirst:
             Pos = Entries.begin();
             break;
@@ -141,17 +141,17 @@ class TMapIndex : public TIndex {
         return Pos->second;
     }
 
-    void UpdateKey(std::int32_t RecNo, const std::string& Key, bool IsNew) override {
-        Updates.push_back({RecNo, Key, IsNew});
-        if (!IsNew) {
+    void UpdateKey(std::int32_t recNo, const std::string& key, bool isNew) override {
+        Updates.push_back({recNo, key, isNew});
+        if (!isNew) {
             for (auto it = Entries.begin(); it != Entries.end(); ++it) {
-                if (it->second == RecNo) {
+                if (it->second == recNo) {
                     Entries.erase(it);
                     break;
                 }
             }
         }
-        Entries.insert({Key, RecNo});
+        Entries.insert({key, recNo});
         Pos = Entries.end();
     }
 
@@ -196,8 +196,8 @@ class TRecordedErrors {
   public:
     TRecordedErrors() {
         Errors().clear();
-        AreaErrorHandler = [](std::uint16_t Code, std::uint16_t Where) {
-            Errors().push_back({Code, Where});
+        AreaErrorHandler = [](std::uint16_t code, std::uint16_t where) {
+            Errors().push_back({code, where});
         };
     }
     ~TRecordedErrors() { AreaErrorHandler = DefaultAreaErrorHandler; }

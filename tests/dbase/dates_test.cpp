@@ -31,15 +31,15 @@ TEST_F(DatesTest, ValidDateChecksMonthLengthsAndYearZero) {
         std::uint16_t M, D, Y;
         bool Valid;
     };
-    const Case Cases[] = {
+    const Case cases[] = {
         {2, 29, 1900, false},  {2, 29, 4000, false},  {2, 29, 2000, true},  {2, 28, 1900, true},
         {1, 15, 0, false},     {2, 1, 0, false},      {3, 15, 0, true},     {3, 1, 0, true},
         {4, 31, 1998, false},  {4, 30, 1998, true},   {6, 31, 1998, false}, {9, 31, 1998, false},
         {11, 31, 1998, false}, {12, 31, 1998, true},  {1, 0, 1998, false},  {0, 1, 1998, false},
         {13, 1, 1998, false},  {12, 31, 65535, true}, {1, 32, 1998, false},
     };
-    for (const Case& C : Cases)
-        EXPECT_EQ(ValidDate(C.M, C.D, C.Y), C.Valid) << C.M << "/" << C.D << "/" << C.Y;
+    for (const Case& c : cases)
+        EXPECT_EQ(ValidDate(c.M, c.D, c.Y), c.Valid) << c.M << "/" << c.D << "/" << c.Y;
 }
 
 TEST_F(DatesTest, DateToDayGivesJulianDayNumbers) {
@@ -49,63 +49,63 @@ TEST_F(DatesTest, DateToDayGivesJulianDayNumbers) {
     EXPECT_EQ(DateToDay(1, 1, 1), 1721426);
     EXPECT_EQ(DateToDay(12, 31, 9999), 5373482);
     EXPECT_EQ(DateToDay(10, 15, 1582), 2299161);
-    EXPECT_EQ(DateToDay(12, 31, 65535), MaxDayNumber);
+    EXPECT_EQ(DateToDay(12, 31, 65535), kMaxDayNumber);
 }
 
 TEST_F(DatesTest, DateToDayRefusesDaysOutsideTheRange) {
     EXPECT_EQ(DateToDay(2, 28, 0), -1);
     EXPECT_EQ(DateToDay(1, 1, 0), -1);
-    EXPECT_EQ(DateToDay(1, 1, 65535) + 364, MaxDayNumber);
+    EXPECT_EQ(DateToDay(1, 1, 65535) + 364, kMaxDayNumber);
     EXPECT_EQ(DateToDay(12, 32, 65535), -1);
 }
 
 TEST_F(DatesTest, DayToDateGivesZerosOutsideTheRange) {
-    const TDateParts Leap = DayToDate(2451604);
-    EXPECT_EQ(Leap.Month, 2);
-    EXPECT_EQ(Leap.Day, 29);
-    EXPECT_EQ(Leap.Year, 2000);
-    for (std::int32_t Day : {0, -1, MinDayNumber - 1, MaxDayNumber + 1}) {
-        const TDateParts P = DayToDate(Day);
-        EXPECT_EQ(P.Month, 0) << Day;
-        EXPECT_EQ(P.Day, 0) << Day;
-        EXPECT_EQ(P.Year, 0) << Day;
+    const TDateParts leap = DayToDate(2451604);
+    EXPECT_EQ(leap.Month, 2);
+    EXPECT_EQ(leap.Day, 29);
+    EXPECT_EQ(leap.Year, 2000);
+    for (std::int32_t day : {0, -1, kMinDayNumber - 1, kMaxDayNumber + 1}) {
+        const TDateParts p = DayToDate(day);
+        EXPECT_EQ(p.Month, 0) << day;
+        EXPECT_EQ(p.Day, 0) << day;
+        EXPECT_EQ(p.Year, 0) << day;
     }
 }
 
 // Walks every valid day: each is the calendar successor of the one before (month lengths and
 // leap years as ValidDate has them) and converts back to itself.
 TEST_F(DatesTest, DayNumbersAndDatesAreInverseOverTheWholeRange) {
-    TDateParts Prev = DayToDate(MinDayNumber);
-    ASSERT_EQ(Prev.Month, 3);
-    ASSERT_EQ(Prev.Day, 1);
-    ASSERT_EQ(Prev.Year, 0);
-    for (std::int32_t Day = MinDayNumber + 1; Day <= MaxDayNumber; ++Day) {
-        const TDateParts P = DayToDate(Day);
-        TDateParts Next = Prev;
-        ++Next.Day;
-        if (!ValidDate(Next.Month, Next.Day, Next.Year)) {
-            Next.Day = 1;
-            if (++Next.Month > 12) {
-                Next.Month = 1;
-                ++Next.Year;
+    TDateParts prev = DayToDate(kMinDayNumber);
+    ASSERT_EQ(prev.Month, 3);
+    ASSERT_EQ(prev.Day, 1);
+    ASSERT_EQ(prev.Year, 0);
+    for (std::int32_t day = kMinDayNumber + 1; day <= kMaxDayNumber; ++day) {
+        const TDateParts p = DayToDate(day);
+        TDateParts next = prev;
+        ++next.Day;
+        if (!ValidDate(next.Month, next.Day, next.Year)) {
+            next.Day = 1;
+            if (++next.Month > 12) {
+                next.Month = 1;
+                ++next.Year;
             }
         }
-        if (P.Month != Next.Month || P.Day != Next.Day || P.Year != Next.Year ||
-            DateToDay(P.Month, P.Day, P.Year) != Day) {
-            FAIL() << "day " << Day << " gives " << P.Month << "/" << P.Day << "/" << P.Year;
+        if (p.Month != next.Month || p.Day != next.Day || p.Year != next.Year ||
+            DateToDay(p.Month, p.Day, p.Year) != day) {
+            FAIL() << "day " << day << " gives " << p.Month << "/" << p.Day << "/" << p.Year;
         }
-        Prev = P;
+        prev = p;
     }
-    EXPECT_EQ(Prev.Month, 12);
-    EXPECT_EQ(Prev.Day, 31);
-    EXPECT_EQ(Prev.Year, 65535);
+    EXPECT_EQ(prev.Month, 12);
+    EXPECT_EQ(prev.Day, 31);
+    EXPECT_EQ(prev.Year, 65535);
 }
 
 TEST_F(DatesTest, CurrentCenturyComesFromTheSystemDateOnce) {
-    const std::time_t Now = std::time(nullptr);
-    const int Year = std::localtime(&Now)->tm_year + 1900;
-    const std::string Expected = std::to_string(Year / 100);
-    EXPECT_EQ(CurrentCentury(), Expected);
+    const std::time_t now = std::time(nullptr);
+    const int year = std::localtime(&now)->tm_year + 1900;
+    const std::string expected = std::to_string(year / 100);
+    EXPECT_EQ(CurrentCentury(), expected);
     CenturyPrefix = "19";
     EXPECT_EQ(CurrentCentury(), "19");
 }
@@ -116,13 +116,13 @@ TEST_F(DatesTest, DbfTextIsYearMonthDayWithZeros) {
     EXPECT_EQ(DayToDbfText(DateToDay(7, 4, 776)), "07760704");
     EXPECT_EQ(DayToDbfText(-1), "        ");
     EXPECT_EQ(DayToDbfText(0), "00000000");
-    EXPECT_EQ(DayToDbfText(MinDayNumber - 1), "00000000");
-    EXPECT_EQ(DayToDbfText(MaxDayNumber + 1), "00000000");
+    EXPECT_EQ(DayToDbfText(kMinDayNumber - 1), "00000000");
+    EXPECT_EQ(DayToDbfText(kMaxDayNumber + 1), "00000000");
     EXPECT_EQ(DayToDbfText(DateToDay(5, 9, 12345)), "12340509");
 }
 
 TEST_F(DatesTest, DisplayTextsInEveryPicture) {
-    const std::int32_t Day = DateToDay(1, 5, 1998);
+    const std::int32_t day = DateToDay(1, 5, 1998);
     struct Case {
         std::uint8_t Format;
         const char* Short;
@@ -130,7 +130,7 @@ TEST_F(DatesTest, DisplayTextsInEveryPicture) {
         const char* BareShort;
         const char* BareLong;
     };
-    const Case Cases[] = {
+    const Case cases[] = {
         {0, "01/05/98", "01/05/1998", "  /  /  ", "  /  /    "},
         {1, "98.01.05", "1998.01.05", "  .  .  ", "    .  .  "},
         {2, "05/01/98", "05/01/1998", "  /  /  ", "  /  /    "},
@@ -143,15 +143,15 @@ TEST_F(DatesTest, DisplayTextsInEveryPicture) {
         {9, "05/01/98", "05/01/1998", "  /  /  ", "  /  /    "},
         {10, "98/01/05", "1998/01/05", "  /  /  ", "    /  /  "},
     };
-    for (const Case& C : Cases) {
-        DateFormat = C.Format;
+    for (const Case& c : cases) {
+        DateFormat = c.Format;
         Century = false;
-        EXPECT_EQ(DayToDisplay(Day), C.Short) << int(C.Format);
-        EXPECT_EQ(DayToDisplay(-1), C.BareShort) << int(C.Format);
-        EXPECT_EQ(DayToDisplay(0), C.BareShort) << int(C.Format);
+        EXPECT_EQ(DayToDisplay(day), c.Short) << int(c.Format);
+        EXPECT_EQ(DayToDisplay(-1), c.BareShort) << int(c.Format);
+        EXPECT_EQ(DayToDisplay(0), c.BareShort) << int(c.Format);
         Century = true;
-        EXPECT_EQ(DayToDisplay(Day), C.Long) << int(C.Format);
-        EXPECT_EQ(DayToDisplay(-1), C.BareLong) << int(C.Format);
+        EXPECT_EQ(DayToDisplay(day), c.Long) << int(c.Format);
+        EXPECT_EQ(DayToDisplay(-1), c.BareLong) << int(c.Format);
     }
 }
 
@@ -179,7 +179,7 @@ TEST_F(DatesTest, TextToDayReadsStoredAndDisplayForms) {
         const char* Text;
         std::int32_t Day;
     };
-    const Case Cases[] = {
+    const Case cases[] = {
         {"19981231", DateToDay(12, 31, 1998)},
         {"20000101", 2451545},
         {"12/31/98", DateToDay(12, 31, 2098)},
@@ -198,8 +198,8 @@ TEST_F(DatesTest, TextToDayReadsStoredAndDisplayForms) {
         {"01/05/-001", -1}, // no date has a negative part
         {"01/05/ 98", DateToDay(1, 5, 98)},
     };
-    for (const Case& C : Cases)
-        EXPECT_EQ(TextToDay(C.Text), C.Day) << '"' << C.Text << '"';
+    for (const Case& c : cases)
+        EXPECT_EQ(TextToDay(c.Text), c.Day) << '"' << c.Text << '"';
 }
 
 TEST_F(DatesTest, TextToDayFollowsThePictureOrder) {

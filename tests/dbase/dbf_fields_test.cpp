@@ -19,7 +19,7 @@ using test::gErrors;
 using test::TErrorList;
 
 struct TRecTable : TDbfTable {
-    explicit TRecTable(const std::string& Name) : TDbfTable(Name, test::RecordError) {}
+    explicit TRecTable(const std::string& name) : TDbfTable(name, test::RecordError) {}
 };
 
 class DbfFields : public ::testing::Test {
@@ -257,14 +257,14 @@ TEST_F(DbfFields, BlankRecordThenAppendAddsARecordOfBlanks) {
     t.RecBuf[0] = '*';
     t.BlankRecord();
     EXPECT_TRUE(t.Deleted); // only the buffer changes
-    EXPECT_EQ(t.RecBuf[t.RecordLen], EndMark);
+    EXPECT_EQ(t.RecBuf[t.RecordLen], kEndMark);
     t.AppendRecord();
     t.GoTo(1);
     EXPECT_FALSE(t.Deleted);
     EXPECT_EQ(Raw(fName), "          ");
     const auto bytes = test::ReadBytes(Dir.Path("F.DBF"));
     EXPECT_EQ(std::count(bytes.end() - 1 - t.RecordLen, bytes.end() - 1, ' '), t.RecordLen);
-    EXPECT_EQ(bytes.back(), EndMark);
+    EXPECT_EQ(bytes.back(), kEndMark);
 }
 
 } // namespace

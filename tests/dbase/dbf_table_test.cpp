@@ -34,17 +34,17 @@ TGenTable SmallTable(std::uint8_t version = 0x03) {
     return t;
 }
 
-const std::vector<tablegen::TGenRecord> SmallRecords = {
+const std::vector<tablegen::TGenRecord> kSmallRecords = {
     {"Alpha", "12.50", "19981231", "T", "12"},
     {"Beta", "3", "", "F", ""},
     {"Gamma", "-1.25", "20000101", "Y", "0"},
 };
-constexpr int SmallRecordLen = 38;
-constexpr int SmallHeaderLen = 193;
+constexpr int kSmallRecordLen = 38;
+constexpr int kSmallHeaderLen = 193;
 
 // A table that records its errors instead of ending the program.
 struct TRecTable : TDbfTable {
-    explicit TRecTable(const std::string& Name) : TDbfTable(Name, test::RecordError) {}
+    explicit TRecTable(const std::string& name) : TDbfTable(name, test::RecordError) {}
 };
 
 Bytes Today() {
@@ -67,14 +67,14 @@ class DbfTable : public ::testing::Test {
         test::WriteBytes(Dir.Path(name + ".DBF"), bytes);
         return Dir.Path(name);
     }
-    std::string PutSmall() { return Put(tablegen::BuildDbf(SmallTable(), SmallRecords)); }
+    std::string PutSmall() { return Put(tablegen::BuildDbf(SmallTable(), kSmallRecords)); }
     Bytes File(const std::string& name = "T") { return test::ReadBytes(Dir.Path(name + ".DBF")); }
 
     test::TScratchDir Dir;
 };
 
 TEST_F(DbfTable, OpensTheNameWithDbfAppended) {
-    Put(tablegen::BuildDbf(SmallTable(), SmallRecords), "ORVALO");
+    Put(tablegen::BuildDbf(SmallTable(), kSmallRecords), "ORVALO");
     TRecTable t(Dir.Path("ORVALO"));
     EXPECT_TRUE(gErrors.empty());
     EXPECT_EQ(t.FileName, Dir.Path("ORVALO.DBF"));
@@ -82,10 +82,10 @@ TEST_F(DbfTable, OpensTheNameWithDbfAppended) {
     EXPECT_FALSE(t.FileVar.IsOpen()); // closed again after reading the header
     EXPECT_EQ(t.RecCount, 3);
     EXPECT_EQ(t.FieldCount, 5);
-    EXPECT_EQ(t.HeaderLen, SmallHeaderLen);
-    EXPECT_EQ(t.RecordLen, SmallRecordLen);
+    EXPECT_EQ(t.HeaderLen, kSmallHeaderLen);
+    EXPECT_EQ(t.RecordLen, kSmallRecordLen);
     EXPECT_EQ(t.RecNo, 0);
-    EXPECT_EQ(t.RecBuf[SmallRecordLen], EndMark);
+    EXPECT_EQ(t.RecBuf[kSmallRecordLen], kEndMark);
 
     std::filesystem::rename(Dir.Path("ORVALO.DBF"), Dir.Path("orvalo.dbf"));
     TRecTable lower(Dir.Path("ORVALO"));
@@ -109,7 +109,7 @@ TEST_F(DbfTable, VersionByteDecidesMemoOrRefusal) {
                  {0xF5, true, true},  {0x30, false, false}, {0x00, false, false}};
     for (const Case& c : cases) {
         gErrors.clear();
-        TRecTable t(Put(tablegen::BuildDbf(SmallTable(c.Version), SmallRecords)));
+        TRecTable t(Put(tablegen::BuildDbf(SmallTable(c.Version), kSmallRecords)));
         SCOPED_TRACE(c.Version);
         EXPECT_EQ(t.HasMemo, c.HasMemo);
         if (c.Accepted) {
@@ -130,7 +130,7 @@ struct DamagedCase {
     int Code;
 };
 
-const DamagedCase DamagedCases[] = {
+const DamagedCase kDamagedCases[] = {
     {"empty file", [](Bytes& b) { b.clear(); }, 1007},
     {"31 bytes", [](Bytes& b) { b.resize(31); }, 1007},
     {"31 bytes, bad version", [](Bytes& b) { b.resize(31), b[0] = 0x30; }, 1007},
@@ -141,16 +141,16 @@ const DamagedCase DamagedCases[] = {
     {"record length 0", [](Bytes& b) { PutLE16(&b[10], 0); }, 1007},
     {"field area larger than the file", [](Bytes& b) { PutLE16(&b[8], 0xFFFF); }, 1007},
     {"descriptors cut short", [](Bytes& b) { b.resize(100); }, 1007},
-    {"header without records cut before its end", [](Bytes& b) { b.resize(SmallHeaderLen - 2); },
+    {"header without records cut before its end", [](Bytes& b) { b.resize(kSmallHeaderLen - 2); },
      1007},
-    {"fields longer than the record", [](Bytes& b) { PutLE16(&b[10], SmallRecordLen - 1); }, 1007},
+    {"fields longer than the record", [](Bytes& b) { PutLE16(&b[10], kSmallRecordLen - 1); }, 1007},
     {"one field of 255 bytes", [](Bytes& b) { b[32 + 16] = 255; }, 1007},
 };
 
 TEST_F(DbfTable, DamagedHeaderIsRefusedAndNeverUsed) {
-    for (const DamagedCase& c : DamagedCases) {
+    for (const DamagedCase& c : kDamagedCases) {
         SCOPED_TRACE(c.What);
-        Bytes bytes = tablegen::BuildDbf(SmallTable(), SmallRecords);
+        Bytes bytes = tablegen::BuildDbf(SmallTable(), kSmallRecords);
         c.Damage(bytes);
         const std::string name = Put(bytes);
         gErrors.clear();
@@ -180,7 +180,7 @@ TEST_F(DbfTable, DamagedHeaderIsRefusedAndNeverUsed) {
 }
 
 TEST_F(DbfTable, RefusalNamesTheFileForTheErrorReport) {
-    Bytes bytes = tablegen::BuildDbf(SmallTable(), SmallRecords);
+    Bytes bytes = tablegen::BuildDbf(SmallTable(), kSmallRecords);
     PutLE16(&bytes[10], 0);
     const std::string name = Put(bytes, "DBF001");
     EXPECT_RUN_ERROR(TDbfTable t(name), 1007);
@@ -193,8 +193,8 @@ TEST_F(DbfTable, RecordCountComesFromTheFileSize) {
     Bytes bytes = tablegen::BuildDbf(SmallTable(), twelve);
     bytes[4] = 10; // the header's count is never read
     EXPECT_EQ(TRecTable(Put(bytes)).RecCount, 12);
-    EXPECT_EQ(TRecTable(Put(tablegen::BuildDbf(SmallTable(), SmallRecords, true))).RecCount, 3);
-    EXPECT_EQ(TRecTable(Put(tablegen::BuildDbf(SmallTable(), SmallRecords, false))).RecCount, 3);
+    EXPECT_EQ(TRecTable(Put(tablegen::BuildDbf(SmallTable(), kSmallRecords, true))).RecCount, 3);
+    EXPECT_EQ(TRecTable(Put(tablegen::BuildDbf(SmallTable(), kSmallRecords, false))).RecCount, 3);
     EXPECT_TRUE(gErrors.empty());
 }
 
@@ -213,8 +213,8 @@ TEST_F(DbfTable, FieldsLieInTheRecordBufferInOrder) {
 }
 
 TEST_F(DbfTable, MovesByCodeAndRecordNumber) {
-    Bytes bytes = tablegen::BuildDbf(SmallTable(), SmallRecords);
-    bytes[SmallHeaderLen + SmallRecordLen] = '*'; // record 2 deleted
+    Bytes bytes = tablegen::BuildDbf(SmallTable(), kSmallRecords);
+    bytes[kSmallHeaderLen + kSmallRecordLen] = '*'; // record 2 deleted
     TRecTable t(Put(bytes));
     t.Open();
     t.GoTo(mvPrev); // no current record: nothing before it
@@ -278,7 +278,7 @@ TEST_F(DbfTable, RecountsWhenAnotherProgramAppends) {
     Bytes bytes = File();
     bytes.pop_back();
     tablegen::AppendRecordBytes(bytes, SmallTable(), {"Delta"});
-    bytes.push_back(EndMark);
+    bytes.push_back(kEndMark);
     test::WriteBytes(Dir.Path("T.DBF"), bytes);
     t.GoTo(4);
     EXPECT_EQ(t.RecNo, 4);
@@ -287,8 +287,8 @@ TEST_F(DbfTable, RecountsWhenAnotherProgramAppends) {
 }
 
 TEST_F(DbfTable, NothingAfterTheEndMarkIsARecord) {
-    Bytes bytes = tablegen::BuildDbf(SmallTable(), SmallRecords);
-    bytes.insert(bytes.end(), 2 * SmallRecordLen + 3, ' '); // padding that looks like records
+    Bytes bytes = tablegen::BuildDbf(SmallTable(), kSmallRecords);
+    bytes.insert(bytes.end(), 2 * kSmallRecordLen + 3, ' '); // padding that looks like records
     TRecTable t(Put(bytes));
     t.Open();
     EXPECT_EQ(t.RecCount, 5);
@@ -305,9 +305,9 @@ TEST_F(DbfTable, NothingAfterTheEndMarkIsARecord) {
 TEST_F(DbfTable, EveryPositiveNumberIsARecordNumber) {
     TGenTable small;
     small.Fields = {{"C", 'C', 1, 0}};
-    constexpr int Count = 65540;
+    constexpr int kCount = 65540;
     std::vector<tablegen::TGenRecord> records;
-    for (int i = 0; i < Count; ++i)
+    for (int i = 0; i < kCount; ++i)
         records.push_back({std::string(1, char('A' + i % 26))});
     TRecTable t(Put(tablegen::BuildDbf(small, records)));
     t.Open();
@@ -317,7 +317,7 @@ TEST_F(DbfTable, EveryPositiveNumberIsARecordNumber) {
         ++seen;
         inOrder = inOrder && t.RecNo == seen && t.GetStringNo(1)[0] == char('A' + (seen - 1) % 26);
     }
-    EXPECT_EQ(seen, Count);
+    EXPECT_EQ(seen, kCount);
     EXPECT_TRUE(inOrder);
     for (std::int32_t n : {65532, 65533, 65534, 65535}) {
         t.GoTo(n);
@@ -329,12 +329,12 @@ TEST_F(DbfTable, EveryPositiveNumberIsARecordNumber) {
 TEST_F(DbfTable, TablesLargerThan2GiBAreReadAtTheRightOffsets) {
     TGenTable wide;
     wide.Fields = {{"TEXT", 'C', 99, 0}};
-    constexpr std::int64_t Records = 50'000'000; // 5 GB, sparse
-    constexpr std::int64_t HeaderLen = 32 + 32 + 1;
+    constexpr std::int64_t kRecords = 50'000'000; // 5 GB, sparse
+    constexpr std::int64_t kHeaderLen = 32 + 32 + 1;
     const std::string path = Dir.Path("BIG.DBF");
     test::WriteBytes(path, tablegen::HeaderBytes(wide, 0));
-    std::filesystem::resize_file(path, HeaderLen + Records * 100 + 1);
-    auto offset = [](std::int64_t n) { return HeaderLen + (n - 1) * 100; };
+    std::filesystem::resize_file(path, kHeaderLen + kRecords * 100 + 1);
+    auto offset = [](std::int64_t n) { return kHeaderLen + (n - 1) * 100; };
     auto put = [&](std::int64_t n, const std::string& text) {
         std::fstream f(path, std::ios::in | std::ios::out | std::ios::binary);
         f.seekp(offset(n));
@@ -349,17 +349,17 @@ TEST_F(DbfTable, TablesLargerThan2GiBAreReadAtTheRightOffsets) {
     };
     put(25'000'000, "past 2 GiB");
     put(45'000'000, "past 4 GiB");
-    put(Records, "last");
+    put(kRecords, "last");
 
     TRecTable t(Dir.Path("BIG"));
-    EXPECT_EQ(t.RecCount, Records);
+    EXPECT_EQ(t.RecCount, kRecords);
     t.Open();
     t.GoTo(25'000'000);
     EXPECT_EQ(t.GetString("TEXT").substr(0, 10), "past 2 GiB");
     t.GoTo(45'000'000);
     EXPECT_EQ(t.GetString("TEXT").substr(0, 10), "past 4 GiB");
     t.GoTo(mvLast);
-    EXPECT_EQ(t.RecNo, Records);
+    EXPECT_EQ(t.RecNo, kRecords);
     EXPECT_EQ(t.GetString("TEXT").substr(0, 4), "last");
 
     t.GoTo(45'000'001);
@@ -368,18 +368,18 @@ TEST_F(DbfTable, TablesLargerThan2GiBAreReadAtTheRightOffsets) {
     EXPECT_EQ(at(offset(45'000'001) + 1, 7), "written");
     t.PutString("TEXT", "appended");
     t.AppendRecord();
-    EXPECT_EQ(t.RecNo, Records + 1);
-    EXPECT_EQ(at(offset(Records + 1) + 1, 8), "appended");
-    EXPECT_EQ(std::filesystem::file_size(path), offset(Records + 2) + 1);
-    EXPECT_EQ(at(offset(Records + 2), 1), "\x1A");
+    EXPECT_EQ(t.RecNo, kRecords + 1);
+    EXPECT_EQ(at(offset(kRecords + 1) + 1, 8), "appended");
+    EXPECT_EQ(std::filesystem::file_size(path), offset(kRecords + 2) + 1);
+    EXPECT_EQ(at(offset(kRecords + 2), 1), "\x1A");
     t.Close();
     const std::string header = at(0, 8);
-    EXPECT_EQ(HeaderCount(Bytes(header.begin(), header.end())), Records + 1);
+    EXPECT_EQ(HeaderCount(Bytes(header.begin(), header.end())), kRecords + 1);
     EXPECT_TRUE(gErrors.empty());
 }
 
 TEST_F(DbfTable, WritesRecordsAndRewritesTheHeaderOnClose) {
-    const Bytes original = tablegen::BuildDbf(SmallTable(), SmallRecords);
+    const Bytes original = tablegen::BuildDbf(SmallTable(), kSmallRecords);
     const std::string name = Put(original);
     {
         TRecTable t(name);
@@ -403,14 +403,14 @@ TEST_F(DbfTable, WritesRecordsAndRewritesTheHeaderOnClose) {
     EXPECT_EQ(t.State, tsClosed);
     const Bytes after = File();
     ASSERT_EQ(after.size(), original.size());
-    EXPECT_EQ(std::string(after.begin() + SmallHeaderLen + SmallRecordLen + 1,
-                          after.begin() + SmallHeaderLen + SmallRecordLen + 11),
+    EXPECT_EQ(std::string(after.begin() + kSmallHeaderLen + kSmallRecordLen + 1,
+                          after.begin() + kSmallHeaderLen + kSmallRecordLen + 11),
               "Bravo     ");
-    EXPECT_EQ(after[SmallHeaderLen + 2 * SmallRecordLen], '*');
+    EXPECT_EQ(after[kSmallHeaderLen + 2 * kSmallRecordLen], '*');
     EXPECT_EQ(Bytes(after.begin() + 1, after.begin() + 4), Today());
     EXPECT_EQ(HeaderCount(after), 3u);
     EXPECT_TRUE(
-        std::equal(after.begin() + 8, after.begin() + SmallHeaderLen, original.begin() + 8));
+        std::equal(after.begin() + 8, after.begin() + kSmallHeaderLen, original.begin() + 8));
 
     t.Open();
     t.GoTo(3);
@@ -418,7 +418,7 @@ TEST_F(DbfTable, WritesRecordsAndRewritesTheHeaderOnClose) {
     t.RecallRecord();
     EXPECT_FALSE(t.Deleted);
     t.Close();
-    EXPECT_EQ(File()[SmallHeaderLen + 2 * SmallRecordLen], ' ');
+    EXPECT_EQ(File()[kSmallHeaderLen + 2 * kSmallRecordLen], ' ');
     EXPECT_TRUE(gErrors.empty());
 }
 
@@ -432,9 +432,9 @@ TEST_F(DbfTable, AppendsOverTheEndMark) {
     EXPECT_EQ(t.RecCount, 4);
     EXPECT_EQ(t.State, tsOpen);
     Bytes bytes = File();
-    ASSERT_EQ(bytes.size(), static_cast<std::size_t>(SmallHeaderLen + 4 * SmallRecordLen + 1));
-    EXPECT_EQ(bytes.back(), EndMark);
-    EXPECT_EQ(bytes[SmallHeaderLen + 3 * SmallRecordLen], ' '); // a blank deletion flag
+    ASSERT_EQ(bytes.size(), static_cast<std::size_t>(kSmallHeaderLen + 4 * kSmallRecordLen + 1));
+    EXPECT_EQ(bytes.back(), kEndMark);
+    EXPECT_EQ(bytes[kSmallHeaderLen + 3 * kSmallRecordLen], ' '); // a blank deletion flag
     EXPECT_EQ(HeaderCount(bytes), 4u);
     EXPECT_EQ(Bytes(bytes.begin() + 1, bytes.begin() + 4), Today());
 
@@ -454,16 +454,16 @@ TEST_F(DbfTable, AppendsOverTheEndMark) {
 }
 
 TEST_F(DbfTable, AppendOverwritesAPartialTail) {
-    Bytes bytes = tablegen::BuildDbf(SmallTable(), SmallRecords, false);
+    Bytes bytes = tablegen::BuildDbf(SmallTable(), kSmallRecords, false);
     bytes.insert(bytes.end(), {'x', 'x', 'x', 'x', 'x'});
     TRecTable t(Put(bytes));
     t.Open();
     t.GoTo(1);
     t.AppendRecord();
     const Bytes after = File();
-    ASSERT_EQ(after.size(), static_cast<std::size_t>(SmallHeaderLen + 4 * SmallRecordLen + 1));
-    EXPECT_EQ(after[SmallHeaderLen + 3 * SmallRecordLen + 1], 'A');
-    EXPECT_EQ(after.back(), EndMark);
+    ASSERT_EQ(after.size(), static_cast<std::size_t>(kSmallHeaderLen + 4 * kSmallRecordLen + 1));
+    EXPECT_EQ(after[kSmallHeaderLen + 3 * kSmallRecordLen + 1], 'A');
+    EXPECT_EQ(after.back(), kEndMark);
 }
 
 TEST_F(DbfTable, AppendToAFileEndingInItsHeader) {
@@ -476,7 +476,7 @@ TEST_F(DbfTable, AppendToAFileEndingInItsHeader) {
     t.AppendRecord();
     t.GoTo(1);
     EXPECT_EQ(t.GetString("NAME"), "First     ");
-    EXPECT_EQ(File().size(), static_cast<std::size_t>(SmallHeaderLen + SmallRecordLen + 1));
+    EXPECT_EQ(File().size(), static_cast<std::size_t>(kSmallHeaderLen + kSmallRecordLen + 1));
 }
 
 TEST_F(DbfTable, WritesWaitForNoLockAndGiveUpWithError5) {
@@ -487,7 +487,7 @@ TEST_F(DbfTable, WritesWaitForNoLockAndGiveUpWithError5) {
     t.Open();
     t.GoTo(1);
     {
-        test::TLockPeer peer(path, LockBase + SmallHeaderLen + SmallRecordLen, 1);
+        test::TLockPeer peer(path, LockBase + kSmallHeaderLen + kSmallRecordLen, 1);
         ASSERT_EQ(peer.Code, 0);
         t.WriteRecord(2);
         EXPECT_EQ(t.RecNo, 1);
@@ -514,7 +514,7 @@ TEST_F(DbfTable, LockTableCoversEveryRecordAndNests) {
     t.GoTo(2);
     ASSERT_TRUE(t.LockTable());
     EXPECT_TRUE(t.FileLocked);
-    EXPECT_EQ(test::LockElsewhere(path, LockBase + SmallHeaderLen, 1), 33);
+    EXPECT_EQ(test::LockElsewhere(path, LockBase + kSmallHeaderLen, 1), 33);
     EXPECT_EQ(test::LockElsewhere(path, LockBase + (std::int64_t{3} << 30), 1), 33);
     EXPECT_TRUE(t.LockRecord()); // no region of its own under the table lock
     EXPECT_EQ(t.LockCount, 2);
@@ -527,14 +527,14 @@ TEST_F(DbfTable, LockTableCoversEveryRecordAndNests) {
     EXPECT_FALSE(t.Locked);
     EXPECT_FALSE(t.FileLocked);
     EXPECT_EQ(t.LockCount, 0);
-    EXPECT_EQ(test::LockElsewhere(path, LockBase + SmallHeaderLen, 1), 0);
+    EXPECT_EQ(test::LockElsewhere(path, LockBase + kSmallHeaderLen, 1), 0);
 
     EXPECT_TRUE(t.LockRecord());
     EXPECT_TRUE(t.LockRecord()); // the same region again
     EXPECT_EQ(t.LockCount, 2);
     t.GoTo(3);
     EXPECT_FALSE(t.LockRecord()); // one region at a time
-    EXPECT_EQ(test::LockElsewhere(path, LockBase + SmallHeaderLen + SmallRecordLen, 1), 33);
+    EXPECT_EQ(test::LockElsewhere(path, LockBase + kSmallHeaderLen + kSmallRecordLen, 1), 33);
     t.ReleaseLock();
     t.ReleaseLock();
     EXPECT_FALSE(t.Locked);

@@ -13,9 +13,9 @@ namespace {
 using test::gErrors;
 using test::TErrorList;
 
-constexpr std::uint8_t NotShared = 0x02; // read/write, compatibility mode
-constexpr std::uint8_t DenyNone = 0x42;
-constexpr std::int64_t LockBaseForTest = 0x40000000;
+constexpr std::uint8_t kNotShared = 0x02; // read/write, compatibility mode
+constexpr std::uint8_t kDenyNone = 0x42;
+constexpr std::int64_t kLockBaseForTest = 0x40000000;
 
 std::vector<std::uint8_t> Bytes(const std::string& s) {
     return {s.begin(), s.end()};
@@ -23,8 +23,8 @@ std::vector<std::uint8_t> Bytes(const std::string& s) {
 
 // Counts the flushes and records the errors of a disk file.
 struct TProbeFile : TDiskFile {
-    TProbeFile(const std::string& Name, std::uint8_t Mode)
-        : TDiskFile(Name, Mode, test::RecordError) {}
+    TProbeFile(const std::string& name, std::uint8_t mode)
+        : TDiskFile(name, mode, test::RecordError) {}
     void Flush() override {
         ++Flushes;
         TDiskFile::Flush();
@@ -43,7 +43,7 @@ class DiskFile : public ::testing::Test {
 };
 
 TEST_F(DiskFile, PositionsCountRecordsAndMinusOneIsCurrent) {
-    TProbeFile f(Path, NotShared);
+    TProbeFile f(Path, kNotShared);
     f.Reset(1);
     char c = 0;
     f.Read(5, &c, 1);
@@ -66,7 +66,7 @@ TEST_F(DiskFile, PositionsCountRecordsAndMinusOneIsCurrent) {
 }
 
 TEST_F(DiskFile, ReadingAtTheEndIsNoFailure) {
-    TProbeFile f(Path, NotShared);
+    TProbeFile f(Path, kNotShared);
     f.Reset(8);
     char rec[8] = {'-', '-', '-', '-', '-', '-', '-', '-'};
     f.Read(2, rec, 1); // 4 bytes left: no whole record
@@ -82,14 +82,14 @@ TEST_F(DiskFile, ReadingAtTheEndIsNoFailure) {
 
 TEST_F(DiskFile, FileSizeCountsWholeRecords) {
     test::WriteBytes(Path, std::vector<std::uint8_t>(1000, 'x'));
-    TProbeFile f(Path, NotShared);
+    TProbeFile f(Path, kNotShared);
     f.Reset(512);
     EXPECT_EQ(f.FileSize(), 1);
 }
 
 TEST_F(DiskFile, WriteAtEndStepsBackFromTheEnd) {
     test::WriteBytes(Path, std::vector<std::uint8_t>(100, '.'));
-    TProbeFile f(Path, NotShared);
+    TProbeFile f(Path, kNotShared);
     f.Reset(1);
     f.WriteAtEnd("0123456789", 10, 1);
     EXPECT_EQ(f.Position, 109);
@@ -100,19 +100,19 @@ TEST_F(DiskFile, WriteAtEndStepsBackFromTheEnd) {
 }
 
 TEST_F(DiskFile, MissingFileFailsOnlyWhenOpened) {
-    TProbeFile f(Dir.Path("none.dbf"), DenyNone);
+    TProbeFile f(Dir.Path("none.dbf"), kDenyNone);
     EXPECT_FALSE(f.Exists);
     EXPECT_TRUE(gErrors.empty());
     f.Reset(1);
     EXPECT_EQ(gErrors, (TErrorList{{2, 1107}}));
     EXPECT_EQ(f.LastError, 2);
 
-    TDiskFile plain(Dir.Path("none.dbf"), DenyNone);
+    TDiskFile plain(Dir.Path("none.dbf"), kDenyNone);
     EXPECT_RUN_ERROR(plain.Reset(1), 2);
 }
 
 TEST_F(DiskFile, FailuresCarryTheirLocation) {
-    TProbeFile f(Path, NotShared);
+    TProbeFile f(Path, kNotShared);
     char c;
     f.Read(0, &c, 1);
     f.Write(0, &c, 1);
@@ -125,7 +125,7 @@ TEST_F(DiskFile, FailuresCarryTheirLocation) {
 }
 
 TEST_F(DiskFile, SharedFileRefusesEraseRenameAndTruncate) {
-    TProbeFile f(Path, DenyNone);
+    TProbeFile f(Path, kDenyNone);
     f.Reset(1);
     EXPECT_TRUE(f.Shared);
     EXPECT_EQ(f.LastError, 0);
@@ -137,7 +137,7 @@ TEST_F(DiskFile, SharedFileRefusesEraseRenameAndTruncate) {
 }
 
 TEST_F(DiskFile, EraseRenameAndTruncateOfAFileNotShared) {
-    TProbeFile f(Path, NotShared);
+    TProbeFile f(Path, kNotShared);
     f.Reset(2);
     f.Truncate(3);
     EXPECT_EQ(f.FileSize(), 3);
@@ -152,7 +152,7 @@ TEST_F(DiskFile, EraseRenameAndTruncateOfAFileNotShared) {
 }
 
 TEST_F(DiskFile, OneLockRegionPerObject) {
-    TProbeFile f(Path, DenyNone);
+    TProbeFile f(Path, kDenyNone);
     f.Reset(1);
     EXPECT_EQ(f.Lock(0, 1), 0);
     EXPECT_EQ(f.Lock(0, 1), 0); // held already: the system is not asked again
@@ -169,7 +169,7 @@ TEST_F(DiskFile, OneLockRegionPerObject) {
     EXPECT_EQ(f.LockLen, 20);
     EXPECT_EQ(f.Unlock(), 0);
 
-    TProbeFile alone(Path, NotShared);
+    TProbeFile alone(Path, kNotShared);
     alone.Reset(1);
     EXPECT_EQ(alone.Lock(0, 1), 1);
     EXPECT_EQ(alone.LastError, 1);
@@ -177,20 +177,20 @@ TEST_F(DiskFile, OneLockRegionPerObject) {
 }
 
 TEST_F(DiskFile, LocksExcludeAnotherProcess) {
-    TProbeFile f(Path, DenyNone);
+    TProbeFile f(Path, kDenyNone);
     f.Reset(1);
-    ASSERT_EQ(f.Lock(LockBaseForTest + 5, 10), 0);
-    EXPECT_EQ(test::LockElsewhere(Path, LockBaseForTest + 14, 1), 33);
-    EXPECT_EQ(test::LockElsewhere(Path, LockBaseForTest + 15, 1), 0);
+    ASSERT_EQ(f.Lock(kLockBaseForTest + 5, 10), 0);
+    EXPECT_EQ(test::LockElsewhere(Path, kLockBaseForTest + 14, 1), 33);
+    EXPECT_EQ(test::LockElsewhere(Path, kLockBaseForTest + 15, 1), 0);
     f.Close(); // unlocks first
     EXPECT_FALSE(f.Locked);
-    EXPECT_EQ(test::LockElsewhere(Path, LockBaseForTest + 14, 1), 0);
+    EXPECT_EQ(test::LockElsewhere(Path, kLockBaseForTest + 14, 1), 0);
 }
 
 TEST_F(DiskFile, OpeningWhileAnotherProcessLocksTheFirstByte) {
     test::TLockPeer peer(Path, 0, 1);
     ASSERT_EQ(peer.Code, 0);
-    TProbeFile f(Path, DenyNone);
+    TProbeFile f(Path, kDenyNone);
     f.Reset(1);
     EXPECT_TRUE(f.Shared);
     EXPECT_EQ(f.LastError, 0);
@@ -199,7 +199,7 @@ TEST_F(DiskFile, OpeningWhileAnotherProcessLocksTheFirstByte) {
 }
 
 TEST_F(DiskFile, FlushModes) {
-    TProbeFile f(Path, DenyNone);
+    TProbeFile f(Path, kDenyNone);
     f.Reset(1);
     f.Write(0, "a", 1);
     f.WriteAtEnd("b", 1, 0);
@@ -223,8 +223,8 @@ TEST_F(DiskFile, FlushModes) {
 
 TEST_F(DiskFile, OpenFilesHoldsTheLiveObjectsInOrder) {
     const int before = OpenFiles().Count;
-    auto a = std::make_unique<TDiskFile>(Path, DenyNone);
-    auto b = std::make_unique<TDiskFile>(Path, DenyNone);
+    auto a = std::make_unique<TDiskFile>(Path, kDenyNone);
+    auto b = std::make_unique<TDiskFile>(Path, kDenyNone);
     ASSERT_EQ(OpenFiles().Count, before + 2);
     EXPECT_EQ(OpenFiles().At(before), static_cast<TObject*>(a.get()));
     EXPECT_EQ(OpenFiles().At(before + 1), static_cast<TObject*>(b.get()));
@@ -237,23 +237,23 @@ TEST_F(DiskFile, OpenFilesHoldsTheLiveObjectsInOrder) {
 }
 
 TEST_F(DiskFile, EndOfProgramReleasesHeldLocks) {
-    TDiskFile f(Path, DenyNone);
+    TDiskFile f(Path, kDenyNone);
     f.Reset(1);
     const auto out = test::RunAsProgram(
         [&] {
-            ASSERT_EQ(f.Lock(LockBaseForTest, 4), 0);
+            ASSERT_EQ(f.Lock(kLockBaseForTest, 4), 0);
             RunError(7);
         },
         [] { InitDiskFiles(); });
     EXPECT_EQ(out.Code, 7);
     EXPECT_EQ(out.Handlers.size(), 1u);
     EXPECT_TRUE(f.Locked); // the handler releases the region and leaves the flag
-    EXPECT_EQ(test::LockElsewhere(Path, LockBaseForTest, 4), 0);
+    EXPECT_EQ(test::LockElsewhere(Path, kLockBaseForTest, 4), 0);
 }
 
 TEST_F(DiskFile, DestructorReleasesQuietly) {
     {
-        TDiskFile f(Path, DenyNone);
+        TDiskFile f(Path, kDenyNone);
         f.Reset(1);
         ASSERT_EQ(f.Lock(3, 3), 0);
     }

@@ -67,7 +67,7 @@ TEST_F(IndexTest, CompileKey) {
         EXPECT_EQ(desc.KeyType, c.KeyType);
         EXPECT_EQ(desc.KeyDecimals, c.KeyDecimals);
         EXPECT_EQ(desc.KeyLength, c.KeyLength);
-        std::array<std::uint16_t, MaxKeyFields + 1> fields{};
+        std::array<std::uint16_t, kMaxKeyFields + 1> fields{};
         std::copy(c.Fields.begin(), c.Fields.end(), fields.begin());
         EXPECT_EQ(desc.KeyFields, fields);
     }

@@ -26,9 +26,9 @@ void PrintTo(const TMemoLine& line, std::ostream* os);
 
 namespace {
 
-constexpr std::uint8_t H = HardLineEnd;
-constexpr std::uint8_t S = SoftLineEnd;
-constexpr std::size_t B = MemoBlockSize;
+constexpr std::uint8_t H = kHardLineEnd;
+constexpr std::uint8_t S = kSoftLineEnd;
+constexpr std::size_t B = kMemoBlockSize;
 
 using TBytes = std::vector<std::uint8_t>;
 using TErrors = std::vector<std::pair<int, int>>;
@@ -72,13 +72,13 @@ std::string BlockText(const TBytes& bytes, std::size_t block, std::size_t offset
 
 // Memo text of about `size` bytes: words, hard line ends and now and then a soft return.
 std::string SampleText(std::size_t size, unsigned seed) {
-    static const char* const Words[] = {"chair",  "oak", "table-top", "with",     "a",
+    static const char* const words[] = {"chair",  "oak", "table-top", "with",     "a",
                                         "drawer", "and", "brass",     "handles,", "varnished"};
     std::string text;
     unsigned state = seed;
     while (text.size() < size) {
         state = state * 1103515245u + 12345u;
-        text += Words[(state >> 16) % 10];
+        text += words[(state >> 16) % 10];
         const unsigned r = (state >> 8) % 16;
         text += r == 0 ? "\r\n" : r == 1 ? "\x8D\n" : " ";
     }
@@ -89,8 +89,8 @@ std::string SampleText(std::size_t size, unsigned seed) {
 template <class TBase> class TRecording : public TBase {
   public:
     using TBase::TBase;
-    void Error(std::uint16_t Code, std::uint16_t Where) override {
-        Errors.emplace_back(Code, Where);
+    void Error(std::uint16_t code, std::uint16_t where) override {
+        Errors.emplace_back(code, where);
     }
     TErrors Errors;
 };
@@ -146,7 +146,7 @@ TEST_F(MemoFileTest, Dbase3MemoOfAnyLengthGivesItsWrappedText) {
         image.Put(next, 0, "next memo\x1A");
         auto memo = Open<TMemoFile>(image);
         memo->ReadMemo(1);
-        EXPECT_EQ(LinesOf(*memo), WrapMemoText(text, DefaultMemoWidth)) << "size " << size;
+        EXPECT_EQ(LinesOf(*memo), WrapMemoText(text, kDefaultMemoWidth)) << "size " << size;
         EXPECT_EQ(memo->BlockCount, text.size() / B + 1) << "size " << size;
         EXPECT_EQ(memo->MemoBlock, 1);
     }
@@ -160,7 +160,7 @@ TEST_F(MemoFileTest, Dbase4MemoEndsAtItsLength) {
         image.Memo4(1, text).Put(1, 8 + text.size(), std::string(2 * B, 'Z'));
         auto memo = Open<TMemoFile4>(image);
         memo->ReadMemo(1);
-        EXPECT_EQ(LinesOf(*memo), WrapMemoText(text, DefaultMemoWidth)) << "size " << size;
+        EXPECT_EQ(LinesOf(*memo), WrapMemoText(text, kDefaultMemoWidth)) << "size " << size;
         EXPECT_EQ(memo->BlockCount, (text.size() + 8 - 1) / B + 1) << "size " << size;
     }
 }
@@ -252,7 +252,7 @@ TEST_F(MemoFileTest, ReadAheadEndsACutMemoWhereTheFileEnds) {
         memo->OpenMemo();
         memo->SetReadAhead(true);
         memo->ReadMemo(1);
-        EXPECT_EQ(LinesOf(*memo), WrapMemoText(text, DefaultMemoWidth))
+        EXPECT_EQ(LinesOf(*memo), WrapMemoText(text, kDefaultMemoWidth))
             << (dBase4 ? "dBASE IV" : "dBASE III");
     }
 }
@@ -272,7 +272,7 @@ TEST_F(MemoFileTest, ReadAheadAndLinesToASinkGiveTheSameMemos) {
         SCOPED_TRACE(layout == TDbtLayout::Dbase4 ? "dBASE IV" : "dBASE III");
         std::vector<std::string> texts;
         for (unsigned i = 0; i < 400; ++i)
-            texts.push_back(SampleText(i == 150 ? ReadAheadBlocks * B + 700 : 37 * i % 4000, i));
+            texts.push_back(SampleText(i == 150 ? kReadAheadBlocks * B + 700 : 37 * i % 4000, i));
         std::vector<std::uint32_t> blocks;
         const TBytes bytes = tablegen::BuildDbt(layout, texts, &blocks);
         Write(TImage{bytes});
@@ -362,7 +362,7 @@ TEST_P(MemoHeaderTest, ChecksTheBlockHeader) {
     EXPECT_EQ(LinesOf(*memo), c.Lines);
 }
 
-const THeaderCase HeaderCases[] = {
+const THeaderCase kHeaderCases[] = {
     {"signature missing", std::string("\xFF\xFE\x08\x00", 4), 20, true, {}},
     {"no signature at all", std::string("\x00\x00\x08\x00", 4), 20, true, {}},
     {"text offset 512", std::string("\xFF\xFF\x00\x02", 4), 600, true, {}},
@@ -380,7 +380,7 @@ const THeaderCase HeaderCases[] = {
      {{H, std::string(1, '\0') + "Mor"}}},
 };
 
-INSTANTIATE_TEST_SUITE_P(Cases, MemoHeaderTest, ::testing::ValuesIn(HeaderCases));
+INSTANTIATE_TEST_SUITE_P(Cases, MemoHeaderTest, ::testing::ValuesIn(kHeaderCases));
 
 // A block cut short by the end of the file is checked on the bytes it has: any of them that
 // is not the signature is a damaged header; a header cut after a whole or partial signature
@@ -429,11 +429,11 @@ TEST_F(MemoFileTest, WidthIsKeptWithinTheLineBuffer) {
     image.Put(1, 0, std::string(600, 'w') + "\x1A");
     auto memo = Open<TMemoFile>(image);
     memo->SetWidth(0);
-    EXPECT_EQ(memo->Width, MinMemoWidth);
+    EXPECT_EQ(memo->Width, kMinMemoWidth);
     memo->ReadMemo(1);
     EXPECT_EQ(memo->LineCount(), 600);
     memo->SetWidth(1000);
-    EXPECT_EQ(memo->Width, MaxMemoWidth);
+    EXPECT_EQ(memo->Width, kMaxMemoWidth);
     memo->Width = 0xFFFF; // as the owning table may store it
     memo->ReadMemo(1);
     EXPECT_EQ(LinesOf(*memo), (std::vector<TMemoLine>{{S, std::string(254, 'w')},
@@ -473,7 +473,7 @@ TEST_F(MemoFileTest, MissingFileAndStates) {
     Write(image);
     TMemoFile memo(Name, 0x83);
     EXPECT_EQ(memo.MemoState, msClosed);
-    EXPECT_EQ(memo.Width, DefaultMemoWidth);
+    EXPECT_EQ(memo.Width, kDefaultMemoWidth);
     EXPECT_EQ(memo.TableVersion, 0x83);
     memo.OpenMemo();
     EXPECT_EQ(memo.MemoState, msOpen);
@@ -748,8 +748,8 @@ TEST_F(MemoFileTest, WriteLockRefusedTenTimesIsAnError) {
     image.Le32(0, 0, 1).Blocks(1);
     auto memo = Open<TRecording<TMemoFile>>(image);
     ASSERT_TRUE(memo->Shared);
-    TDiskFile other(Path(), MemoOpenMode);
-    other.Reset(MemoBlockSize);
+    TDiskFile other(Path(), kMemoOpenMode);
+    other.Reset(kMemoBlockSize);
     ASSERT_EQ(other.Lock(0, 1), 0);
 
     memo->PutLine(-1, "written anyway");
@@ -802,7 +802,7 @@ TEST_F(MemoFileTest, GeneratedMemoFilesMatchTheWriterAndRead) {
                     memo = std::make_unique<TMemoFile>(Name, 0x83);
                 }
                 memo->OpenMemo();
-                memo->SetWidth(MaxMemoWidth);
+                memo->SetWidth(kMaxMemoWidth);
                 for (const std::string& t : texts)
                     memo->PutLine(-1, t);
                 EXPECT_EQ(memo->WriteMemo(0), 1);
@@ -860,7 +860,7 @@ TEST_F(MemoFileTest, GeneratedProductTableWithMemos) {
             ASSERT_GE(text.size(), 1500u);
             ASSERT_NE(text.find("\x8D\n"), std::string::npos);
             memo->ReadMemo(std::stoi(table.GetString("ARTICLE")));
-            EXPECT_EQ(LinesOf(*memo), WrapMemoText(text, DefaultMemoWidth)) << r;
+            EXPECT_EQ(LinesOf(*memo), WrapMemoText(text, kDefaultMemoWidth)) << r;
         }
         memo->Close();
         table.Close();

@@ -15,7 +15,7 @@
 namespace merk {
 namespace {
 
-const std::filesystem::path FixtureDir = MERK_REAL_FIXTURES;
+const std::filesystem::path kFixtureDir = MERK_REAL_FIXTURES;
 
 std::string FileText(const std::filesystem::path& path) {
     return test::ReadFile(path);
@@ -90,7 +90,7 @@ std::string JoinedText(TMemoFile& memo) {
     std::string text;
     for (std::int16_t i = 0; i < memo.LineCount(); ++i) {
         text += memo.GetLine(i);
-        if (memo.LineTag == HardLineEnd && i + 1 < memo.LineCount()) text += "\r\n";
+        if (memo.LineTag == kHardLineEnd && i + 1 < memo.LineCount()) text += "\r\n";
     }
     return text;
 }
@@ -98,12 +98,12 @@ std::string JoinedText(TMemoFile& memo) {
 class RealMemoFile : public ::testing::Test {
   protected:
     void SetUp() override {
-        if (!std::filesystem::exists(FixtureDir / "dbase_83.dbt")) {
-            FAIL() << "no real fixtures at " << FixtureDir;
+        if (!std::filesystem::exists(kFixtureDir / "dbase_83.dbt")) {
+            FAIL() << "no real fixtures at " << kFixtureDir;
         }
-        Blocks = MemoBlocks(FileText(FixtureDir / "dbase_83.dbf"), "DESC");
+        Blocks = MemoBlocks(FileText(kFixtureDir / "dbase_83.dbf"), "DESC");
         ASSERT_EQ(Blocks.size(), 67u);
-        Memo = std::make_unique<TMemoFile>((FixtureDir / "dbase_83").string(), 0x83);
+        Memo = std::make_unique<TMemoFile>((kFixtureDir / "dbase_83").string(), 0x83);
         Memo->OpenMemo();
     }
 
@@ -114,13 +114,13 @@ class RealMemoFile : public ::testing::Test {
 TEST_F(RealMemoFile, RecordsOneAndTenGiveTheirListedTexts) {
     for (const int record : {0, 9}) {
         const std::string yml =
-            FileText(FixtureDir / ("dbase_83_record_" + std::to_string(record) + ".yml"));
+            FileText(kFixtureDir / ("dbase_83_record_" + std::to_string(record) + ".yml"));
         const std::string expected = QuotedItem(yml, 11);
         ASSERT_GT(expected.size(), 100u) << record;
         Memo->ReadMemo(Blocks[std::size_t(record)]);
         EXPECT_EQ(JoinedText(*Memo), expected) << "record " << record + 1;
         for (std::int16_t i = 0; i < Memo->LineCount(); ++i) {
-            EXPECT_LE(Memo->GetLine(i).size(), DefaultMemoWidth + 1u);
+            EXPECT_LE(Memo->GetLine(i).size(), kDefaultMemoWidth + 1u);
         }
     }
 }
@@ -128,16 +128,16 @@ TEST_F(RealMemoFile, RecordsOneAndTenGiveTheirListedTexts) {
 // Every memo reads without error and gives back the bytes before its end mark; the last
 // one ends in the partial last block of the file.
 TEST_F(RealMemoFile, EveryMemoReadsWhole) {
-    const std::string dbt = FileText(FixtureDir / "dbase_83.dbt");
-    ASSERT_NE(dbt.size() % MemoBlockSize, 0u);
+    const std::string dbt = FileText(kFixtureDir / "dbase_83.dbt");
+    ASSERT_NE(dbt.size() % kMemoBlockSize, 0u);
     for (const std::int32_t block : Blocks) {
         EXPECT_EQ(test::RunErrorOf([&] { Memo->ReadMemo(block); }), 0) << "block " << block;
-        const std::size_t start = std::size_t(block) * MemoBlockSize;
+        const std::size_t start = std::size_t(block) * kMemoBlockSize;
         const std::string raw = dbt.substr(start, dbt.find('\x1A', start) - start);
         EXPECT_GT(Memo->LineCount(), 0) << "block " << block;
         EXPECT_EQ(JoinedText(*Memo), raw) << "block " << block;
     }
-    EXPECT_EQ(Blocks.back(), std::int32_t(dbt.size() / MemoBlockSize));
+    EXPECT_EQ(Blocks.back(), std::int32_t(dbt.size() / kMemoBlockSize));
 }
 
 } // namespace

@@ -17,8 +17,8 @@ void PrintTo(const TMemoLine& line, std::ostream* os) {
 
 namespace {
 
-constexpr std::uint8_t H = HardLineEnd;
-constexpr std::uint8_t S = SoftLineEnd;
+constexpr std::uint8_t H = kHardLineEnd;
+constexpr std::uint8_t S = kSoftLineEnd;
 
 struct TWrapCase : merk::test::TNamedCase {
     std::uint16_t Width;
@@ -26,7 +26,7 @@ struct TWrapCase : merk::test::TNamedCase {
     std::vector<TMemoLine> Lines;
 };
 
-const TWrapCase WrapCases[] = {
+const TWrapCase kWrapCases[] = {
     {"sentence", 10, "The quick brown fox\r\n\x1A", {{S, "The quick "}, {H, "brown fox"}}},
     {"word cut at width", 5, "abcdefgh\x1A", {{S, "abcde"}, {H, "fgh"}}},
     {"hyphen breaks", 8, "well-known fact\x1A", {{S, "well-"}, {S, "known "}, {H, "fact"}}},
@@ -100,7 +100,7 @@ TEST_P(MemoWrapTable, SameLinesWhenFedInPieces) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, MemoWrapTable, ::testing::ValuesIn(WrapCases));
+INSTANTIATE_TEST_SUITE_P(Cases, MemoWrapTable, ::testing::ValuesIn(kWrapCases));
 
 TEST(MemoWrap, FeedStopsAfterEndMark) {
     struct : TMemoLineSink {
@@ -119,16 +119,16 @@ std::vector<TMemoLine> WrapByteByByte(const std::string& text, std::size_t width
     std::vector<TMemoLine> lines;
     std::string line;
     for (const unsigned char c : text) {
-        if (c == MemoEndMark) {
+        if (c == kMemoEndMark) {
             if (!line.empty()) lines.push_back({H, line});
             return lines;
         }
-        if (c == MemoSoftReturn) {
+        if (c == kMemoSoftReturn) {
             if (!line.empty() && line.back() != ' ' && line.back() != '-') line += ' ';
-        } else if (c == MemoCarriageReturn) {
+        } else if (c == kMemoCarriageReturn) {
             lines.push_back({H, line});
             line.clear();
-        } else if (c != MemoLineFeed) {
+        } else if (c != kMemoLineFeed) {
             line += char(c);
         }
         if (line.size() > width) {

@@ -21,7 +21,7 @@ struct TCounted : TObject {
 // Records the list's errors and returns, as a derived handler may.
 struct TRecordingList : TPtrList {
     using TPtrList::TPtrList;
-    void Error(std::int16_t Code, std::int16_t Info) override { Errors.push_back({Code, Info}); }
+    void Error(std::int16_t code, std::int16_t info) override { Errors.push_back({code, info}); }
     std::vector<std::pair<int, int>> Errors;
 };
 

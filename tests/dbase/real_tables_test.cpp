@@ -13,7 +13,7 @@ namespace {
 using test::gErrors;
 
 struct TRecTable : TDbfTable {
-    explicit TRecTable(const std::string& Name) : TDbfTable(Name, test::RecordError) {}
+    explicit TRecTable(const std::string& name) : TDbfTable(name, test::RecordError) {}
 };
 
 struct FieldRow {

@@ -14,8 +14,8 @@ namespace merk::test {
 
 TErrorList gErrors;
 
-void RecordError(TDiskFile&, std::uint16_t Code, std::uint16_t Where) {
-    gErrors.emplace_back(Code, Where);
+void RecordError(TDiskFile&, std::uint16_t code, std::uint16_t where) {
+    gErrors.emplace_back(code, where);
 }
 
 std::vector<std::uint8_t> ReadBytes(const std::string& path) {

@@ -29,7 +29,7 @@ void WriteBytes(const std::string& path, const std::vector<std::uint8_t>& bytes)
 // Errors a file reported, as (Code, Where); the route returns, as a derived handler may.
 using TErrorList = std::vector<std::pair<int, int>>;
 extern TErrorList gErrors;
-void RecordError(TDiskFile& File, std::uint16_t Code, std::uint16_t Where);
+void RecordError(TDiskFile& file, std::uint16_t code, std::uint16_t where);
 
 // Another process that opens `path` itself (never an inherited descriptor) and locks a
 // region of it until the peer is destroyed. Code is the result of its lock call.

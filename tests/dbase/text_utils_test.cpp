@@ -23,8 +23,8 @@ TEST(TextUtilsTest, UpperStrChangesOnlyAsciiLetters) {
 }
 
 TEST(TextUtilsTest, AsciizToStrStopsAtTheFirstNul) {
-    const std::uint8_t Price[11] = {'P', 'R', 'I', 'C', 'E', 0, 'X', 0, 0, 0, 0};
-    EXPECT_EQ(AsciizToStr(Price, 11), "PRICE");
+    const std::uint8_t price[11] = {'P', 'R', 'I', 'C', 'E', 0, 'X', 0, 0, 0, 0};
+    EXPECT_EQ(AsciizToStr(price, 11), "PRICE");
     EXPECT_EQ(AsciizToStr("ABCDEFGHIJKLMN", 11), "ABCDEFGHIJK");
     EXPECT_EQ(AsciizToStr("ABC", 0), "");
 }
@@ -68,10 +68,10 @@ TEST(TextUtilsTest, TrimsRemoveOnlyBlanks) {
 TEST(TextUtilsTest, LogicalTexts) {
     EXPECT_EQ(LogicalToStr(true), "T");
     EXPECT_EQ(LogicalToStr(false), "F");
-    for (const char* S : {"T", "t", "Y", "y"})
-        EXPECT_TRUE(StrToLogical(S)) << S;
-    for (const char* S : {"F", "N", "n", "?", " ", "", "TRUE", " T", "T "})
-        EXPECT_FALSE(StrToLogical(S)) << '"' << S << '"';
+    for (const char* s : {"T", "t", "Y", "y"})
+        EXPECT_TRUE(StrToLogical(s)) << s;
+    for (const char* s : {"F", "N", "n", "?", " ", "", "TRUE", " T", "T "})
+        EXPECT_FALSE(StrToLogical(s)) << '"' << s << '"';
 }
 
 TEST(TextUtilsTest, DatesThroughTheTextUtilities) {
@@ -92,7 +92,7 @@ struct TNumCase {
 };
 
 TEST(NumToStrTest, FormatsFixedPointWithWidth) {
-    const TNumCase Cases[] = {
+    const TNumCase cases[] = {
         {3.14159, 6, 2, "  3.14"},
         {12.5, 1, 0, "13"},
         {-7, 5, 2, "-7.00"},
@@ -115,14 +115,14 @@ TEST(NumToStrTest, FormatsFixedPointWithWidth) {
         {1.5, 0, -2, "2"},             // and fewer than none as none
         {123, -4, 0, "123"},
     };
-    for (const TNumCase& C : Cases)
-        EXPECT_EQ(NumToStr(C.R, C.W, C.D), C.Text) << C.R << " " << C.W << " " << C.D;
+    for (const TNumCase& c : cases)
+        EXPECT_EQ(NumToStr(c.R, c.W, c.D), c.Text) << c.R << " " << c.W << " " << c.D;
 }
 
 // The binary value is rounded half up at its 11th significant digit first and at the last
 // decimal place after that; later digit places show as 0.
 TEST(NumToStrTest, RoundsAtElevenSignificantDigitsThenAtTheDecimals) {
-    const TNumCase Cases[] = {
+    const TNumCase cases[] = {
         {2.675, 0, 2, "2.68"}, // 2.67499999999999982...
         {1.005, 0, 2, "1.01"}, // 1.00499999999999989...
         {0.125, 0, 2, "0.13"},
@@ -145,13 +145,13 @@ TEST(NumToStrTest, RoundsAtElevenSignificantDigitsThenAtTheDecimals) {
         {std::numeric_limits<double>::denorm_min(), 0, 11, "0.00000000000"},
         {-std::numeric_limits<double>::denorm_min(), 0, 0, "-0"},
     };
-    for (const TNumCase& C : Cases)
-        EXPECT_EQ(NumToStr(C.R, C.W, C.D), C.Text) << C.R << " " << C.W << " " << C.D;
+    for (const TNumCase& c : cases)
+        EXPECT_EQ(NumToStr(c.R, c.W, c.D), c.Text) << c.R << " " << c.W << " " << c.D;
 }
 
 TEST(NumToStrTest, ShowsEveryWholeDigitOfTheLargestDouble) {
-    const std::string Text = NumToStr(std::numeric_limits<double>::max(), 0, 2);
-    EXPECT_EQ(Text, "17976931349" + std::string(298, '0') + ".00");
+    const std::string text = NumToStr(std::numeric_limits<double>::max(), 0, 2);
+    EXPECT_EQ(text, "17976931349" + std::string(298, '0') + ".00");
     EXPECT_EQ(NumToStr(-1e308, 320, 0), std::string(10, ' ') + "-1" + std::string(308, '0'));
 }
 
@@ -162,64 +162,64 @@ TEST(NumToStrTest, NonFiniteValuesHaveAWord) {
 }
 
 // Independent reference: the exact decimal expansion of the double, rounded on its digits.
-std::string ReferenceNumToStr(double R, int D) {
-    static std::array<char, 1500> Buf;
-    const double X = std::fabs(R);
+std::string ReferenceNumToStr(double r, int d) {
+    static std::array<char, 1500> buf;
+    const double x = std::fabs(r);
     // Enough decimals for the exact value: as many as the binary fraction has places.
-    int Exp = 0;
-    std::frexp(X, &Exp);
-    const auto Mant = std::bit_cast<std::uint64_t>(X) | (std::uint64_t{1} << 52);
-    const int Places = X == 0 ? 0 : std::max(0, 53 - Exp - std::countr_zero(Mant));
-    const auto Res =
-        std::to_chars(Buf.data(), Buf.data() + Buf.size(), X, std::chars_format::fixed, Places + 1);
-    std::string Whole(Buf.data(), std::strchr(Buf.data(), '.'));
-    std::string Digits =
-        Whole + std::string(std::strchr(Buf.data(), '.') + 1, Res.ptr) + std::string(24, '0');
-    const std::size_t PointAt = Whole.size(); // digits before the point
+    int exp = 0;
+    std::frexp(x, &exp);
+    const auto mant = std::bit_cast<std::uint64_t>(x) | (std::uint64_t{1} << 52);
+    const int places = x == 0 ? 0 : std::max(0, 53 - exp - std::countr_zero(mant));
+    const auto res =
+        std::to_chars(buf.data(), buf.data() + buf.size(), x, std::chars_format::fixed, places + 1);
+    std::string whole(buf.data(), std::strchr(buf.data(), '.'));
+    std::string digits =
+        whole + std::string(std::strchr(buf.data(), '.') + 1, res.ptr) + std::string(24, '0');
+    const std::size_t pointAt = whole.size(); // digits before the point
     // Adds one at digit index I and zeroes everything after it; may grow Digits by one in front.
-    std::size_t Point = PointAt;
-    const auto RoundAt = [&](std::size_t Keep) {
-        const bool Up = Keep < Digits.size() && Digits[Keep] >= '5';
-        for (std::size_t I = Keep; I < Digits.size(); ++I)
-            Digits[I] = '0';
-        if (!Up) return;
-        std::size_t I = Keep;
-        while (I > 0) {
-            if (Digits[I - 1] != '9') {
-                ++Digits[I - 1];
+    std::size_t Point = pointAt;
+    const auto roundAt = [&](std::size_t keep) {
+        const bool up = keep < digits.size() && digits[keep] >= '5';
+        for (std::size_t i = keep; i < digits.size(); ++i)
+            digits[i] = '0';
+        if (!up) return;
+        std::size_t i = keep;
+        while (i > 0) {
+            if (digits[i - 1] != '9') {
+                ++digits[i - 1];
                 return;
             }
-            Digits[--I] = '0';
+            digits[--i] = '0';
         }
-        Digits.insert(Digits.begin(), '1');
+        digits.insert(digits.begin(), '1');
         ++Point;
     };
-    const std::size_t First = Digits.find_first_not_of('0');
-    if (First != std::string::npos) RoundAt(First + 11);
-    RoundAt(Point + static_cast<std::size_t>(D));
-    std::string IntPart = Digits.substr(0, Point);
-    IntPart.erase(0, std::min(IntPart.find_first_not_of('0'), IntPart.size() - 1));
-    std::string Out = (R < 0 ? "-" : "") + IntPart;
-    if (D > 0) Out += "." + Digits.substr(Point, static_cast<std::size_t>(D));
-    return Out;
+    const std::size_t first = digits.find_first_not_of('0');
+    if (first != std::string::npos) roundAt(first + 11);
+    roundAt(Point + static_cast<std::size_t>(d));
+    std::string intPart = digits.substr(0, Point);
+    intPart.erase(0, std::min(intPart.find_first_not_of('0'), intPart.size() - 1));
+    std::string out = (r < 0 ? "-" : "") + intPart;
+    if (d > 0) out += "." + digits.substr(Point, static_cast<std::size_t>(d));
+    return out;
 }
 
 TEST(NumToStrTest, AgreesWithTheExactDecimalExpansion) {
-    std::mt19937_64 Rng(20240611);
-    std::uniform_int_distribution<int> Decimals(0, 11);
-    std::uniform_int_distribution<std::int64_t> Cents(-100000000000, 100000000000);
-    std::uniform_real_distribution<double> Exponent(-14, 40);
-    for (int I = 0; I < 10000; ++I) {
-        const int D = Decimals(Rng);
-        double Values[3] = {
-            static_cast<double>(Cents(Rng)) / 100.0, // prices as a table holds them
-            std::pow(10.0, Exponent(Rng)) * (I % 2 ? 1 : -1),
-            std::bit_cast<double>(Rng()),
+    std::mt19937_64 rng(20240611);
+    std::uniform_int_distribution<int> decimals(0, 11);
+    std::uniform_int_distribution<std::int64_t> cents(-100000000000, 100000000000);
+    std::uniform_real_distribution<double> exponent(-14, 40);
+    for (int i = 0; i < 10000; ++i) {
+        const int d = decimals(rng);
+        double values[3] = {
+            static_cast<double>(cents(rng)) / 100.0, // prices as a table holds them
+            std::pow(10.0, exponent(rng)) * (i % 2 ? 1 : -1),
+            std::bit_cast<double>(rng()),
         };
-        for (double R : Values) {
-            if (!std::isfinite(R)) continue;
-            ASSERT_EQ(NumToStr(R, 0, static_cast<std::int16_t>(D)), ReferenceNumToStr(R, D))
-                << std::hexfloat << R << " with " << D << " decimals";
+        for (double r : values) {
+            if (!std::isfinite(r)) continue;
+            ASSERT_EQ(NumToStr(r, 0, static_cast<std::int16_t>(d)), ReferenceNumToStr(r, d))
+                << std::hexfloat << r << " with " << d << " decimals";
         }
     }
 }
@@ -227,22 +227,22 @@ TEST(NumToStrTest, AgreesWithTheExactDecimalExpansion) {
 // Values whose last decimal place lies near a half of a unit, below 10^11 units: where the
 // two roundings are closest to giving another last digit.
 TEST(NumToStrTest, AgreesWithTheExactDecimalExpansionNearHalves) {
-    std::mt19937_64 Rng(7);
-    std::uniform_int_distribution<int> Decimals(0, 11);
-    std::uniform_int_distribution<int> Offset(-2000, 2000);
-    for (int I = 0; I < 20000; ++I) {
-        const int D = Decimals(Rng);
-        const int Whole = std::uniform_int_distribution<int>(0, 11)(Rng);
-        const double Units =
-            std::floor(std::ldexp(static_cast<double>(Rng() >> 11), -53) * std::pow(10.0, Whole));
-        const double T = Units + 0.5 + Offset(Rng) * 1e-5;
-        const double R = (I % 2 ? 1 : -1) * T / std::pow(10.0, D);
+    std::mt19937_64 rng(7);
+    std::uniform_int_distribution<int> decimals(0, 11);
+    std::uniform_int_distribution<int> offset(-2000, 2000);
+    for (int i = 0; i < 20000; ++i) {
+        const int d = decimals(rng);
+        const int whole = std::uniform_int_distribution<int>(0, 11)(rng);
+        const double units =
+            std::floor(std::ldexp(static_cast<double>(rng() >> 11), -53) * std::pow(10.0, whole));
+        const double t = units + 0.5 + offset(rng) * 1e-5;
+        const double r = (i % 2 ? 1 : -1) * t / std::pow(10.0, d);
         // Also as a converter computes a price: cost times markup plus cost.
-        const double Cost = static_cast<double>(Rng() % 1000000) / 100.0;
-        const double Markup = static_cast<double>(Rng() % 1000) / 100.0;
-        for (double V : {R, Cost * Markup + Cost}) {
-            ASSERT_EQ(NumToStr(V, 0, static_cast<std::int16_t>(D)), ReferenceNumToStr(V, D))
-                << std::hexfloat << V << " with " << D << " decimals";
+        const double cost = static_cast<double>(rng() % 1000000) / 100.0;
+        const double markup = static_cast<double>(rng() % 1000) / 100.0;
+        for (double v : {r, cost * markup + cost}) {
+            ASSERT_EQ(NumToStr(v, 0, static_cast<std::int16_t>(d)), ReferenceNumToStr(v, d))
+                << std::hexfloat << v << " with " << d << " decimals";
         }
     }
 }
@@ -252,7 +252,7 @@ TEST(StrToRealTest, ReadsOneWholeNumber) {
         const char* Text;
         double Value;
     };
-    const Case Cases[] = {
+    const Case cases[] = {
         {"  -12.5E2", -1250},
         {"   12.50", 12.5},
         {"12.50 ", 0},
@@ -283,28 +283,28 @@ TEST(StrToRealTest, ReadsOneWholeNumber) {
         {"0e999999999999", 0},
         {"1.7976931348623157e308", std::numeric_limits<double>::max()},
     };
-    for (const Case& C : Cases)
-        EXPECT_EQ(StrToReal(C.Text), C.Value) << '"' << C.Text << '"';
+    for (const Case& c : cases)
+        EXPECT_EQ(StrToReal(c.Text), c.Value) << '"' << c.Text << '"';
 }
 
 // Field texts of every digit count up to 20, with and without a point, blanks and a sign:
 // the nearest double, as the standard parser reads them.
 TEST(StrToRealTest, DecimalTextsReadAsTheStandardParserReadsThem) {
-    std::mt19937_64 Rng(5);
-    for (int I = 0; I < 200000; ++I) {
-        const int Digits = 1 + static_cast<int>(Rng() % 20);
-        std::string Number;
-        for (int D = 0; D < Digits; ++D)
-            Number += static_cast<char>('0' + Rng() % 10);
-        if (Rng() % 4 != 0) Number.insert(Rng() % (Number.size() + 1), ".");
-        const bool Negative = Rng() % 3 == 0;
-        const std::string Text = std::string(Rng() % 6, ' ') + (Negative ? "-" : "") + Number;
-        double Expected = 0;
-        std::from_chars(Number.data(), Number.data() + Number.size(), Expected);
-        if (Negative) Expected = -Expected;
-        ASSERT_EQ(std::bit_cast<std::uint64_t>(StrToReal(Text)),
-                  std::bit_cast<std::uint64_t>(Expected))
-            << '"' << Text << '"';
+    std::mt19937_64 rng(5);
+    for (int i = 0; i < 200000; ++i) {
+        const int digits = 1 + static_cast<int>(rng() % 20);
+        std::string number;
+        for (int d = 0; d < digits; ++d)
+            number += static_cast<char>('0' + rng() % 10);
+        if (rng() % 4 != 0) number.insert(rng() % (number.size() + 1), ".");
+        const bool negative = rng() % 3 == 0;
+        const std::string text = std::string(rng() % 6, ' ') + (negative ? "-" : "") + number;
+        double expected = 0;
+        std::from_chars(number.data(), number.data() + number.size(), expected);
+        if (negative) expected = -expected;
+        ASSERT_EQ(std::bit_cast<std::uint64_t>(StrToReal(text)),
+                  std::bit_cast<std::uint64_t>(expected))
+            << '"' << text << '"';
     }
 }
 
@@ -327,7 +327,7 @@ TEST(StrToLongTest, ReadsSixteenBitsOfAThirtyTwoBitNumber) {
         const char* Text;
         std::int32_t Value;
     };
-    const Case Cases[] = {
+    const Case cases[] = {
         {"   512", 512},
         {"512 ", 0},
         {"$1F", 31},
@@ -355,19 +355,19 @@ TEST(StrToLongTest, ReadsSixteenBitsOfAThirtyTwoBitNumber) {
         {"1.0", 0},
         {"\t5", 0},
     };
-    for (const Case& C : Cases)
-        EXPECT_EQ(StrToLong(C.Text), C.Value) << '"' << C.Text << '"';
+    for (const Case& c : cases)
+        EXPECT_EQ(StrToLong(c.Text), c.Value) << '"' << c.Text << '"';
 }
 
 TEST(StrToLongTest, ReadLongTellsZeroFromNoNumber) {
-    std::int32_t Value = 7;
-    EXPECT_TRUE(ReadLong(" 0", Value));
-    EXPECT_EQ(Value, 0);
-    EXPECT_FALSE(ReadLong("x", Value));
-    EXPECT_EQ(Value, 0);
-    EXPECT_FALSE(ReadLong("2147483648", Value));
-    EXPECT_TRUE(ReadLong("65536", Value));
-    EXPECT_EQ(Value, 0);
+    std::int32_t value = 7;
+    EXPECT_TRUE(ReadLong(" 0", value));
+    EXPECT_EQ(value, 0);
+    EXPECT_FALSE(ReadLong("x", value));
+    EXPECT_EQ(value, 0);
+    EXPECT_FALSE(ReadLong("2147483648", value));
+    EXPECT_TRUE(ReadLong("65536", value));
+    EXPECT_EQ(value, 0);
 }
 
 } // namespace

@@ -38,8 +38,8 @@ class HelpWindowTest : public ::testing::Test {
   protected:
     static constexpr int X0 = 9;
     static constexpr int Y0 = 2;
-    static constexpr int TextX = X0 + 2;
-    static constexpr int TextY = Y0 + 1;
+    static constexpr int kTextX = X0 + 2;
+    static constexpr int kTextY = Y0 + 1;
 
     std::uint16_t Run(THelpWindow& w) { return DeskTop->ExecView(&w); }
 
@@ -51,19 +51,19 @@ TEST_F(HelpWindowTest, ShowsTheTopicOfTheContextInTheHelpColours) {
     THelpWindow w(File(), 0);
     Drv.Then([&] {
         EXPECT_EQ(Drv.Text(X0, Y0, 34), "╔═[■]═══════════════════════ Help ");
-        EXPECT_EQ(Drv.Text(TextX, TextY, 43), "Start page. See the details or a long page.");
-        EXPECT_EQ(Drv.Text(TextX, TextY + 2, 11), " Fixed text");
+        EXPECT_EQ(Drv.Text(kTextX, kTextY, 43), "Start page. See the details or a long page.");
+        EXPECT_EQ(Drv.Text(kTextX, kTextY + 2, 11), " Fixed text");
         EXPECT_EQ(Drv.Attr(X0, Y0), 0x3F);            // active frame
-        EXPECT_EQ(Drv.Attr(TextX, TextY), 0x30);      // text
-        EXPECT_EQ(Drv.Attr(TextX - 1, TextY), 0x30);  // the margin
-        EXPECT_EQ(Drv.Attr(TextX + 16, TextY), 0x1E); // the chosen reference
-        EXPECT_EQ(Drv.Attr(TextX + 31, TextY), 0x3E); // another reference
-        EXPECT_EQ(Drv.Text(X0 + THelpWindow::kWidth - 1, TextY, 1), "▲");
+        EXPECT_EQ(Drv.Attr(kTextX, kTextY), 0x30);      // text
+        EXPECT_EQ(Drv.Attr(kTextX - 1, kTextY), 0x30);  // the margin
+        EXPECT_EQ(Drv.Attr(kTextX + 16, kTextY), 0x1E); // the chosen reference
+        EXPECT_EQ(Drv.Attr(kTextX + 31, kTextY), 0x3E); // another reference
+        EXPECT_EQ(Drv.Text(X0 + THelpWindow::kWidth - 1, kTextY, 1), "▲");
     });
     Drv.Key(kbTab);
     Drv.Then([&] {
-        EXPECT_EQ(Drv.Attr(TextX + 16, TextY), 0x3E);
-        EXPECT_EQ(Drv.Attr(TextX + 31, TextY), 0x1E);
+        EXPECT_EQ(Drv.Attr(kTextX + 16, kTextY), 0x3E);
+        EXPECT_EQ(Drv.Attr(kTextX + 31, kTextY), 0x1E);
     });
     Drv.Key(kbEsc);
     EXPECT_EQ(Run(w), cmCancel);
@@ -75,7 +75,7 @@ TEST_F(HelpWindowTest, FollowsReferencesWithKeysAndMouseAndGoesBack) {
     Drv.Key(kbEnter);
     Drv.Then([&] {
         EXPECT_EQ(v.Topic().Name, "details");
-        EXPECT_EQ(Drv.Text(TextX, TextY, 37), "Details here. Back to the start.     ");
+        EXPECT_EQ(Drv.Text(kTextX, kTextY, 37), "Details here. Back to the start.     ");
     });
     Drv.Key(kbBack);
     Drv.Then([&] {
@@ -84,9 +84,9 @@ TEST_F(HelpWindowTest, FollowsReferencesWithKeysAndMouseAndGoesBack) {
     });
     Drv.Key(kbShiftTab); // wraps round to the last reference
     Drv.Then([&] { EXPECT_EQ(v.Selected(), 1); });
-    Drv.Click(TextX + 20, TextY); // "the details"
+    Drv.Click(kTextX + 20, kTextY); // "the details"
     Drv.Then([&] { EXPECT_EQ(v.Topic().Name, "details"); });
-    Drv.Click(TextX + 1, TextY); // plain text: nothing
+    Drv.Click(kTextX + 1, kTextY); // plain text: nothing
     Drv.Then([&] { EXPECT_EQ(v.Topic().Name, "details"); });
     Drv.Keys({kbAltF1, kbBack}); // back once; a second time there is nothing before
     Drv.Then([&] { EXPECT_EQ(v.Topic().Name, "start"); });
@@ -102,21 +102,21 @@ TEST_F(HelpWindowTest, ScrollsWithKeysAndTheScrollBar) {
     Drv.Then([&] {
         EXPECT_EQ(v.Selected(), 0);
         EXPECT_EQ(v.Delta().Y, 0);
-        EXPECT_EQ(Drv.Text(TextX, TextY, 7), " line 0");
+        EXPECT_EQ(Drv.Text(kTextX, kTextY, 7), " line 0");
     });
     Drv.Key(kbPgDn);
     Drv.Then([&] {
         EXPECT_EQ(v.Delta().Y, 17);
-        EXPECT_EQ(Drv.Text(TextX, TextY, 8), " line 17");
+        EXPECT_EQ(Drv.Text(kTextX, kTextY, 8), " line 17");
     });
     Drv.Key(kbCtrlPgDn);
     Drv.Then([&] {
         EXPECT_EQ(v.Delta().Y, 41 - 18);
-        EXPECT_EQ(Drv.Text(TextX, TextY + 16, 8), " line 39");
-        EXPECT_EQ(Drv.Text(TextX, TextY + 17, 18), "Back to the start.");
-        EXPECT_EQ(Drv.Text(bar, TextY + 16, 1), "■");
+        EXPECT_EQ(Drv.Text(kTextX, kTextY + 16, 8), " line 39");
+        EXPECT_EQ(Drv.Text(kTextX, kTextY + 17, 18), "Back to the start.");
+        EXPECT_EQ(Drv.Text(bar, kTextY + 16, 1), "■");
     });
-    Drv.Click(bar, TextY); // the up arrow
+    Drv.Click(bar, kTextY); // the up arrow
     Drv.Then([&] { EXPECT_EQ(v.Delta().Y, 22); });
     Drv.Keys({kbCtrlPgUp, kbUp});
     Drv.Then([&] { EXPECT_EQ(v.Delta().Y, 0); });
@@ -129,7 +129,7 @@ TEST_F(HelpWindowTest, ScrollsWithKeysAndTheScrollBar) {
 
 TEST_F(HelpWindowTest, ClosesAsCancelAndShowsNoHelpForAnUnknownContext) {
     THelpWindow w(File(), 999);
-    Drv.Then([&] { EXPECT_EQ(Drv.Text(TextX, TextY, 35), "No help is available for this item."); });
+    Drv.Then([&] { EXPECT_EQ(Drv.Text(kTextX, kTextY, 35), "No help is available for this item."); });
     Drv.Click(X0 + 3, Y0); // the close icon
     EXPECT_EQ(Run(w), cmCancel);
 }

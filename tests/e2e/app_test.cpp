@@ -50,21 +50,21 @@ class App : public ::testing::Test {
     // Past the Info dialog, which opens by itself, to the file dialog of Merkato tables.
     static void OpenMerkatoFileDialog(TPtyProgram& p) {
         ASSERT_TRUE(p.WaitForText("Merkato Extracter v2.20"));
-        p.Send(keys::Esc);
+        p.Send(keys::kEsc);
         ASSERT_TRUE(p.WaitForNoText("Merkato Extracter v2.20"));
         p.Send(keys::Alt('e'));
         ASSERT_TRUE(p.WaitForText("Merkato Database"));
-        p.Send(keys::Enter);
+        p.Send(keys::kEnter);
         ASSERT_TRUE(p.WaitForText("Select Merkato-Database to Extract"));
     }
     // Chooses DBF001.DBF in the file list and confirms the extraction dialog.
     static void Extract(TPtyProgram& p) {
         ASSERT_TRUE(p.WaitForText("DBF001.DBF")) << p.Screen();
-        p.Send(keys::Tab); // into the list, whose focused entry goes into the name line
+        p.Send(keys::kTab); // into the list, whose focused entry goes into the name line
         ASSERT_TRUE(p.WaitForSync());
-        p.Send(keys::Enter);
+        p.Send(keys::kEnter);
         ASSERT_TRUE(p.WaitForText("Merkato-Database Extracter")) << p.Screen();
-        p.Send(keys::Enter);
+        p.Send(keys::kEnter);
     }
 
     // Short, so that the created file's path fits on its row of the dialog.
@@ -96,7 +96,7 @@ TEST_F(App, ExtractsAChosenTableAndEndsWithAltX) {
     const std::string cvt = ReadFile(Dir / "DBF001.CVT");
     EXPECT_EQ(cvt.rfind("@TAX=15.00\r\n@NO_WARRANTY\r\n@VALUTA=DM \r\n@SHOPTYPE=MEMO\r\n", 0), 0u)
         << cvt.substr(0, 200);
-    p->Send(keys::Enter); // OK once more closes the dialog
+    p->Send(keys::kEnter); // OK once more closes the dialog
     ASSERT_TRUE(p->WaitForNoText("Merkato-Database Extracter"));
     p->Send(keys::Alt('x'));
     EXPECT_EQ(p->WaitForExit(), 0);
@@ -111,18 +111,18 @@ TEST_F(App, ProgressReachesTheTerminalDuringTheConversion) {
     auto p = Start();
     OpenMerkatoFileDialog(*p);
     ASSERT_TRUE(p->WaitForText("DBF001.DBF")) << p->Screen();
-    p->Send(keys::Tab);
+    p->Send(keys::kTab);
     ASSERT_TRUE(p->WaitForSync());
-    p->Send(keys::Enter);
+    p->Send(keys::kEnter);
     ASSERT_TRUE(p->WaitForText("Merkato-Database Extracter"));
     ASSERT_TRUE(p->WaitForSync());
     const std::size_t before = p->Output().size();
-    p->Send(keys::Enter);
+    p->Send(keys::kEnter);
     ASSERT_TRUE(p->WaitForOutput("Extraction started:", before));
     const std::size_t started = p->Output().find("Extraction started:", before);
     ASSERT_TRUE(p->WaitForText("Ok, finished !!!  Press a key.....", 60000));
     EXPECT_LT(started, p->Output().find("Ok, finished", before));
-    p->Send(keys::Enter);
+    p->Send(keys::kEnter);
     ASSERT_TRUE(p->WaitForNoText("Merkato-Database Extracter"));
     p->Send(keys::Alt('x'));
     EXPECT_EQ(p->WaitForExit(), 0);
@@ -148,13 +148,13 @@ TEST_F(App, RecordCounterCountsWhileALargeTableConverts) {
     auto p = Start();
     OpenMerkatoFileDialog(*p);
     ASSERT_TRUE(p->WaitForText("DBF001.DBF")) << p->Screen();
-    p->Send(keys::Tab);
+    p->Send(keys::kTab);
     ASSERT_TRUE(p->WaitForSync());
-    p->Send(keys::Enter);
+    p->Send(keys::kEnter);
     ASSERT_TRUE(p->WaitForText("Merkato-Database Extracter"));
     ASSERT_TRUE(p->WaitForSync());
     const std::size_t before = p->Output().size();
-    p->Send(keys::Enter);
+    p->Send(keys::kEnter);
     ASSERT_TRUE(p->WaitForText("Extraction started:  Record", 20000));
 
     const std::regex counter(R"(Extraction started:  Record (\d+) *)");
@@ -183,7 +183,7 @@ TEST_F(App, RecordCounterCountsWhileALargeTableConverts) {
     EXPECT_LT(zero, p->Output().find("Created File", before));
 
     ASSERT_TRUE(p->WaitForText("Ok, finished !!!  Press a key....."));
-    p->Send(keys::Enter);
+    p->Send(keys::kEnter);
     ASSERT_TRUE(p->WaitForNoText("Merkato-Database Extracter"));
     p->Send(keys::Alt('x'));
     EXPECT_EQ(p->WaitForExit(), 0);
@@ -200,11 +200,11 @@ TEST_F(App, AltWithSpaceOrPunctuationIsNoEsc) {
         ASSERT_TRUE(p->WaitForSync());
         EXPECT_TRUE(p->WaitForText("Merkato Extracter v2.20", 0)) << "after Alt-" << alt[1];
     }
-    p->Send(keys::Esc);
+    p->Send(keys::kEsc);
     ASSERT_TRUE(p->WaitForNoText("Merkato Extracter v2.20"));
     p->Send("\x1b ");
     ASSERT_TRUE(p->WaitForText("Info")) << p->Screen();
-    p->Send(keys::Esc);
+    p->Send(keys::kEsc);
     ASSERT_TRUE(p->WaitForNoText("Info"));
     p->Send(keys::Alt('x'));
     EXPECT_EQ(p->WaitForExit(), 0);
@@ -219,7 +219,7 @@ TEST_F(App, WithoutAnAlternateScreenTheEndLeavesAClearScreen) {
         o.Term = term;
         auto p = Start(o);
         ASSERT_TRUE(p->WaitForText("Merkato Extracter v2.20"));
-        p->Send(keys::Esc);
+        p->Send(keys::kEsc);
         ASSERT_TRUE(p->WaitForNoText("Merkato Extracter v2.20"));
         p->Send(keys::Alt('x'));
         ASSERT_EQ(p->WaitForExit(), 0);
@@ -266,7 +266,7 @@ TEST_F(App, TooSmallTerminalShowsANoticeUntilLargeEnough) {
     ASSERT_TRUE(p->WaitForText("Alt-X Exit")) << p->Screen();
     EXPECT_TRUE(p->WaitForText("Merkato Extracter v2.20", 0));
     EXPECT_EQ(p->Text(0, 0, 15), "  ≡  Extracter ");
-    p->Send(keys::Esc);
+    p->Send(keys::kEsc);
     ASSERT_TRUE(p->WaitForNoText("Merkato Extracter v2.20"));
     p->Send(keys::Alt('x'));
     EXPECT_EQ(p->WaitForExit(), 0);
@@ -280,7 +280,7 @@ TEST_F(App, ContextHelpWithAndWithoutTheHelpFile) {
     ASSERT_TRUE(p->WaitForText("THE INFO DIALOG")) << p->Screen();
     p->Send(keys::F1); // no second window: one Esc is back in the Info dialog
     ASSERT_TRUE(p->WaitForSync());
-    p->Send(keys::Esc);
+    p->Send(keys::kEsc);
     ASSERT_TRUE(p->WaitForNoText("THE INFO DIALOG"));
     ASSERT_TRUE(p->WaitForSync());
     EXPECT_TRUE(p->WaitForText("Merkato Extracter v2.20", 0));
@@ -288,9 +288,9 @@ TEST_F(App, ContextHelpWithAndWithoutTheHelpFile) {
     fs::remove(Dir / "EXTRACT.HLP");
     p->Send(keys::F1);
     ASSERT_TRUE(p->WaitForText("Could not open help file.")) << p->Screen();
-    p->Send(keys::Enter);
+    p->Send(keys::kEnter);
     ASSERT_TRUE(p->WaitForNoText("Could not open help file."));
-    p->Send(keys::Esc);
+    p->Send(keys::kEsc);
     ASSERT_TRUE(p->WaitForNoText("Merkato Extracter v2.20"));
     p->Send(keys::Alt('x'));
     EXPECT_EQ(p->WaitForExit(), 0);
@@ -311,9 +311,9 @@ TEST_F(App, AnInstalledProgramFindsItsHelpFileFromAnyDirectory) {
     ASSERT_TRUE(p.WaitForText("Merkato Extracter v2.20"));
     p.Send(keys::F1);
     ASSERT_TRUE(p.WaitForText("THE INFO DIALOG")) << p.Screen();
-    p.Send(keys::Esc);
+    p.Send(keys::kEsc);
     ASSERT_TRUE(p.WaitForNoText("THE INFO DIALOG"));
-    p.Send(keys::Esc);
+    p.Send(keys::kEsc);
     ASSERT_TRUE(p.WaitForNoText("Merkato Extracter v2.20"));
     p.Send(keys::Alt('x'));
     EXPECT_EQ(p.WaitForExit(), 0);

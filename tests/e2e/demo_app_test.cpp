@@ -82,11 +82,11 @@ TEST_F(DemoAppTest, KeyboardFromStartToAltX) {
     Keys(p, "d");
     ASSERT_TRUE(p.WaitForText("Name and Fruit"));
     Keys(p, "Kim");
-    Keys(p, keys::Tab);
-    Keys(p, keys::Down);
-    Keys(p, keys::Enter);
+    Keys(p, keys::kTab);
+    Keys(p, keys::kDown);
+    Keys(p, keys::kEnter);
     ASSERT_TRUE(p.WaitForText("Name: Kim, fruit: Banana")) << p.Screen();
-    Keys(p, keys::Enter);
+    Keys(p, keys::kEnter);
     EXPECT_TRUE(p.WaitForNoText("Name: Kim"));
 
     // The file dialog: into a directory, then a name typed without its extension.
@@ -96,28 +96,28 @@ TEST_F(DemoAppTest, KeyboardFromStartToAltX) {
     EXPECT_TRUE(p.WaitForText("DBF002.DBF"));
     EXPECT_EQ(Find(p, "notes.txt").first, -1);
     Keys(p, "shop");
-    Keys(p, keys::Enter);
+    Keys(p, keys::kEnter);
     ASSERT_TRUE(p.WaitForText("dbf010.dbf")) << p.Screen();
     Keys(p, "dbf010");
-    Keys(p, keys::Enter);
+    Keys(p, keys::kEnter);
     ASSERT_TRUE(p.WaitForText("Chosen: " + D("shop/dbf010.dbf"))) << p.Screen();
-    Keys(p, keys::Enter);
+    Keys(p, keys::kEnter);
 
     // Again: the name taken is in the history list.
     Keys(p, keys::Alt('f'));
     Keys(p, "o");
-    Keys(p, keys::Down);
+    Keys(p, keys::kDown);
     const auto [hx, hy] = Find(p, " dbf010 ");
     ASSERT_GE(hx, 0) << p.Screen();
-    Keys(p, keys::Enter);
+    Keys(p, keys::kEnter);
     // F1 in the file dialog shows the topic of its help context.
     Keys(p, keys::F1);
     ASSERT_TRUE(p.WaitForText("MERKATO DATABASE")) << p.Screen();
-    Keys(p, keys::Esc);
+    Keys(p, keys::kEsc);
     EXPECT_TRUE(p.WaitForNoText("MERKATO DATABASE"));
-    Keys(p, keys::Enter);
+    Keys(p, keys::kEnter);
     ASSERT_TRUE(p.WaitForText("Chosen: " + D("dbf010.DBF"))) << p.Screen();
-    Keys(p, keys::Enter);
+    Keys(p, keys::kEnter);
 
     // The help window: Tab chooses a reference, Enter follows it, Backspace goes back.
     Keys(p, keys::F1);
@@ -126,17 +126,17 @@ TEST_F(DemoAppTest, KeyboardFromStartToAltX) {
     ASSERT_GE(rx, 0);
     EXPECT_EQ(p.Cell(rx, ry).Bg, 1); // the chosen reference
     EXPECT_EQ(p.Cell(rx, ry).ShownFg(), 14);
-    Keys(p, keys::Tab);
+    Keys(p, keys::kTab);
     EXPECT_EQ(p.Cell(rx, ry).Bg, 3); // a reference not chosen
     EXPECT_EQ(p.Cell(rx, ry).ShownFg(), 14);
-    Keys(p, keys::ShiftTab);
-    Keys(p, keys::Enter);
+    Keys(p, keys::kShiftTab);
+    Keys(p, keys::kEnter);
     ASSERT_TRUE(p.WaitForText("MERKATO DATABASE"));
     Keys(p, "\x7f"); // Backspace
     ASSERT_TRUE(p.WaitForText("MERKATO EXTRACTER"));
-    Keys(p, keys::PgDn);
+    Keys(p, keys::kPgDn);
     EXPECT_EQ(Find(p, "MERKATO EXTRACTER").first, -1);
-    Keys(p, keys::Esc);
+    Keys(p, keys::kEsc);
     EXPECT_TRUE(p.WaitForNoText("Help ═"));
 
     // A message box: its hot letter answers.
@@ -146,7 +146,7 @@ TEST_F(DemoAppTest, KeyboardFromStartToAltX) {
     EXPECT_TRUE(p.WaitForText(" Confirm "));
     Keys(p, "y");
     ASSERT_TRUE(p.WaitForText("Answer: yes")) << p.Screen();
-    Keys(p, keys::Esc);
+    Keys(p, keys::kEsc);
 
     p.Send(keys::Alt('x'));
     EXPECT_EQ(p.WaitForExit(), 0);
@@ -225,7 +225,7 @@ TEST_F(DemoAppTest, HelpFileThatIsMissingIsReported) {
     Keys(p, keys::F1);
     ASSERT_TRUE(p.WaitForText("Could not open help file.")) << p.Screen();
     EXPECT_TRUE(p.WaitForText(" Error "));
-    Keys(p, keys::Enter);
+    Keys(p, keys::kEnter);
     EXPECT_TRUE(p.WaitForNoText("Could not open help file."));
     p.Send(keys::Alt('x'));
     EXPECT_EQ(p.WaitForExit(), 0);

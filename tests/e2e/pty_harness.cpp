@@ -58,8 +58,8 @@ int ColorOf(const VTermColor& c, bool foreground) {
 } // namespace
 
 std::string TOutputFilter::Feed(std::string_view data) {
-    std::string in = Held + std::string(data);
-    Held.clear();
+    std::string in = Held_ + std::string(data);
+    Held_.clear();
     std::string out;
     std::size_t i = 0;
     while (i < in.size()) {
@@ -71,7 +71,7 @@ std::string TOutputFilter::Feed(std::string_view data) {
         out.append(in, i, esc - i);
         i = esc;
         if (i + 1 >= in.size()) {
-            Held = in.substr(i);
+            Held_ = in.substr(i);
             break;
         }
         if (in[i + 1] == ']') { // OSC, ended by BEL or ESC backslash
@@ -80,7 +80,7 @@ std::string TOutputFilter::Feed(std::string_view data) {
             std::size_t end = std::min(bel == std::string::npos ? bel : bel + 1,
                                        st == std::string::npos ? st : st + 2);
             if (end == std::string::npos) {
-                Held = in.substr(i);
+                Held_ = in.substr(i);
                 break;
             }
             std::string_view osc(in.data() + i, end - i);
@@ -101,17 +101,17 @@ std::string TOutputFilter::Feed(std::string_view data) {
             while (j < in.size() && ((in[j] >= '0' && in[j] <= '9') || in[j] == ';'))
                 ++j;
             if (j >= in.size()) {
-                Held = in.substr(i);
+                Held_ = in.substr(i);
                 break;
             }
             if (in[j] == 'h' || in[j] == 'l') {
                 const std::string_view mode(in.data() + i + 3, j - i - 3);
-                if (mode == "25") CursorOn = in[j] == 'h';
+                if (mode == "25") CursorOn_ = in[j] == 'h';
                 if (mode == "1049" && in[j] == 'l') {
                     // libvterm gives the cursor back the visibility it had when ESC 7 saved
                     // it; a terminal keeps what ?25 said last.
                     out.append(in, i, j + 1 - i);
-                    out += CursorOn ? "\x1b[?25h" : "\x1b[?25l";
+                    out += CursorOn_ ? "\x1b[?25h" : "\x1b[?25l";
                     i = j + 1;
                     continue;
                 }
@@ -137,7 +137,7 @@ std::string TOutputFilter::Feed(std::string_view data) {
                    static_cast<unsigned char>(in[j]) <= 0x3F)
                 ++j;
             if (j >= in.size()) {
-                Held = in.substr(i);
+                Held_ = in.substr(i);
                 break;
             }
         }

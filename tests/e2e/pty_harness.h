@@ -38,21 +38,21 @@ struct TPtyCell {
 
 // Byte strings of keys as an xterm sends them.
 namespace keys {
-inline constexpr std::string_view Esc = "\x1b";
-inline constexpr std::string_view Enter = "\r";
-inline constexpr std::string_view Tab = "\t";
-inline constexpr std::string_view ShiftTab = "\x1b[Z";
-inline constexpr std::string_view Up = "\x1b[A";
-inline constexpr std::string_view Down = "\x1b[B";
-inline constexpr std::string_view Right = "\x1b[C";
-inline constexpr std::string_view Left = "\x1b[D";
-inline constexpr std::string_view Home = "\x1b[H";
-inline constexpr std::string_view End = "\x1b[F";
-inline constexpr std::string_view PgUp = "\x1b[5~";
-inline constexpr std::string_view PgDn = "\x1b[6~";
+inline constexpr std::string_view kEsc = "\x1b";
+inline constexpr std::string_view kEnter = "\r";
+inline constexpr std::string_view kTab = "\t";
+inline constexpr std::string_view kShiftTab = "\x1b[Z";
+inline constexpr std::string_view kUp = "\x1b[A";
+inline constexpr std::string_view kDown = "\x1b[B";
+inline constexpr std::string_view kRight = "\x1b[C";
+inline constexpr std::string_view kLeft = "\x1b[D";
+inline constexpr std::string_view kHome = "\x1b[H";
+inline constexpr std::string_view kEnd = "\x1b[F";
+inline constexpr std::string_view kPgUp = "\x1b[5~";
+inline constexpr std::string_view kPgDn = "\x1b[6~";
 inline constexpr std::string_view F1 = "\x1bOP";
-inline constexpr std::string_view F10 = "\x1b[21~";
-inline constexpr std::string_view AltF3 = "\x1b[1;3R";
+inline constexpr std::string_view kF10 = "\x1b[21~";
+inline constexpr std::string_view kAltF3 = "\x1b[1;3R";
 // Alt with a letter: Esc, then the letter.
 std::string Alt(char letter);
 } // namespace keys
@@ -68,8 +68,8 @@ class TOutputFilter {
     bool SawMark = false;
 
   private:
-    std::string Held;
-    bool CursorOn = true; // as the last ?25 set it
+    std::string Held_;
+    bool CursorOn_ = true; // as the last ?25 set it
 };
 
 class TPtyProgram {

@@ -88,15 +88,15 @@ TEST(PtyProbe, EchoesKeys) {
         const char* Code;
     };
     const Case cases[] = {
-        {std::string(keys::Enter), "1C0D"},
-        {std::string(keys::Tab), "0F09"},
-        {std::string(keys::ShiftTab), "0F00"},
+        {std::string(keys::kEnter), "1C0D"},
+        {std::string(keys::kTab), "0F09"},
+        {std::string(keys::kShiftTab), "0F00"},
         {std::string(keys::F1), "3B00"},
-        {std::string(keys::F10), "4400"},
-        {std::string(keys::AltF3), "6A00"},
-        {std::string(keys::Up), "4800"},
-        {std::string(keys::PgDn), "5100"},
-        {std::string(keys::Esc), "011B"},
+        {std::string(keys::kF10), "4400"},
+        {std::string(keys::kAltF3), "6A00"},
+        {std::string(keys::kUp), "4800"},
+        {std::string(keys::kPgDn), "5100"},
+        {std::string(keys::kEsc), "011B"},
         {"a", "1E61"},
         {keys::Alt('q'), "1000"},
         {"\xC3\xA4", "0084"},

@@ -23,69 +23,69 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::uint32_t SampleRecords = 36;
-const char* const SampleFiles[] = {"DBF001.DBF", "DBF001.DBT", "DBF002.DBF", "DBF002.DBT",
+constexpr std::uint32_t kSampleRecords = 36;
+const char* const kSampleFiles[] = {"DBF001.DBF", "DBF001.DBT", "DBF002.DBF", "DBF002.DBT",
                                    "ORVALO.DBF"};
 
 using test::ReadFile;
 using test::TTempDir;
 
 // The three tables as gen-samples writes them.
-void WriteSamples(const TTempDir& Dir, std::uint32_t Records, std::uint64_t Seed) {
-    ASSERT_TRUE(WriteMerkatoTable(Dir / "DBF001", Dbase3Style(), Records, Seed));
-    ASSERT_TRUE(WriteMerkatoTable(Dir / "DBF002", Dbase4Style(), Records, Seed));
-    ASSERT_TRUE(WriteOrvaloTable(Dir / "ORVALO", Records, Seed));
+void WriteSamples(const TTempDir& dir, std::uint32_t records, std::uint64_t seed) {
+    ASSERT_TRUE(WriteMerkatoTable(dir / "DBF001", Dbase3Style(), records, seed));
+    ASSERT_TRUE(WriteMerkatoTable(dir / "DBF002", Dbase4Style(), records, seed));
+    ASSERT_TRUE(WriteOrvaloTable(dir / "ORVALO", records, seed));
 }
 
 TEST(ShopTables, CommittedSamplesAreTheGeneratorsOutput) {
-    TTempDir Dir;
-    WriteSamples(Dir, SampleRecords, 1);
-    for (const char* Name : SampleFiles) {
-        const std::string Made = ReadFile(Dir / Name);
-        ASSERT_FALSE(Made.empty()) << Name;
-        EXPECT_TRUE(Made == ReadFile(std::string(MERK_SAMPLES) + "/" + Name))
-            << Name << " differs from the generator's output: rerun gen-samples samples";
+    TTempDir dir;
+    WriteSamples(dir, kSampleRecords, 1);
+    for (const char* name : kSampleFiles) {
+        const std::string made = ReadFile(dir / name);
+        ASSERT_FALSE(made.empty()) << name;
+        EXPECT_TRUE(made == ReadFile(std::string(MERK_SAMPLES) + "/" + name))
+            << name << " differs from the generator's output: rerun gen-samples samples";
     }
 }
 
 TEST(ShopTables, SameSeedSameFilesOtherSeedOtherRecords) {
-    TTempDir A, B, C;
-    WriteSamples(A, 30, 7);
-    WriteSamples(B, 30, 7);
-    WriteSamples(C, 30, 8);
-    for (const char* Name : SampleFiles) {
-        EXPECT_TRUE(ReadFile(A / Name) == ReadFile(B / Name)) << Name;
-        EXPECT_FALSE(ReadFile(A / Name) == ReadFile(C / Name)) << Name;
+    TTempDir a, b, c;
+    WriteSamples(a, 30, 7);
+    WriteSamples(b, 30, 7);
+    WriteSamples(c, 30, 8);
+    for (const char* name : kSampleFiles) {
+        EXPECT_TRUE(ReadFile(a / name) == ReadFile(b / name)) << name;
+        EXPECT_FALSE(ReadFile(a / name) == ReadFile(c / name)) << name;
     }
 }
 
 // The text a field holds in the record: values of "C", "D" and "L" fields left-aligned,
 // the others right-aligned, blank-filled.
-std::string Stored(const TGenField& F, const std::string& Value) {
-    const std::string Fill(F.Length - Value.size(), ' ');
-    return F.Type == 'C' || F.Type == 'D' || F.Type == 'L' ? Value + Fill : Fill + Value;
+std::string Stored(const TGenField& f, const std::string& value) {
+    const std::string fill(f.Length - value.size(), ' ');
+    return f.Type == 'C' || f.Type == 'D' || f.Type == 'L' ? value + fill : fill + value;
 }
 
 // Everything but blanks and line ends: what wrapping and joining at soft returns must keep.
-std::string Printable(const std::string& Text) {
-    std::string Out;
-    for (char C : Text)
-        if (C != ' ' && C != '\r' && C != '\n' && C != '\x8D') Out += C;
-    return Out;
+std::string Printable(const std::string& text) {
+    std::string out;
+    for (char c : text)
+        if (c != ' ' && c != '\r' && c != '\n' && c != '\x8D') out += c;
+    return out;
 }
 
-// The value record `R` of the Merkato layout holds for field `Name`.
-const std::string& MerkatoValue(const TShopRecord& R, std::string_view Name) {
-    static const TGenTable Layout = MerkatoTable(0x83);
-    const auto It = std::find_if(Layout.Fields.begin(), Layout.Fields.end(),
-                                 [Name](const TGenField& F) { return F.Name == Name; });
-    return R.Values.at(static_cast<std::size_t>(It - Layout.Fields.begin()));
+// The value record `r` of the Merkato layout holds for field `name`.
+const std::string& MerkatoValue(const TShopRecord& r, std::string_view name) {
+    static const TGenTable layout = MerkatoTable(0x83);
+    const auto it = std::find_if(layout.Fields.begin(), layout.Fields.end(),
+                                 [name](const TGenField& f) { return f.Name == name; });
+    return r.Values.at(static_cast<std::size_t>(it - layout.Fields.begin()));
 }
 
-double Number(const std::string& Text) {
-    double V = 0;
-    std::from_chars(Text.data(), Text.data() + Text.size(), V);
-    return V;
+double Number(const std::string& text) {
+    double v = 0;
+    std::from_chars(text.data(), text.data() + text.size(), v);
+    return v;
 }
 
 struct TReadBackCase {
@@ -96,55 +96,55 @@ struct TReadBackCase {
 };
 
 TEST(ShopTables, TablesReadBackThroughTheWorkAreas) {
-    constexpr std::uint32_t Records = 60;
-    TTempDir Dir;
-    WriteSamples(Dir, Records, 3);
-    const TReadBackCase Cases[] = {
+    constexpr std::uint32_t kRecords = 60;
+    TTempDir dir;
+    WriteSamples(dir, kRecords, 3);
+    const TReadBackCase cases[] = {
         {"DBF001", MerkatoTable(0x83),
-         [](std::uint64_t I) { return MerkatoRecord(Dbase3Style(), 3, I); }, false},
+         [](std::uint64_t i) { return MerkatoRecord(Dbase3Style(), 3, i); }, false},
         {"DBF002", MerkatoTable(0x8B),
-         [](std::uint64_t I) { return MerkatoRecord(Dbase4Style(), 3, I); }, true},
-        {"ORVALO", OrvaloTable(), [](std::uint64_t I) { return OrvaloRecord(3, I); }, true},
+         [](std::uint64_t i) { return MerkatoRecord(Dbase4Style(), 3, i); }, true},
+        {"ORVALO", OrvaloTable(), [](std::uint64_t i) { return OrvaloRecord(3, i); }, true},
     };
-    for (const auto& Case : Cases) {
-        SCOPED_TRACE(Case.Name);
+    for (const auto& tableCase : cases) {
+        SCOPED_TRACE(tableCase.Name);
         AreaSelect(1);
-        AreaUse(Dir / Case.Name);
+        AreaUse(dir / tableCase.Name);
         AreaGoTop();
-        std::uint32_t Count = 0;
-        bool AnyDeleted = false;
-        bool AnyMemoLines = false;
-        for (; !AreaEof(); AreaSkip(1), ++Count) {
-            ASSERT_LT(Count, Records);
-            const TShopRecord R = Case.Record(Count);
-            EXPECT_EQ(AreaTable(1)->Deleted, R.Deleted) << "record " << Count + 1;
-            AnyDeleted = AnyDeleted || R.Deleted;
-            for (std::size_t F = 0; F < Case.Table.Fields.size(); ++F) {
-                const TGenField& Field = Case.Table.Fields[F];
-                if (Field.Type == 'M') {
-                    AreaLoadMemo(Field.Name);
-                    std::string Lines;
-                    for (std::uint16_t L = 1; L <= AreaMemoLineCount(); ++L) {
-                        const std::string Line = AreaMemoLine(L);
-                        EXPECT_LE(Line.size(), 71u) << "record " << Count + 1;
-                        Lines += Line;
+        std::uint32_t count = 0;
+        bool anyDeleted = false;
+        bool anyMemoLines = false;
+        for (; !AreaEof(); AreaSkip(1), ++count) {
+            ASSERT_LT(count, kRecords);
+            const TShopRecord r = tableCase.Record(count);
+            EXPECT_EQ(AreaTable(1)->Deleted, r.Deleted) << "record " << count + 1;
+            anyDeleted = anyDeleted || r.Deleted;
+            for (std::size_t f = 0; f < tableCase.Table.Fields.size(); ++f) {
+                const TGenField& field = tableCase.Table.Fields[f];
+                if (field.Type == 'M') {
+                    AreaLoadMemo(field.Name);
+                    std::string lines;
+                    for (std::uint16_t l = 1; l <= AreaMemoLineCount(); ++l) {
+                        const std::string line = AreaMemoLine(l);
+                        EXPECT_LE(line.size(), 71u) << "record " << count + 1;
+                        lines += line;
                     }
-                    AnyMemoLines = AnyMemoLines || !Lines.empty();
-                    EXPECT_EQ(Printable(Lines), Printable(R.Memo)) << "record " << Count + 1;
+                    anyMemoLines = anyMemoLines || !lines.empty();
+                    EXPECT_EQ(Printable(lines), Printable(r.Memo)) << "record " << count + 1;
                     continue;
                 }
-                ASSERT_LE(R.Values[F].size(), Field.Length) << Field.Name << " too long";
-                EXPECT_EQ(AreaFieldString(Field.Name), Stored(Field, R.Values[F]))
-                    << "record " << Count + 1 << ", " << Field.Name;
-                if (Field.Type == 'N') {
-                    EXPECT_EQ(AreaFieldNumber(Field.Name), Number(R.Values[F]))
-                        << "record " << Count + 1 << ", " << Field.Name;
+                ASSERT_LE(r.Values[f].size(), field.Length) << field.Name << " too long";
+                EXPECT_EQ(AreaFieldString(field.Name), Stored(field, r.Values[f]))
+                    << "record " << count + 1 << ", " << field.Name;
+                if (field.Type == 'N') {
+                    EXPECT_EQ(AreaFieldNumber(field.Name), Number(r.Values[f]))
+                        << "record " << count + 1 << ", " << field.Name;
                 }
             }
         }
-        EXPECT_EQ(Count, Records);
-        EXPECT_EQ(AnyDeleted, Case.SomeDeleted);
-        EXPECT_EQ(AnyMemoLines, std::string(Case.Name) != "ORVALO");
+        EXPECT_EQ(count, kRecords);
+        EXPECT_EQ(anyDeleted, tableCase.SomeDeleted);
+        EXPECT_EQ(anyMemoLines, std::string(tableCase.Name) != "ORVALO");
         AreaCloseAll();
     }
 }
@@ -153,53 +153,53 @@ TEST(ShopTables, TablesReadBackThroughTheWorkAreas) {
 // paragraphs, lines the reader must wrap, words it must cut, soft returns, texts without a
 // final line end, and records without memo; uniform rates in DBF001 and mixed ones in DBF002.
 TEST(ShopTables, MemoTextsAndRatesHaveTheIntendedShape) {
-    constexpr std::uint64_t Records = 2000;
-    std::size_t Total = 0;
-    int Soft = 0, LongLine = 0, LongWord = 0, NoFinalEnd = 0, Empty = 0;
-    for (std::uint64_t I = 0; I < Records; ++I) {
-        const std::string M = MerkatoRecord(Dbase3Style(), 1, I).Memo;
-        Total += M.size();
-        Empty += M.empty();
-        Soft += M.find("\x8D\n") != std::string::npos;
-        NoFinalEnd += !M.empty() && !M.ends_with("\r\n");
-        std::size_t Line = 0, Word = 0, MaxLine = 0, MaxWord = 0;
-        for (char C : M) {
-            const bool End = C == '\r' || C == '\n' || C == '\x8D';
-            Line = End ? 0 : Line + 1;
-            Word = End || C == ' ' || C == '-' ? 0 : Word + 1;
-            MaxLine = std::max(MaxLine, Line);
-            MaxWord = std::max(MaxWord, Word);
+    constexpr std::uint64_t kRecords = 2000;
+    std::size_t total = 0;
+    int soft = 0, longLine = 0, longWord = 0, noFinalEnd = 0, empty = 0;
+    for (std::uint64_t i = 0; i < kRecords; ++i) {
+        const std::string m = MerkatoRecord(Dbase3Style(), 1, i).Memo;
+        total += m.size();
+        empty += m.empty();
+        soft += m.find("\x8D\n") != std::string::npos;
+        noFinalEnd += !m.empty() && !m.ends_with("\r\n");
+        std::size_t line = 0, word = 0, maxLine = 0, maxWord = 0;
+        for (char c : m) {
+            const bool end = c == '\r' || c == '\n' || c == '\x8D';
+            line = end ? 0 : line + 1;
+            word = end || c == ' ' || c == '-' ? 0 : word + 1;
+            maxLine = std::max(maxLine, line);
+            maxWord = std::max(maxWord, word);
         }
-        LongLine += MaxLine > 78;
-        LongWord += MaxWord > 78;
+        longLine += maxLine > 78;
+        longWord += maxWord > 78;
     }
-    const double Average = static_cast<double>(Total) / Records;
-    EXPECT_GT(Average, 1300);
-    EXPECT_LT(Average, 1500);
-    for (int Count : {Soft, LongLine, LongWord, NoFinalEnd, Empty}) {
-        EXPECT_GT(Count, 0);
-        EXPECT_LT(Count, static_cast<int>(Records));
+    const double average = static_cast<double>(total) / kRecords;
+    EXPECT_GT(average, 1300);
+    EXPECT_LT(average, 1500);
+    for (int count : {soft, longLine, longWord, noFinalEnd, empty}) {
+        EXPECT_GT(count, 0);
+        EXPECT_LT(count, static_cast<int>(kRecords));
     }
 
-    std::vector<std::string> Tax3, Tax4, Warranty3, Warranty4;
-    for (std::uint64_t I = 0; I < 100; ++I) {
-        const TShopRecord R3 = MerkatoRecord(Dbase3Style(), 1, I);
-        const TShopRecord R4 = MerkatoRecord(Dbase4Style(), 1, I);
-        Tax3.push_back(MerkatoValue(R3, "TAX"));
-        Tax4.push_back(MerkatoValue(R4, "TAX"));
-        Warranty3.push_back(MerkatoValue(R3, "WARRANTY"));
-        Warranty4.push_back(MerkatoValue(R4, "WARRANTY"));
+    std::vector<std::string> tax3, tax4, warranty3, warranty4;
+    for (std::uint64_t i = 0; i < 100; ++i) {
+        const TShopRecord r3 = MerkatoRecord(Dbase3Style(), 1, i);
+        const TShopRecord r4 = MerkatoRecord(Dbase4Style(), 1, i);
+        tax3.push_back(MerkatoValue(r3, "TAX"));
+        tax4.push_back(MerkatoValue(r4, "TAX"));
+        warranty3.push_back(MerkatoValue(r3, "WARRANTY"));
+        warranty4.push_back(MerkatoValue(r4, "WARRANTY"));
     }
-    const auto Distinct = [](std::vector<std::string> V) {
-        std::sort(V.begin(), V.end());
-        return std::unique(V.begin(), V.end()) - V.begin();
+    const auto distinct = [](std::vector<std::string> v) {
+        std::sort(v.begin(), v.end());
+        return std::unique(v.begin(), v.end()) - v.begin();
     };
-    EXPECT_EQ(Distinct(Tax3), 1);
-    EXPECT_EQ(Tax3[0], "15.00");
-    EXPECT_EQ(Distinct(Warranty3), 1);
-    EXPECT_EQ(Warranty3[0], "-1");
-    EXPECT_GT(Distinct(Tax4), 2);
-    EXPECT_GT(Distinct(Warranty4), 2);
+    EXPECT_EQ(distinct(tax3), 1);
+    EXPECT_EQ(tax3[0], "15.00");
+    EXPECT_EQ(distinct(warranty3), 1);
+    EXPECT_EQ(warranty3[0], "-1");
+    EXPECT_GT(distinct(tax4), 2);
+    EXPECT_GT(distinct(warranty4), 2);
 }
 
 } // namespace

@@ -68,8 +68,8 @@ TEST(Palettes, ModesAndDialogPalettes) {
             int first = pal == dpGrayDialog ? 32 : pal == dpBlueDialog ? 64 : 96;
             // Entry 6 of the dialog's palette is application colour first + 5.
             EXPECT_EQ(text->GetColor(1), base[static_cast<std::size_t>(first + 5 - 1)]);
-            EXPECT_EQ(text->MapColor(0), ErrorAttr);
-            EXPECT_EQ(d.MapColor(33), ErrorAttr);
+            EXPECT_EQ(text->MapColor(0), kErrorAttr);
+            EXPECT_EQ(d.MapColor(33), kErrorAttr);
             app.Remove(&d);
         }
     }

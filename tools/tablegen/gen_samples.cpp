@@ -11,10 +11,10 @@
 
 namespace {
 
-bool ParseCount(const char* Text, std::uint64_t& Value) {
-    const char* End = Text + std::strlen(Text);
-    auto [P, Ec] = std::from_chars(Text, End, Value);
-    return Ec == std::errc() && P == End;
+bool ParseCount(const char* text, std::uint64_t& value) {
+    const char* end = text + std::strlen(text);
+    auto [P, Ec] = std::from_chars(text, end, value);
+    return Ec == std::errc() && P == end;
 }
 
 int Usage() {
@@ -29,38 +29,38 @@ int Usage() {
 
 int main(int argc, char** argv) {
     using namespace merk::tablegen;
-    std::uint64_t Records = 36;
-    std::uint64_t Seed = 1;
-    const char* Dir = nullptr;
-    for (int I = 1; I < argc; ++I) {
-        const std::string_view Arg = argv[I];
-        if ((Arg == "--records" || Arg == "--seed") && I + 1 < argc) {
-            if (!ParseCount(argv[++I], Arg == "--records" ? Records : Seed)) return Usage();
-        } else if (!Arg.starts_with("-") && Dir == nullptr) {
-            Dir = argv[I];
+    std::uint64_t records = 36;
+    std::uint64_t seed = 1;
+    const char* dir = nullptr;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        if ((arg == "--records" || arg == "--seed") && i + 1 < argc) {
+            if (!ParseCount(argv[++i], arg == "--records" ? records : seed)) return Usage();
+        } else if (!arg.starts_with("-") && dir == nullptr) {
+            dir = argv[i];
         } else {
             return Usage();
         }
     }
-    if (Dir == nullptr || Records > 0x7FFFFFFF) return Usage();
-    std::error_code Ec;
-    std::filesystem::create_directories(Dir, Ec);
-    const std::string Base = std::string(Dir) + "/";
-    const auto N = static_cast<std::uint32_t>(Records);
+    if (dir == nullptr || records > 0x7FFFFFFF) return Usage();
+    std::error_code ec;
+    std::filesystem::create_directories(dir, ec);
+    const std::string base = std::string(dir) + "/";
+    const auto n = static_cast<std::uint32_t>(records);
     struct {
         const char* Name;
         bool Ok;
-    } Results[] = {
-        {"DBF001", WriteMerkatoTable(Base + "DBF001", Dbase3Style(), N, Seed)},
-        {"DBF002", WriteMerkatoTable(Base + "DBF002", Dbase4Style(), N, Seed)},
-        {"ORVALO", WriteOrvaloTable(Base + "ORVALO", N, Seed)},
+    } results[] = {
+        {"DBF001", WriteMerkatoTable(base + "DBF001", Dbase3Style(), n, seed)},
+        {"DBF002", WriteMerkatoTable(base + "DBF002", Dbase4Style(), n, seed)},
+        {"ORVALO", WriteOrvaloTable(base + "ORVALO", n, seed)},
     };
-    int Status = 0;
-    for (const auto& R : Results) {
-        if (!R.Ok) {
-            std::fprintf(stderr, "gen-samples: cannot write %s%s\n", Base.c_str(), R.Name);
-            Status = 1;
+    int status = 0;
+    for (const auto& r : results) {
+        if (!r.Ok) {
+            std::fprintf(stderr, "gen-samples: cannot write %s%s\n", base.c_str(), r.Name);
+            status = 1;
         }
     }
-    return Status;
+    return status;
 }

@@ -13,17 +13,17 @@ namespace merk::tablegen {
 
 namespace {
 
-constexpr std::size_t BlockSize = 512;
-constexpr std::size_t HeaderSize = 8; // dBASE IV block header of a memo
-constexpr std::uint8_t EndMark = 0x1A;
+constexpr std::size_t kBlockSize = 512;
+constexpr std::size_t kHeaderSize = 8; // dBASE IV block header of a memo
+constexpr std::uint8_t kEndMark = 0x1A;
 // Memos are gathered to about this many bytes before they are written.
-constexpr std::size_t WriteChunk = 1 << 20;
+constexpr std::size_t kWriteChunk = 1 << 20;
 
-std::array<std::uint8_t, BlockSize> HeaderBlock(std::uint32_t Blocks) {
+std::array<std::uint8_t, kBlockSize> HeaderBlock(std::uint32_t blocks) {
     // Both layouts keep the block after the last memo at offset 0: the next free block, or
     // the head of a free list without runs.
-    std::array<std::uint8_t, BlockSize> block{};
-    PutLE32(block.data(), Blocks);
+    std::array<std::uint8_t, kBlockSize> block{};
+    PutLE32(block.data(), blocks);
     return block;
 }
 
@@ -35,63 +35,63 @@ std::uint64_t Mix(std::uint64_t x) {
     return x ^ (x >> 31);
 }
 
-constexpr std::size_t EditorLine = 65;
-constexpr const char* SoftReturn = "\x8D\n";
+constexpr std::size_t kEditorLine = 65;
+constexpr const char* kSoftReturn = "\x8D\n";
 
 } // namespace
 
-TDbtLayout DbtLayoutOf(std::uint8_t Version) {
-    return Version == 0x8B ? TDbtLayout::Dbase4 : TDbtLayout::Dbase3;
+TDbtLayout DbtLayoutOf(std::uint8_t version) {
+    return version == 0x8B ? TDbtLayout::Dbase4 : TDbtLayout::Dbase3;
 }
 
-std::uint32_t DbtBlocksFor(TDbtLayout Layout, std::size_t Text) {
-    const std::size_t length = Layout == TDbtLayout::Dbase4 ? Text + HeaderSize : Text;
-    return static_cast<std::uint32_t>(length / BlockSize + 1);
+std::uint32_t DbtBlocksFor(TDbtLayout layout, std::size_t text) {
+    const std::size_t length = layout == TDbtLayout::Dbase4 ? text + kHeaderSize : text;
+    return static_cast<std::uint32_t>(length / kBlockSize + 1);
 }
 
-void AppendMemoBlocks(std::vector<std::uint8_t>& Out, TDbtLayout Layout, std::string_view Text) {
-    const std::size_t start = Out.size();
-    const std::size_t end = start + std::size_t(DbtBlocksFor(Layout, Text.size())) * BlockSize;
-    if (Layout == TDbtLayout::Dbase4) {
-        Out.insert(Out.end(), {0xFF, 0xFF, 0x08, 0x00, 0, 0, 0, 0});
-        PutLE32(&Out[start + 4], static_cast<std::uint32_t>(Text.size() + HeaderSize));
+void AppendMemoBlocks(std::vector<std::uint8_t>& out, TDbtLayout layout, std::string_view text) {
+    const std::size_t start = out.size();
+    const std::size_t end = start + std::size_t(DbtBlocksFor(layout, text.size())) * kBlockSize;
+    if (layout == TDbtLayout::Dbase4) {
+        out.insert(out.end(), {0xFF, 0xFF, 0x08, 0x00, 0, 0, 0, 0});
+        PutLE32(&out[start + 4], static_cast<std::uint32_t>(text.size() + kHeaderSize));
     }
-    Out.insert(Out.end(), Text.begin(), Text.end());
-    if (Layout == TDbtLayout::Dbase3) {
-        for (int i = 0; i < 2 && Out.size() < end; ++i)
-            Out.push_back(EndMark);
+    out.insert(out.end(), text.begin(), text.end());
+    if (layout == TDbtLayout::Dbase3) {
+        for (int i = 0; i < 2 && out.size() < end; ++i)
+            out.push_back(kEndMark);
     }
-    Out.resize(end, 0);
+    out.resize(end, 0);
 }
 
-std::vector<std::uint8_t> BuildDbt(TDbtLayout Layout, const std::vector<std::string>& Texts,
-                                   std::vector<std::uint32_t>* Blocks) {
-    std::vector<std::uint8_t> out(BlockSize, 0);
-    for (const std::string& text : Texts) {
+std::vector<std::uint8_t> BuildDbt(TDbtLayout layout, const std::vector<std::string>& texts,
+                                   std::vector<std::uint32_t>* blocks) {
+    std::vector<std::uint8_t> out(kBlockSize, 0);
+    for (const std::string& text : texts) {
         std::uint32_t block = 0;
         if (!text.empty()) {
-            block = static_cast<std::uint32_t>(out.size() / BlockSize);
-            AppendMemoBlocks(out, Layout, text);
+            block = static_cast<std::uint32_t>(out.size() / kBlockSize);
+            AppendMemoBlocks(out, layout, text);
         }
-        if (Blocks != nullptr) Blocks->push_back(block);
+        if (blocks != nullptr) blocks->push_back(block);
     }
-    const auto header = HeaderBlock(static_cast<std::uint32_t>(out.size() / BlockSize));
+    const auto header = HeaderBlock(static_cast<std::uint32_t>(out.size() / kBlockSize));
     std::copy(header.begin(), header.end(), out.begin());
     return out;
 }
 
-TDbtWriter::TDbtWriter(const std::string& Path, TDbtLayout Layout)
-    : Layout_(Layout), Out_(Path, std::ios::binary | std::ios::trunc) {
-    Buf_.reserve(WriteChunk + BlockSize * 8);
-    Buf_.resize(BlockSize, 0);
+TDbtWriter::TDbtWriter(const std::string& path, TDbtLayout layout)
+    : Layout_(layout), Out_(path, std::ios::binary | std::ios::trunc) {
+    Buf_.reserve(kWriteChunk + kBlockSize * 8);
+    Buf_.resize(kBlockSize, 0);
 }
 
-std::uint32_t TDbtWriter::Add(std::string_view Text) {
-    if (Text.empty()) return 0;
+std::uint32_t TDbtWriter::Add(std::string_view text) {
+    if (text.empty()) return 0;
     const std::uint32_t block = Blocks_;
-    AppendMemoBlocks(Buf_, Layout_, Text);
-    Blocks_ += DbtBlocksFor(Layout_, Text.size());
-    if (Buf_.size() >= WriteChunk) FlushBuffer();
+    AppendMemoBlocks(Buf_, Layout_, text);
+    Blocks_ += DbtBlocksFor(Layout_, text.size());
+    if (Buf_.size() >= kWriteChunk) FlushBuffer();
     return block;
 }
 
@@ -110,8 +110,8 @@ bool TDbtWriter::Finish() {
     return static_cast<bool>(Out_);
 }
 
-std::string ProductMemoText(std::uint64_t Seed, std::uint64_t Index, std::size_t Bytes) {
-    static constexpr std::array<const char*, 24> Words = {"solid",
+std::string ProductMemoText(std::uint64_t seed, std::uint64_t index, std::size_t bytes) {
+    static constexpr std::array<const char*, 24> kWords = {"solid",
                                                           "oak",
                                                           "frame",
                                                           "with",
@@ -135,20 +135,20 @@ std::string ProductMemoText(std::uint64_t Seed, std::uint64_t Index, std::size_t
                                                           "a",
                                                           "week",
                                                           "warranty"};
-    std::uint64_t state = Mix(Seed) ^ Mix(Index + 0x5EED);
+    std::uint64_t state = Mix(seed) ^ Mix(index + 0x5EED);
     auto next = [&state](std::uint64_t range) { return (state = Mix(state)) % range; };
     std::string text;
-    text.reserve(Bytes + 80);
+    text.reserve(bytes + 80);
     std::size_t lineStart = 0;
     std::size_t sentence = 0;
-    while (text.size() < Bytes) {
-        std::string word = Words[next(Words.size())];
+    while (text.size() < bytes) {
+        std::string word = kWords[next(kWords.size())];
         if (sentence == 0) word[0] = AsciiUpper(word[0]);
         const bool ends = ++sentence > 6 + next(10);
         if (ends) word += '.';
         if (text.size() > lineStart) {
-            if (text.size() - lineStart + 1 + word.size() > EditorLine) {
-                text += SoftReturn;
+            if (text.size() - lineStart + 1 + word.size() > kEditorLine) {
+                text += kSoftReturn;
                 lineStart = text.size();
             } else {
                 text += ' ';
@@ -166,18 +166,18 @@ std::string ProductMemoText(std::uint64_t Seed, std::uint64_t Index, std::size_t
     return text;
 }
 
-bool WriteProductTableWithMemos(const std::string& Base, std::uint32_t Records, std::uint64_t Seed,
-                                TDbtLayout Layout, std::size_t MemoBytes) {
+bool WriteProductTableWithMemos(const std::string& base, std::uint32_t records, std::uint64_t seed,
+                                TDbtLayout layout, std::size_t memoBytes) {
     TGenTable table = ProductTable();
-    table.Version = Layout == TDbtLayout::Dbase4 ? 0x8B : 0x83;
+    table.Version = layout == TDbtLayout::Dbase4 ? 0x8B : 0x83;
     std::size_t memoField = 0;
     while (memoField < table.Fields.size() && table.Fields[memoField].Type != 'M')
         ++memoField;
-    TDbfWriter dbf(Base + ".DBF", table);
-    TDbtWriter dbt(Base + ".DBT", Layout);
-    for (std::uint32_t i = 0; i < Records; ++i) {
-        TGenRecord record = ProductRecord(Seed, i);
-        const std::uint32_t block = dbt.Add(ProductMemoText(Seed, i, MemoBytes));
+    TDbfWriter dbf(base + ".DBF", table);
+    TDbtWriter dbt(base + ".DBT", layout);
+    for (std::uint32_t i = 0; i < records; ++i) {
+        TGenRecord record = ProductRecord(seed, i);
+        const std::uint32_t block = dbt.Add(ProductMemoText(seed, i, memoBytes));
         if (memoField < record.size()) record[memoField] = std::to_string(block);
         dbf.Add(record);
     }

@@ -56,25 +56,25 @@ enum OrvaloField : std::size_t {
 // SplitMix64 steps: small, fast, and the same sequence on every platform.
 class TRandom {
   public:
-    TRandom(std::uint64_t Seed, std::uint64_t Index) : State_(Mix(Mix(Seed) ^ Index)) {}
+    TRandom(std::uint64_t seed, std::uint64_t index) : State_(Mix(Mix(seed) ^ index)) {}
 
     std::uint64_t Next() { return State_ = Mix(State_); }
-    // A number from 0 to N - 1.
-    std::size_t Below(std::size_t N) { return static_cast<std::size_t>(Next() % N); }
-    std::int64_t Between(std::int64_t Low, std::int64_t High) {
-        return Low + static_cast<std::int64_t>(Next() % static_cast<std::uint64_t>(High - Low + 1));
+    // A number from 0 to `n` - 1.
+    std::size_t Below(std::size_t n) { return static_cast<std::size_t>(Next() % n); }
+    std::int64_t Between(std::int64_t low, std::int64_t high) {
+        return low + static_cast<std::int64_t>(Next() % static_cast<std::uint64_t>(high - low + 1));
     }
-    bool Percent(unsigned P) { return Next() % 100 < P; }
-    template <typename T, std::size_t N> const T& Pick(const std::array<T, N>& Items) {
-        return Items[Below(N)];
+    bool Percent(unsigned p) { return Next() % 100 < p; }
+    template <typename T, std::size_t N> const T& Pick(const std::array<T, N>& items) {
+        return items[Below(N)];
     }
 
   private:
-    static std::uint64_t Mix(std::uint64_t X) {
-        X += 0x9E3779B97F4A7C15ULL;
-        X = (X ^ (X >> 30)) * 0xBF58476D1CE4E5B9ULL;
-        X = (X ^ (X >> 27)) * 0x94D049BB133111EBULL;
-        return X ^ (X >> 31);
+    static std::uint64_t Mix(std::uint64_t x) {
+        x += 0x9E3779B97F4A7C15ULL;
+        x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ULL;
+        x = (x ^ (x >> 27)) * 0x94D049BB133111EBULL;
+        return x ^ (x >> 31);
     }
 
     std::uint64_t State_;
@@ -83,8 +83,8 @@ class TRandom {
 // The source texts are UTF-8; the tables hold code page 437, as the shop's DOS programs
 // wrote them. Only the two-byte letters the texts use are mapped; every other byte, the
 // soft return 0x8D among them, passes unchanged.
-std::string ToCp437(std::string_view Text) {
-    static constexpr std::array<std::pair<char32_t, char>, 9> Map = {{
+std::string ToCp437(std::string_view text) {
+    static constexpr std::array<std::pair<char32_t, char>, 9> kMap = {{
         {U'ä', '\x84'},
         {U'ö', '\x94'},
         {U'ü', '\x81'},
@@ -95,29 +95,29 @@ std::string ToCp437(std::string_view Text) {
         {U'é', '\x82'},
         {U'°', '\xF8'},
     }};
-    std::string Out;
-    Out.reserve(Text.size());
-    for (std::size_t I = 0; I < Text.size(); ++I) {
-        const auto Lead = static_cast<unsigned char>(Text[I]);
-        const bool Pair = (Lead == 0xC2 || Lead == 0xC3) && I + 1 < Text.size() &&
-                          (static_cast<unsigned char>(Text[I + 1]) & 0xC0) == 0x80;
-        if (!Pair) {
-            Out += Text[I];
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto lead = static_cast<unsigned char>(text[i]);
+        const bool pair = (lead == 0xC2 || lead == 0xC3) && i + 1 < text.size() &&
+                          (static_cast<unsigned char>(text[i + 1]) & 0xC0) == 0x80;
+        if (!pair) {
+            out += text[i];
             continue;
         }
-        const char32_t Code = ((Lead & 0x1F) << 6) | (static_cast<unsigned char>(Text[++I]) & 0x3F);
-        const auto Hit =
-            std::find_if(Map.begin(), Map.end(), [Code](const auto& M) { return M.first == Code; });
-        Out += Hit != Map.end() ? Hit->second : '?';
+        const char32_t code = ((lead & 0x1F) << 6) | (static_cast<unsigned char>(text[++i]) & 0x3F);
+        const auto hit =
+            std::find_if(kMap.begin(), kMap.end(), [code](const auto& m) { return m.first == code; });
+        out += hit != kMap.end() ? hit->second : '?';
     }
-    return Out;
+    return out;
 }
 
 // A text in the shop's two languages.
 struct TText {
     const char* De;
     const char* En;
-    const char* In(bool German) const { return German ? De : En; }
+    const char* In(bool german) const { return german ? De : En; }
 };
 
 struct TProduct {
@@ -141,7 +141,7 @@ struct TCategory {
 };
 
 // clang-format off
-const std::array<TCategory, 9> Categories = {{
+const std::array<TCategory, 9> kCategories = {{
     {"HD", {"Festplatten und Laufwerke", "Hard disks and drives"},
      {{{{"Festplatte 850 MB E-IDE", "Hard disk 850 MB E-IDE"}, 37900, 700},
        {{"Festplatte 1,2 GB E-IDE", "Hard disk 1.2 GB E-IDE"}, 44900, 700},
@@ -337,7 +337,7 @@ const std::array<TCategory, 9> Categories = {{
      {"Artikel in Einzelverpackung", "article in single packing"}},
 }};
 
-const std::array<TText, 12> GeneralSentences = {{
+const std::array<TText, 12> kGeneralSentences = {{
     {"Alle Geräte werden vor der Auslieferung in unserer Werkstatt geprüft und mit einem Prüfprotokoll versehen.",
      "Every unit is tested in our workshop before delivery and comes with a test report."},
     {"Auf Wunsch bauen wir die Komponente gegen einen geringen Aufpreis direkt in Ihren Rechner ein und testen das komplette System.",
@@ -365,86 +365,86 @@ const std::array<TText, 12> GeneralSentences = {{
 }};
 // clang-format on
 
-const std::array<const char*, 10> Makers = {
+const std::array<const char*, 10> kMakers = {
     "Kerntec",        "Nordlicht Elektronik", "Alvarez Data", "Hansen & Sohn",
     "Pacifica Micro", "Orion Computer",       "Tellwave",     "Brückner Systemtechnik",
     "Sunridge",       "Weserland EDV",
 };
 
-const std::array<const char*, 6> Suppliers = {
+const std::array<const char*, 6> kSuppliers = {
     "Ruhr-EDV Großhandel",   "Comptron Distribution", "Isar Datentechnik",
     "Atlantic Micro Supply", "Midwest Components",    "Harbor Data Wholesale",
 };
 
-constexpr int Warranties[] = {6, 12, 12, 12, 24, 24, 36, -1};
+constexpr int kWarranties[] = {6, 12, 12, 12, 24, 24, 36, -1};
 
-std::string Money(std::int64_t Cents) {
-    return FormatNumber(static_cast<double>(Cents) / 100.0, 2);
+std::string Money(std::int64_t cents) {
+    return FormatNumber(static_cast<double>(cents) / 100.0, 2);
 }
 
 // A list price moved by up to 10 % and rounded to .00 or .90, as shops price.
-std::int64_t ShopPrice(TRandom& Rng, int ListCents) {
-    const std::int64_t Moved = ListCents + ListCents * Rng.Between(-10, 10) / 100;
-    const std::int64_t Whole = std::max<std::int64_t>(Moved / 100, 1);
-    return Whole * 100 + (Rng.Percent(30) ? -10 : 0);
+std::int64_t ShopPrice(TRandom& rng, int listCents) {
+    const std::int64_t moved = listCents + listCents * rng.Between(-10, 10) / 100;
+    const std::int64_t whole = std::max<std::int64_t>(moved / 100, 1);
+    return whole * 100 + (rng.Percent(30) ? -10 : 0);
 }
 
-std::string Date(TRandom& Rng) {
-    const auto Year = Rng.Between(1994, 1997);
-    const auto Month = Rng.Between(1, 12);
-    const auto Day = Rng.Between(1, 28);
-    std::string S = std::to_string(Year);
-    S += static_cast<char>('0' + Month / 10);
-    S += static_cast<char>('0' + Month % 10);
-    S += static_cast<char>('0' + Day / 10);
-    S += static_cast<char>('0' + Day % 10);
-    return S;
+std::string Date(TRandom& rng) {
+    const auto year = rng.Between(1994, 1997);
+    const auto month = rng.Between(1, 12);
+    const auto day = rng.Between(1, 28);
+    std::string s = std::to_string(year);
+    s += static_cast<char>('0' + month / 10);
+    s += static_cast<char>('0' + month % 10);
+    s += static_cast<char>('0' + day / 10);
+    s += static_cast<char>('0' + day % 10);
+    return s;
 }
 
 // The category of record `Index`: articles come in runs of 12 per category, each run opened
 // by a group record, as a catalogue is ordered.
-constexpr std::uint64_t RunLength = 12;
+constexpr std::uint64_t kRunLength = 12;
 
-const TCategory& CategoryOf(std::uint64_t Seed, std::uint64_t Index) {
-    TRandom RunRng(Seed ^ 0x5EED, Index / RunLength);
-    return Categories[RunRng.Below(Categories.size())];
+const TCategory& CategoryOf(std::uint64_t seed, std::uint64_t index) {
+    TRandom runRng(seed ^ 0x5EED, index / kRunLength);
+    return kCategories[runRng.Below(kCategories.size())];
 }
 
-constexpr std::string_view HardEnd = "\r\n";
-constexpr std::string_view SoftEnd = "\x8D\n";
+constexpr std::string_view kHardEnd = "\r\n";
+constexpr std::string_view kSoftEnd = "\x8D\n";
 
 // The sentences of one memo text, drawn without repeats: a category's own first, then the
 // general ones, each list in an order of its own.
 class TSentencePool {
   public:
-    TSentencePool(TRandom& Rng, const TCategory& Cat, bool German)
-        : Rng_(Rng), Cat_(Cat), German_(German) {
-        for (std::size_t I = 0; I < Cat.Sentences.size(); ++I)
-            Specific_.push_back(I);
-        for (std::size_t I = 0; I < GeneralSentences.size(); ++I)
-            General_.push_back(I);
+    TSentencePool(TRandom& rng, const TCategory& cat, bool german)
+        : Rng_(rng), Cat_(cat), German_(german) {
+        for (std::size_t i = 0; i < cat.Sentences.size(); ++i)
+            Specific_.push_back(i);
+        for (std::size_t i = 0; i < kGeneralSentences.size(); ++i)
+            General_.push_back(i);
         Shuffle(Specific_);
         Shuffle(General_);
     }
 
-    // A paragraph of up to `Specific` sentences of the category and `General` others.
-    std::string Paragraph(std::size_t Specific, std::size_t General) {
-        std::string P;
-        auto Add = [&P](const TText& T, bool German) {
-            if (!P.empty()) P += ' ';
-            P += T.In(German);
+    // A paragraph of up to `specific` sentences of the category and `general` others.
+    std::string Paragraph(std::size_t specific, std::size_t general) {
+        std::string p;
+        auto add = [&p](const TText& t, bool german) {
+            if (!p.empty()) p += ' ';
+            p += t.In(german);
         };
-        for (; Specific > 0 && !Specific_.empty(); --Specific, Specific_.pop_back())
-            Add(Cat_.Sentences[Specific_.back()], German_);
-        for (; General > 0 && !General_.empty(); --General, General_.pop_back())
-            Add(GeneralSentences[General_.back()], German_);
-        return P;
+        for (; specific > 0 && !Specific_.empty(); --specific, Specific_.pop_back())
+            add(Cat_.Sentences[Specific_.back()], German_);
+        for (; general > 0 && !General_.empty(); --general, General_.pop_back())
+            add(kGeneralSentences[General_.back()], German_);
+        return p;
     }
 
   private:
-    void Shuffle(std::vector<std::size_t>& List) {
-        for (std::size_t I = List.size(); I > 1; --I)
-            std::swap(List[I - 1], List[Rng_.Below(I)]);
+    void Shuffle(std::vector<std::size_t>& list) {
+        for (std::size_t i = list.size(); i > 1; --i)
+            std::swap(list[i - 1], list[Rng_.Below(i)]);
     }
 
     TRandom& Rng_;
@@ -454,152 +454,152 @@ class TSentencePool {
     std::vector<std::size_t> General_;
 };
 
-// A paragraph as a memo editor stores it: broken at word ends into lines of at most `Width`
+// A paragraph as a memo editor stores it: broken at word ends into lines of at most `width`
 // characters, each break a soft return. The blank at a break is mostly dropped and now and
 // then kept; a hyphenated word may break after its hyphen.
-std::string SoftWrapped(TRandom& Rng, std::string_view Text, std::size_t Width) {
+std::string SoftWrapped(TRandom& rng, std::string_view text, std::size_t width) {
     std::string Out;
-    std::string Line;
-    auto Break = [&](bool KeepBlank) {
-        if (KeepBlank) Line += ' ';
-        Out += Line;
-        Out += SoftEnd;
-        Line.clear();
+    std::string line;
+    auto lineBreak = [&](bool keepBlank) {
+        if (keepBlank) line += ' ';
+        Out += line;
+        Out += kSoftEnd;
+        line.clear();
     };
-    std::size_t Pos = 0;
-    while (Pos < Text.size()) {
-        std::size_t End = Text.find(' ', Pos);
-        if (End == std::string_view::npos) End = Text.size();
-        std::string_view Word = Text.substr(Pos, End - Pos);
-        Pos = End + 1;
-        const std::size_t Need = Line.size() + (Line.empty() ? 0 : 1) + Word.size();
-        if (Need > Width && !Line.empty()) {
-            const std::size_t Hyphen = Word.find('-');
-            if (Hyphen != std::string_view::npos && Need - Word.size() + Hyphen + 1 <= Width) {
-                Line += ' ';
-                Line += Word.substr(0, Hyphen + 1);
-                Word.remove_prefix(Hyphen + 1);
-                Break(false);
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        std::size_t end = text.find(' ', pos);
+        if (end == std::string_view::npos) end = text.size();
+        std::string_view word = text.substr(pos, end - pos);
+        pos = end + 1;
+        const std::size_t need = line.size() + (line.empty() ? 0 : 1) + word.size();
+        if (need > width && !line.empty()) {
+            const std::size_t hyphen = word.find('-');
+            if (hyphen != std::string_view::npos && need - word.size() + hyphen + 1 <= width) {
+                line += ' ';
+                line += word.substr(0, hyphen + 1);
+                word.remove_prefix(hyphen + 1);
+                lineBreak(false);
             } else {
-                Break(Rng.Percent(20));
+                lineBreak(rng.Percent(20));
             }
         }
-        if (!Line.empty()) Line += ' ';
-        Line += Word;
+        if (!line.empty()) line += ' ';
+        line += word;
     }
-    Out += Line;
+    Out += line;
     return Out;
 }
 
-std::string MerkatoMemo(TRandom& Rng, const TCategory& Cat, const TProduct& Product,
-                        const char* Maker, bool German) {
-    TSentencePool Pool(Rng, Cat, German);
-    std::string M;
+std::string MerkatoMemo(TRandom& rng, const TCategory& cat, const TProduct& product,
+                        const char* maker, bool german) {
+    TSentencePool pool(rng, cat, german);
+    std::string m;
     // The opening paragraph is one long line: the reader wraps it.
-    M += Product.Name.In(German);
-    M += German ? " von " : " by ";
-    M += Maker;
-    M += ". ";
-    M += Pool.Paragraph(2 + Rng.Below(2), 2 + Rng.Below(2));
-    M += HardEnd;
-    M += HardEnd;
-    M += German ? "Technische Daten:" : "Specifications:";
-    M += HardEnd;
-    const std::size_t Specs = 3 + Rng.Below(4);
-    const std::size_t First = Rng.Below(Cat.Specs.size());
-    for (std::size_t I = 0; I < Specs; ++I) {
-        const TSpec& S = Cat.Specs[(First + I) % Cat.Specs.size()];
-        M += "  - ";
-        M += S.Key.In(German);
-        M += ": ";
-        M += S.Value.In(German);
-        M += HardEnd;
+    m += product.Name.In(german);
+    m += german ? " von " : " by ";
+    m += maker;
+    m += ". ";
+    m += pool.Paragraph(2 + rng.Below(2), 2 + rng.Below(2));
+    m += kHardEnd;
+    m += kHardEnd;
+    m += german ? "Technische Daten:" : "Specifications:";
+    m += kHardEnd;
+    const std::size_t specs = 3 + rng.Below(4);
+    const std::size_t first = rng.Below(cat.Specs.size());
+    for (std::size_t i = 0; i < specs; ++i) {
+        const TSpec& s = cat.Specs[(first + i) % cat.Specs.size()];
+        m += "  - ";
+        m += s.Key.In(german);
+        m += ": ";
+        m += s.Value.In(german);
+        m += kHardEnd;
     }
-    M += HardEnd;
-    M += SoftWrapped(Rng, Pool.Paragraph(1, 3 + Rng.Below(3)),
-                     static_cast<std::size_t>(Rng.Between(58, 66)));
-    M += HardEnd;
-    M += HardEnd;
-    M += German ? "Lieferumfang: " : "Package contents: ";
-    M += Cat.Delivery.In(German);
-    M += HardEnd;
-    if (Rng.Percent(10)) {
+    m += kHardEnd;
+    m += SoftWrapped(rng, pool.Paragraph(1, 3 + rng.Below(3)),
+                     static_cast<std::size_t>(rng.Between(58, 66)));
+    m += kHardEnd;
+    m += kHardEnd;
+    m += german ? "Lieferumfang: " : "Package contents: ";
+    m += cat.Delivery.In(german);
+    m += kHardEnd;
+    if (rng.Percent(10)) {
         // A path longer than any wrap width: the reader has to cut it without a break.
-        M += German ? "Treiber-Update: " : "Driver update: ";
-        M += "\\\\MAILBOX\\DOWNLOAD\\DATEIEN\\TREIBER\\";
-        M += Cat.Code;
-        M += German ? "\\DEUTSCH" : "\\ENGLISH";
-        M += "\\AKTUELL\\DISK1\\INSTALL\\SETUP_V";
-        M += std::to_string(Rng.Between(1, 4));
-        M += '_';
-        M += std::to_string(Rng.Between(10, 99));
-        M += ".EXE";
-        M += HardEnd;
+        m += german ? "Treiber-Update: " : "Driver update: ";
+        m += "\\\\MAILBOX\\DOWNLOAD\\DATEIEN\\TREIBER\\";
+        m += cat.Code;
+        m += german ? "\\DEUTSCH" : "\\ENGLISH";
+        m += "\\AKTUELL\\DISK1\\INSTALL\\SETUP_V";
+        m += std::to_string(rng.Between(1, 4));
+        m += '_';
+        m += std::to_string(rng.Between(10, 99));
+        m += ".EXE";
+        m += kHardEnd;
     }
-    if (Rng.Percent(60)) {
-        M += HardEnd;
-        M += German ? "Hinweis: " : "Note: ";
-        M += Pool.Paragraph(0, 2 + Rng.Below(2));
-        M += HardEnd;
+    if (rng.Percent(60)) {
+        m += kHardEnd;
+        m += german ? "Hinweis: " : "Note: ";
+        m += pool.Paragraph(0, 2 + rng.Below(2));
+        m += kHardEnd;
     }
     // Most texts end with a line end; some stop right after the last character.
-    if (Rng.Percent(15)) M.resize(M.size() - HardEnd.size());
-    return ToCp437(M);
+    if (rng.Percent(15)) m.resize(m.size() - kHardEnd.size());
+    return ToCp437(m);
 }
 
-std::string GroupMemo(TRandom& Rng, const TCategory& Cat, bool German) {
-    if (Rng.Percent(50)) return {};
-    TSentencePool Pool(Rng, Cat, German);
-    std::string M = Cat.Group.In(German);
-    M += German ? ": unser aktuelles Angebot. " : ": our current range. ";
-    M += Pool.Paragraph(0, 2);
-    M += HardEnd;
-    return ToCp437(M);
+std::string GroupMemo(TRandom& rng, const TCategory& cat, bool german) {
+    if (rng.Percent(50)) return {};
+    TSentencePool pool(rng, cat, german);
+    std::string m = cat.Group.In(german);
+    m += german ? ": unser aktuelles Angebot. " : ": our current range. ";
+    m += pool.Paragraph(0, 2);
+    m += kHardEnd;
+    return ToCp437(m);
 }
 
-std::string ArticleNo(const TCategory& Cat, std::uint64_t Index) {
-    return std::string(Cat.Code) + "-" + std::to_string(10000 + Index % 90000);
+std::string ArticleNo(const TCategory& cat, std::uint64_t index) {
+    return std::string(cat.Code) + "-" + std::to_string(10000 + index % 90000);
 }
 
-std::string GifName(const TCategory& Cat, std::uint64_t Index) {
-    return std::string(Cat.Code) + std::to_string(100000 + Index % 900000) + ".GIF";
+std::string GifName(const TCategory& cat, std::uint64_t index) {
+    return std::string(cat.Code) + std::to_string(100000 + index % 900000) + ".GIF";
 }
 
 } // namespace
 
 TMerkatoStyle Dbase3Style() {
-    TMerkatoStyle S;
-    S.Version = 0x83;
-    S.Valuta = "DM";
-    S.ShopType = "MEMO";
-    S.MemoScreen = "MEMOWIN";
-    S.Colours = {15, 1, 14, 1};
-    S.UniformTax = true;
-    S.Tax = 15;
-    S.UniformWarranty = true;
-    S.Warranty = -1;
-    return S;
+    TMerkatoStyle s;
+    s.Version = 0x83;
+    s.Valuta = "DM";
+    s.ShopType = "MEMO";
+    s.MemoScreen = "MEMOWIN";
+    s.Colours = {15, 1, 14, 1};
+    s.UniformTax = true;
+    s.Tax = 15;
+    s.UniformWarranty = true;
+    s.Warranty = -1;
+    return s;
 }
 
 TMerkatoStyle Dbase4Style() {
-    TMerkatoStyle S;
-    S.Version = 0x8B;
-    S.Valuta = "EUR";
-    S.ShopType = "MEMO3";
-    S.Colours = {7, 0, -1, -1};
-    S.UniformTax = false;
-    S.UniformWarranty = false;
-    S.DeletedEvery = 13;
-    return S;
+    TMerkatoStyle s;
+    s.Version = 0x8B;
+    s.Valuta = "EUR";
+    s.ShopType = "MEMO3";
+    s.Colours = {7, 0, -1, -1};
+    s.UniformTax = false;
+    s.UniformWarranty = false;
+    s.DeletedEvery = 13;
+    return s;
 }
 
-TGenTable MerkatoTable(std::uint8_t Version) {
-    TGenTable T;
-    T.Version = Version;
-    T.Year = 1997;
-    T.Month = 3;
-    T.Day = 14;
-    T.Fields = {
+TGenTable MerkatoTable(std::uint8_t version) {
+    TGenTable t;
+    t.Version = version;
+    t.Year = 1997;
+    t.Month = 3;
+    t.Day = 14;
+    t.Fields = {
         {"RECTYPE", 'C', 1, 0},     {"ITEM", 'C', 40, 0},       {"ARTICLENO", 'C', 12, 0},
         {"SELL_PRICE", 'N', 8, 2},  {"TAX", 'N', 5, 2},         {"WARRANTY", 'N', 3, 0},
         {"STORAGE", 'N', 10, 0},    {"TRANSFER1", 'N', 12, 2},  {"TRANSFER2", 'N', 12, 2},
@@ -610,150 +610,150 @@ TGenTable MerkatoTable(std::uint8_t Version) {
         {"MEMOSCREEN", 'C', 8, 0},  {"FGDCOLOR1", 'N', 2, 0},   {"BGDCOLOR1", 'N', 2, 0},
         {"FGDCOLOR2", 'N', 2, 0},   {"BGDCOLOR2", 'N', 2, 0},   {"ONSALE", 'L', 1, 0},
     };
-    return T;
+    return t;
 }
 
 TGenTable OrvaloTable() {
-    TGenTable T;
-    T.Version = 0x03;
-    T.Year = 1996;
-    T.Month = 11;
-    T.Day = 2;
-    T.Fields = {
+    TGenTable t;
+    t.Version = 0x03;
+    t.Year = 1996;
+    t.Month = 11;
+    t.Day = 2;
+    t.Fields = {
         {"STOCKNO", 'C', 10, 0},   {"CATEGORY", 'C', 24, 0}, {"NOMENCLA", 'C', 40, 0},
         {"MANUFACTU", 'C', 25, 0}, {"VENDER", 'C', 25, 0},   {"COST", 'N', 10, 2},
         {"MARKUP", 'N', 5, 2},     {"WEIGHT", 'N', 8, 3},    {"QUANTITY", 'N', 6, 0},
         {"UNIT", 'C', 4, 0},       {"GIFNAME", 'C', 12, 0},  {"UPDATED", 'D', 8, 0},
     };
-    return T;
+    return t;
 }
 
-TShopRecord MerkatoRecord(const TMerkatoStyle& Style, std::uint64_t Seed, std::uint64_t Index) {
-    TRandom Rng(Seed, Index);
-    const TCategory& Cat = CategoryOf(Seed, Index);
-    const bool German = Rng.Percent(75);
-    TShopRecord R;
-    R.Values.assign(mfCount, std::string());
-    TGenRecord& V = R.Values;
-    R.Deleted = Style.DeletedEvery > 0 && Index % Style.DeletedEvery == Style.DeletedEvery - 1;
+TShopRecord MerkatoRecord(const TMerkatoStyle& style, std::uint64_t seed, std::uint64_t index) {
+    TRandom rng(seed, index);
+    const TCategory& cat = CategoryOf(seed, index);
+    const bool german = rng.Percent(75);
+    TShopRecord r;
+    r.Values.assign(mfCount, std::string());
+    TGenRecord& v = r.Values;
+    r.Deleted = style.DeletedEvery > 0 && index % style.DeletedEvery == style.DeletedEvery - 1;
 
-    if (Style.UniformTax) {
-        V[mfTax] = FormatNumber(Style.Tax, 2);
+    if (style.UniformTax) {
+        v[mfTax] = FormatNumber(style.Tax, 2);
     } else {
-        const unsigned Roll = static_cast<unsigned>(Rng.Below(100));
-        V[mfTax] = FormatNumber(Roll < 78 ? 16.0 : Roll < 92 ? 7.0 : -1.0, 2);
+        const unsigned roll = static_cast<unsigned>(rng.Below(100));
+        v[mfTax] = FormatNumber(roll < 78 ? 16.0 : roll < 92 ? 7.0 : -1.0, 2);
     }
-    V[mfWarranty] = std::to_string(
-        Style.UniformWarranty ? Style.Warranty : Warranties[Rng.Below(std::size(Warranties))]);
-    V[mfValuta] = Style.Valuta;
-    V[mfShopType] = Style.ShopType;
-    V[mfMemoScreen] = Style.MemoScreen;
-    for (std::size_t I = 0; I < 4; ++I)
-        V[mfColour1 + I] = std::to_string(Style.Colours[I]);
-    V[mfChanged] = Date(Rng);
-    for (std::size_t I = 0; I < 5; ++I)
-        V[mfTransfer1 + I] = "-1.00";
+    v[mfWarranty] = std::to_string(
+        style.UniformWarranty ? style.Warranty : kWarranties[rng.Below(std::size(kWarranties))]);
+    v[mfValuta] = style.Valuta;
+    v[mfShopType] = style.ShopType;
+    v[mfMemoScreen] = style.MemoScreen;
+    for (std::size_t i = 0; i < 4; ++i)
+        v[mfColour1 + i] = std::to_string(style.Colours[i]);
+    v[mfChanged] = Date(rng);
+    for (std::size_t i = 0; i < 5; ++i)
+        v[mfTransfer1 + i] = "-1.00";
 
-    if (Index % RunLength == 0) {
+    if (index % kRunLength == 0) {
         // A group record heads each run of articles: a title, no price, no stock.
-        V[mfRecType] = "G";
-        V[mfItem] = ToCp437(Cat.Group.In(German));
-        V[mfSellPrice] = "0.00";
-        V[mfStorage] = "0";
-        for (std::size_t I = 0; I < 3; ++I)
-            V[mfBuyPrice1 + I] = "0.00";
-        V[mfGifName] = std::string("GRP_") + Cat.Code + ".GIF";
-        V[mfOnSale] = "F";
-        R.Memo = GroupMemo(Rng, Cat, German);
-        return R;
+        v[mfRecType] = "G";
+        v[mfItem] = ToCp437(cat.Group.In(german));
+        v[mfSellPrice] = "0.00";
+        v[mfStorage] = "0";
+        for (std::size_t i = 0; i < 3; ++i)
+            v[mfBuyPrice1 + i] = "0.00";
+        v[mfGifName] = std::string("GRP_") + cat.Code + ".GIF";
+        v[mfOnSale] = "F";
+        r.Memo = GroupMemo(rng, cat, german);
+        return r;
     }
 
-    const TProduct& Product = Rng.Pick(Cat.Products);
-    const char* Maker = Rng.Pick(Makers);
-    const std::int64_t Price = ShopPrice(Rng, Product.Price);
-    V[mfRecType] = Rng.Percent(8) ? "S" : "A";
-    V[mfItem] = ToCp437(Product.Name.In(German));
-    if (!Rng.Percent(4)) V[mfArticleNo] = ArticleNo(Cat, Index);
-    V[mfSellPrice] = Money(Price);
-    const unsigned Stock = static_cast<unsigned>(Rng.Below(100));
-    V[mfStorage] = std::to_string(Stock < 20   ? 0
-                                  : Stock < 24 ? -Rng.Between(1, 20)
-                                               : Rng.Between(1, 250));
-    for (std::size_t I = 0; I < 5; ++I)
-        if (Rng.Percent(20)) V[mfTransfer1 + I] = Money(Price * Rng.Between(80, 95) / 100);
+    const TProduct& product = rng.Pick(cat.Products);
+    const char* maker = rng.Pick(kMakers);
+    const std::int64_t price = ShopPrice(rng, product.Price);
+    v[mfRecType] = rng.Percent(8) ? "S" : "A";
+    v[mfItem] = ToCp437(product.Name.In(german));
+    if (!rng.Percent(4)) v[mfArticleNo] = ArticleNo(cat, index);
+    v[mfSellPrice] = Money(price);
+    const unsigned stock = static_cast<unsigned>(rng.Below(100));
+    v[mfStorage] = std::to_string(stock < 20   ? 0
+                                  : stock < 24 ? -rng.Between(1, 20)
+                                               : rng.Between(1, 250));
+    for (std::size_t i = 0; i < 5; ++i)
+        if (rng.Percent(20)) v[mfTransfer1 + i] = Money(price * rng.Between(80, 95) / 100);
     // Purchase prices of up to three suppliers; 0 where a supplier does not carry it.
-    V[mfBuyPrice1] = Money(Rng.Percent(95) ? Price * Rng.Between(60, 75) / 100 : 0);
-    V[mfBuyPrice1 + 1] = Money(Rng.Percent(50) ? Price * Rng.Between(60, 78) / 100 : 0);
-    V[mfBuyPrice1 + 2] = Money(Rng.Percent(20) ? Price * Rng.Between(62, 80) / 100 : 0);
-    if (Rng.Percent(65)) V[mfGifName] = GifName(Cat, Index);
-    V[mfSupplier] = ToCp437(Rng.Pick(Suppliers));
-    V[mfOnSale] = Rng.Percent(10) ? "T" : "F";
-    R.Memo = MerkatoMemo(Rng, Cat, Product, Maker, German);
-    return R;
+    v[mfBuyPrice1] = Money(rng.Percent(95) ? price * rng.Between(60, 75) / 100 : 0);
+    v[mfBuyPrice1 + 1] = Money(rng.Percent(50) ? price * rng.Between(60, 78) / 100 : 0);
+    v[mfBuyPrice1 + 2] = Money(rng.Percent(20) ? price * rng.Between(62, 80) / 100 : 0);
+    if (rng.Percent(65)) v[mfGifName] = GifName(cat, index);
+    v[mfSupplier] = ToCp437(rng.Pick(kSuppliers));
+    v[mfOnSale] = rng.Percent(10) ? "T" : "F";
+    r.Memo = MerkatoMemo(rng, cat, product, maker, german);
+    return r;
 }
 
-TShopRecord OrvaloRecord(std::uint64_t Seed, std::uint64_t Index) {
-    static constexpr std::array<const char*, 7> Markups = {"0.25", "0.30", "0.30", "0.35",
+TShopRecord OrvaloRecord(std::uint64_t seed, std::uint64_t index) {
+    static constexpr std::array<const char*, 7> kMarkups = {"0.25", "0.30", "0.30", "0.35",
                                                            "0.40", "0.50", "0.00"};
-    TRandom Rng(Seed, Index);
-    const TCategory& Cat = CategoryOf(Seed, Index);
-    const TProduct& Product = Rng.Pick(Cat.Products);
-    TShopRecord R;
-    R.Values.assign(ofCount, std::string());
-    TGenRecord& V = R.Values;
-    R.Deleted = Index % 29 == 28;
+    TRandom rng(seed, index);
+    const TCategory& cat = CategoryOf(seed, index);
+    const TProduct& product = rng.Pick(cat.Products);
+    TShopRecord r;
+    r.Values.assign(ofCount, std::string());
+    TGenRecord& v = r.Values;
+    r.Deleted = index % 29 == 28;
     // Dealer costs in dollars, to the cent.
-    const std::int64_t Cost = std::int64_t(Product.Price) * 2 / 5 * Rng.Between(90, 110) / 100;
-    if (!Rng.Percent(5)) V[ofStockNo] = ArticleNo(Cat, Index);
-    V[ofCategory] = Cat.Group.En;
-    V[ofNomencla] = Product.Name.En;
-    V[ofManufactu] = ToCp437(Rng.Pick(Makers));
-    V[ofVender] = ToCp437(Rng.Pick(Suppliers));
-    V[ofCost] = Money(Cost);
-    V[ofMarkup] = Rng.Pick(Markups);
-    V[ofWeight] = FormatNumber(static_cast<double>(Product.Grams + Rng.Between(0, 50)) / 1000.0, 3);
-    V[ofQuantity] = std::to_string(Rng.Between(0, 400));
-    V[ofUnit] = Rng.Percent(85) ? "EA" : "BOX";
-    if (Rng.Percent(60)) V[ofGifName] = GifName(Cat, Index);
-    V[ofUpdated] = Date(Rng);
-    return R;
+    const std::int64_t cost = std::int64_t(product.Price) * 2 / 5 * rng.Between(90, 110) / 100;
+    if (!rng.Percent(5)) v[ofStockNo] = ArticleNo(cat, index);
+    v[ofCategory] = cat.Group.En;
+    v[ofNomencla] = product.Name.En;
+    v[ofManufactu] = ToCp437(rng.Pick(kMakers));
+    v[ofVender] = ToCp437(rng.Pick(kSuppliers));
+    v[ofCost] = Money(cost);
+    v[ofMarkup] = rng.Pick(kMarkups);
+    v[ofWeight] = FormatNumber(static_cast<double>(product.Grams + rng.Between(0, 50)) / 1000.0, 3);
+    v[ofQuantity] = std::to_string(rng.Between(0, 400));
+    v[ofUnit] = rng.Percent(85) ? "EA" : "BOX";
+    if (rng.Percent(60)) v[ofGifName] = GifName(cat, index);
+    v[ofUpdated] = Date(rng);
+    return r;
 }
 
 // The two files of one table: the records, and the memo file when the layout has a memo
 // field. Texts of the memo field go to the memo file; the record gets their first block.
 class TShopWriter {
   public:
-    TShopWriter(const std::string& Base, TGenTable Table)
-        : MemoField_(MemoFieldOf(Table)), Version_(Table.Version),
-          Dbf_(Base + ".DBF", std::move(Table)) {
-        if (MemoField_ != NoMemo) Dbt_.emplace(Base + ".DBT", DbtLayoutOf(Version_));
+    TShopWriter(const std::string& base, TGenTable table)
+        : MemoField_(MemoFieldOf(table)), Version_(table.Version),
+          Dbf_(base + ".DBF", std::move(table)) {
+        if (MemoField_ != kNoMemo) Dbt_.emplace(base + ".DBT", DbtLayoutOf(Version_));
     }
 
-    void Add(const TShopRecord& Record) {
+    void Add(const TShopRecord& record) {
         if (!Dbt_) {
-            Dbf_.Add(Record.Values, Record.Deleted);
+            Dbf_.Add(record.Values, record.Deleted);
             return;
         }
-        Values_ = Record.Values;
+        Values_ = record.Values;
         if (Values_.size() <= MemoField_) Values_.resize(MemoField_ + 1);
-        const std::uint32_t Block = Dbt_->Add(Record.Memo);
-        Values_[MemoField_] = Block == 0 ? std::string() : std::to_string(Block);
-        Dbf_.Add(Values_, Record.Deleted);
+        const std::uint32_t block = Dbt_->Add(record.Memo);
+        Values_[MemoField_] = block == 0 ? std::string() : std::to_string(block);
+        Dbf_.Add(Values_, record.Deleted);
     }
 
     bool Finish() {
-        const bool MemoOk = !Dbt_ || Dbt_->Finish();
-        return Dbf_.Finish() && MemoOk;
+        const bool memoOk = !Dbt_ || Dbt_->Finish();
+        return Dbf_.Finish() && memoOk;
     }
 
   private:
-    static constexpr std::size_t NoMemo = static_cast<std::size_t>(-1);
+    static constexpr std::size_t kNoMemo = static_cast<std::size_t>(-1);
 
-    static std::size_t MemoFieldOf(const TGenTable& Table) {
-        const auto It = std::find_if(Table.Fields.begin(), Table.Fields.end(),
-                                     [](const TGenField& F) { return F.Type == 'M'; });
-        return It == Table.Fields.end() ? NoMemo
-                                        : static_cast<std::size_t>(It - Table.Fields.begin());
+    static std::size_t MemoFieldOf(const TGenTable& table) {
+        const auto it = std::find_if(table.Fields.begin(), table.Fields.end(),
+                                     [](const TGenField& f) { return f.Type == 'M'; });
+        return it == table.Fields.end() ? kNoMemo
+                                        : static_cast<std::size_t>(it - table.Fields.begin());
     }
 
     std::size_t MemoField_;
@@ -763,32 +763,32 @@ class TShopWriter {
     TGenRecord Values_;
 };
 
-TShopTableWriter::TShopTableWriter(const std::string& Base, TGenTable Table)
-    : Impl_(std::make_unique<TShopWriter>(Base, std::move(Table))) {}
+TShopTableWriter::TShopTableWriter(const std::string& base, TGenTable table)
+    : Impl_(std::make_unique<TShopWriter>(base, std::move(table))) {}
 
 TShopTableWriter::~TShopTableWriter() = default;
 
-void TShopTableWriter::Add(const TShopRecord& Record) {
-    Impl_->Add(Record);
+void TShopTableWriter::Add(const TShopRecord& record) {
+    Impl_->Add(record);
 }
 
 bool TShopTableWriter::Finish() {
     return Impl_->Finish();
 }
 
-bool WriteMerkatoTable(const std::string& Base, const TMerkatoStyle& Style, std::uint32_t Records,
-                       std::uint64_t Seed) {
-    TShopTableWriter W(Base, MerkatoTable(Style.Version));
-    for (std::uint32_t I = 0; I < Records; ++I)
-        W.Add(MerkatoRecord(Style, Seed, I));
-    return W.Finish();
+bool WriteMerkatoTable(const std::string& base, const TMerkatoStyle& style, std::uint32_t records,
+                       std::uint64_t seed) {
+    TShopTableWriter w(base, MerkatoTable(style.Version));
+    for (std::uint32_t i = 0; i < records; ++i)
+        w.Add(MerkatoRecord(style, seed, i));
+    return w.Finish();
 }
 
-bool WriteOrvaloTable(const std::string& Base, std::uint32_t Records, std::uint64_t Seed) {
-    TShopTableWriter W(Base, OrvaloTable());
-    for (std::uint32_t I = 0; I < Records; ++I)
-        W.Add(OrvaloRecord(Seed, I));
-    return W.Finish();
+bool WriteOrvaloTable(const std::string& base, std::uint32_t records, std::uint64_t seed) {
+    TShopTableWriter w(base, OrvaloTable());
+    for (std::uint32_t i = 0; i < records; ++i)
+        w.Add(OrvaloRecord(seed, i));
+    return w.Finish();
 }
 
 } // namespace merk::tablegen

@@ -35,7 +35,7 @@ TMerkatoStyle Dbase4Style();
 // Field layouts. The Merkato table holds every field the Merkato converter reads plus
 // SUPPLIER, CHANGED and ONSALE, which it does not; the Orvalo table likewise with QUANTITY,
 // UNIT and UPDATED.
-TGenTable MerkatoTable(std::uint8_t Version);
+TGenTable MerkatoTable(std::uint8_t version);
 TGenTable OrvaloTable();
 
 // One generated record.
@@ -45,10 +45,10 @@ struct TShopRecord {
     bool Deleted = false;
 };
 
-// Record `Index` (from 0); the same style, seed and index give the same bytes on every
+// Record `index` (from 0); the same style, seed and index give the same bytes on every
 // machine. Texts are code page 437.
-TShopRecord MerkatoRecord(const TMerkatoStyle& Style, std::uint64_t Seed, std::uint64_t Index);
-TShopRecord OrvaloRecord(std::uint64_t Seed, std::uint64_t Index);
+TShopRecord MerkatoRecord(const TMerkatoStyle& style, std::uint64_t seed, std::uint64_t index);
+TShopRecord OrvaloRecord(std::uint64_t seed, std::uint64_t index);
 
 class TShopWriter;
 
@@ -57,13 +57,13 @@ class TShopWriter;
 // path without extension; ".DBF" and ".DBT" are appended.
 class TShopTableWriter {
   public:
-    TShopTableWriter(const std::string& Base, TGenTable Table);
+    TShopTableWriter(const std::string& base, TGenTable table);
     ~TShopTableWriter();
     TShopTableWriter(const TShopTableWriter&) = delete;
     TShopTableWriter& operator=(const TShopTableWriter&) = delete;
 
     // Writes the memo text (an empty text gives a blank memo field) and the record.
-    void Add(const TShopRecord& Record);
+    void Add(const TShopRecord& record);
     // Completes both files; false when any write failed.
     bool Finish();
 
@@ -71,9 +71,9 @@ class TShopTableWriter {
     std::unique_ptr<TShopWriter> Impl_;
 };
 
-// Whole tables of `Records` records (Base without extension, as above).
-bool WriteMerkatoTable(const std::string& Base, const TMerkatoStyle& Style, std::uint32_t Records,
-                       std::uint64_t Seed);
-bool WriteOrvaloTable(const std::string& Base, std::uint32_t Records, std::uint64_t Seed);
+// Whole tables of `records` records (`base` without extension, as above).
+bool WriteMerkatoTable(const std::string& base, const TMerkatoStyle& style, std::uint32_t records,
+                       std::uint64_t seed);
+bool WriteOrvaloTable(const std::string& base, std::uint32_t records, std::uint64_t seed);
 
 } // namespace merk::tablegen

@@ -12,10 +12,10 @@ namespace merk::tablegen {
 
 namespace {
 
-constexpr std::size_t HeaderSize = 32;
-constexpr std::size_t DescriptorSize = 32;
-constexpr std::uint8_t HeaderEnd = 0x0D;
-constexpr std::uint8_t EndMark = 0x1A;
+constexpr std::size_t kHeaderSize = 32;
+constexpr std::size_t kDescriptorSize = 32;
+constexpr std::uint8_t kHeaderEnd = 0x0D;
+constexpr std::uint8_t kEndMark = 0x1A;
 
 bool LeftAligned(char type) {
     return type == 'C' || type == 'D' || type == 'L';
@@ -39,7 +39,7 @@ std::uint16_t RecordLength(const TGenTable& table) {
 }
 
 std::uint16_t HeaderLength(const TGenTable& table) {
-    return static_cast<std::uint16_t>(HeaderSize + DescriptorSize * table.Fields.size() + 1);
+    return static_cast<std::uint16_t>(kHeaderSize + kDescriptorSize * table.Fields.size() + 1);
 }
 
 std::vector<std::uint8_t> HeaderBytes(const TGenTable& table, std::uint32_t records) {
@@ -53,13 +53,13 @@ std::vector<std::uint8_t> HeaderBytes(const TGenTable& table, std::uint32_t reco
     PutLE16(&out[10], RecordLength(table));
     for (std::size_t i = 0; i < table.Fields.size(); ++i) {
         const TGenField& f = table.Fields[i];
-        std::uint8_t* d = &out[HeaderSize + i * DescriptorSize];
+        std::uint8_t* d = &out[kHeaderSize + i * kDescriptorSize];
         std::copy_n(f.Name.begin(), std::min<std::size_t>(f.Name.size(), 10), d);
         d[11] = static_cast<std::uint8_t>(f.Type);
         d[16] = f.Length;
         d[17] = f.Decimals;
     }
-    out.back() = HeaderEnd;
+    out.back() = kHeaderEnd;
     return out;
 }
 
@@ -83,7 +83,7 @@ std::vector<std::uint8_t> BuildDbf(const TGenTable& table, const std::vector<TGe
     std::vector<std::uint8_t> out = HeaderBytes(table, static_cast<std::uint32_t>(records.size()));
     for (const auto& r : records)
         AppendRecordBytes(out, table, r);
-    if (endMark) out.push_back(EndMark);
+    if (endMark) out.push_back(kEndMark);
     return out;
 }
 
@@ -120,7 +120,7 @@ void TDbfWriter::FlushBuffer() {
 }
 
 bool TDbfWriter::Finish() {
-    Buf_.push_back(EndMark);
+    Buf_.push_back(kEndMark);
     FlushBuffer();
     std::array<std::uint8_t, 4> count{};
     PutLE32(count.data(), Records_);
@@ -150,7 +150,7 @@ TGenTable ProductTable() {
 TGenRecord ProductRecord(std::uint64_t seed, std::uint64_t index) {
     std::uint64_t state = Mix(seed) ^ Mix(index);
     auto next = [&state](std::uint64_t range) { return (state = Mix(state)) % range; };
-    static constexpr std::array<const char*, 8> Words = {"Chair", "Table",   "Lamp",  "Shelf",
+    static constexpr std::array<const char*, 8> kWords = {"Chair", "Table",   "Lamp",  "Shelf",
                                                          "Desk",  "Cabinet", "Stool", "Bench"};
     const std::string no = std::to_string(100000 + index);
     const double price = static_cast<double>(next(1000000)) / 100.0;
@@ -158,7 +158,7 @@ TGenRecord ProductRecord(std::uint64_t seed, std::uint64_t index) {
     auto money = [&] { return FormatNumber(static_cast<double>(next(10000000)) / 100.0, 2); };
     return {
         next(10) == 0 ? "B" : "A",
-        std::string(Words[next(Words.size())]) + " model " + no,
+        std::string(kWords[next(kWords.size())]) + " model " + no,
         "A" + no,
         "P" + no + ".GIF",
         FormatNumber(price, 2),
