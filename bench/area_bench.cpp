@@ -37,10 +37,10 @@ std::filesystem::path DataDir() {
 // A memo of about kMemoBytes bytes of article text: lines of words in paragraphs ended by
 // CR LF, the same for the same record on every run.
 std::string MemoText(std::uint64_t index) {
-    static constexpr const char* kWords[] = {"processor", "with", "fast",   "memory",   "expandable",
-                                            "to",        "and",  "drive",  "board",    "quality",
-                                            "the",       "for",  "cable",  "monitor",  "keyboard",
-                                            "of",        "a",    "modern", "warranty", "card"};
+    static constexpr const char* kWords[] = {
+        "processor", "with",  "fast",    "memory", "expandable", "to",    "and",
+        "drive",     "board", "quality", "the",    "for",        "cable", "monitor",
+        "keyboard",  "of",    "a",       "modern", "warranty",   "card"};
     std::uint64_t state = index * 6364136223846793005ULL + 1442695040888963407ULL;
     std::string text;
     std::size_t line = 0;
@@ -66,9 +66,9 @@ const TBenchTable& Table(std::uint8_t version) {
     static std::map<std::uint8_t, TBenchTable> tables;
     if (auto it = tables.find(version); it != tables.end()) return it->second;
     TBenchTable t;
-    t.Base =
-        (DataDir() / ("merk_area_bench_" + std::to_string(version) + "_" + std::to_string(kRecords)))
-            .string();
+    t.Base = (DataDir() /
+              ("merk_area_bench_" + std::to_string(version) + "_" + std::to_string(kRecords)))
+                 .string();
     const std::string dbf = t.Base + ".DBF";
     const std::string dbt = t.Base + ".DBT";
     if (!std::filesystem::exists(dbf) || !std::filesystem::exists(dbt)) {

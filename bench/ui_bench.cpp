@@ -1,8 +1,8 @@
 // Flush of the terminal driver into a pseudo-terminal: bytes written for a full redraw of
 // a desktop with a dialog and for a change of one cell.
+#include "dialogs/help_file.h"
 #include "platform/terminal.h"
 #include "pty_sink.h"
-#include "dialogs/help_file.h"
 #include "screen/key_decoder.h"
 #include "screen/terminal_driver.h"
 

@@ -1,9 +1,9 @@
 // Drawing of the views: a full redraw of the desktop with a dialog on it, and how many cells
 // of the screen a change of one character damages (what the flush then has to write).
+#include "test_driver.h"
 #include "ui/button.h"
 #include "ui/program.h"
 #include "ui/static_text.h"
-#include "test_driver.h"
 
 #include <benchmark/benchmark.h>
 

@@ -40,9 +40,9 @@ struct TOptions {
 
 // Over two blocks, so that writing it takes a run of blocks in either layout.
 const std::vector<std::string> kWrittenLines = {"first line",          "",
-                                               std::string(250, 'x'), "a - line",
-                                               std::string(250, 'y'), std::string(250, 'z'),
-                                               std::string(250, 'w'), "last line"};
+                                                std::string(250, 'x'), "a - line",
+                                                std::string(250, 'y'), std::string(250, 'z'),
+                                                std::string(250, 'w'), "last line"};
 
 // The lines of the memo just read into the memo file's own list.
 std::vector<TMemoLine> LinesOf(TMemoFile& memo) {

@@ -24,7 +24,7 @@ constexpr auto kRedrawEvery = std::chrono::milliseconds(100);
 
 // One line on a terminal's stderr, redrawn in place: table, bar, percent, records, time.
 class TProgressLine : public TProgressSink {
-public:
+  public:
     // Shown only on a terminal: the name's control bytes are escaped.
     explicit TProgressLine(std::string name) : Name_(TerminalSafe(name)) {}
     ~TProgressLine() override { Finish(); }
@@ -46,7 +46,7 @@ public:
         Shown_ = false;
     }
 
-private:
+  private:
     void Draw(std::int32_t done) {
         const std::int32_t total = Total_;
         int percent = total > 0 ? static_cast<int>(static_cast<double>(done) * 100 / total) : 0;
@@ -71,14 +71,14 @@ private:
 };
 
 class TQuietProgress : public TProgressSink {
-public:
+  public:
     void Start(std::int32_t) override {}
     void Counter(std::int32_t) override {}
 };
 
 // The report of a run-time error as lines on stderr: no clearing, no colours, no bells.
 class TStderrConsole : public TReportConsole {
-public:
+  public:
     void ClearScreen() override {}
     void SetColors(int, int) override {}
     void Write(std::string_view text) override {

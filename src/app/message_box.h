@@ -1,8 +1,8 @@
 // Message boxes, the sound routine and the file-existence test of the application shell.
 #pragma once
 
-#include "ui/message_box.h"
 #include "screen/rect.h"
+#include "ui/message_box.h"
 
 #include <cstdint>
 #include <initializer_list>

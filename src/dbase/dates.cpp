@@ -88,7 +88,7 @@ bool ValidDate(std::uint16_t month, std::uint16_t day, std::uint16_t year) {
     if (day < 1 || month < 1 || month > 12) return false;
     if (year == 0 && month <= 2) return false;
     static constexpr std::array<std::uint16_t, 12> kLengths = {31, 28, 31, 30, 31, 30,
-                                                              31, 31, 30, 31, 30, 31};
+                                                               31, 31, 30, 31, 30, 31};
     std::uint16_t length = kLengths[month - 1];
     if (month == 2 && IsLeapYear(year)) length = 29;
     return day <= length;

@@ -32,7 +32,7 @@ constexpr std::size_t fdType = 11;
 constexpr std::size_t fdLength = 16;
 constexpr std::size_t fdDecimals = 17;
 
-constexpr std::uint8_t kTableMode = 0x42; // read and write, deny none
+constexpr std::uint8_t kTableMode = 0x42;    // read and write, deny none
 constexpr std::uint8_t kReadOnlyMode = 0x40; // read, deny none
 constexpr std::uint8_t kDeletedFlag = '*';
 constexpr std::uint8_t kLiveFlag = ' ';

@@ -75,8 +75,9 @@ bool SeekKey(TIndexedTable& t, const std::string& key, bool nearest) {
     }
     const std::int32_t r = t.CurrentIndex->Find(key);
     t.Found = r > 0;
-    const std::int32_t target =
-        t.Found ? r : nearest && !t.CurrentIndex->Eof ? t.CurrentIndex->Move(mvFound) : 0;
+    const std::int32_t target = t.Found                           ? r
+                                : nearest && !t.CurrentIndex->Eof ? t.CurrentIndex->Move(mvFound)
+                                                                  : 0;
     if (target > 0) {
         t.GoTo(target);
     } else {
@@ -88,8 +89,12 @@ bool SeekKey(TIndexedTable& t, const std::string& key, bool nearest) {
 
 } // namespace
 
-bool TIndexedTable::Seek(const std::string& key) { return SeekKey(*this, key, false); }
+bool TIndexedTable::Seek(const std::string& key) {
+    return SeekKey(*this, key, false);
+}
 
-bool TIndexedTable::SeekNearest(const std::string& key) { return SeekKey(*this, key, true); }
+bool TIndexedTable::SeekNearest(const std::string& key) {
+    return SeekKey(*this, key, true);
+}
 
 } // namespace merk

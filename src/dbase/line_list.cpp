@@ -56,8 +56,9 @@ std::uint8_t* TLineList::NewRecord(std::uint8_t tag, std::string_view s) {
         Used_ = 0;
     }
     if (Current_ == Chunks_.size()) {
-        const std::size_t size =
-            Chunks_.empty() ? kFirstChunkSize : std::min(Chunks_.back().Size * 2, kLargestChunkSize);
+        const std::size_t size = Chunks_.empty()
+                                     ? kFirstChunkSize
+                                     : std::min(Chunks_.back().Size * 2, kLargestChunkSize);
         Chunks_.push_back(TChunk{std::make_unique<std::uint8_t[]>(size), size});
         Used_ = 0;
     }

@@ -79,8 +79,8 @@ void TMemoFile::Close() {
 void TMemoFile::SetReadAhead(bool on) {
     if (on == (Window_ != nullptr)) return;
     Window_ = on ? std::make_unique_for_overwrite<std::uint8_t[]>(std::size_t(kReadAheadBlocks) *
-                                                                 kMemoBlockSize)
-                : nullptr;
+                                                                  kMemoBlockSize)
+                 : nullptr;
     WindowBytes_ = 0;
 }
 
@@ -227,7 +227,8 @@ void TMemoFile::ReadMemo(std::int32_t block) {
         std::int64_t avail = std::int64_t(ReadBytes) - BufPos;
         if (MemoLength > 0) avail = std::min(avail, MemoLength - BytesDone);
         if (avail > 0) {
-            const std::size_t took = Taker_->Feed(RunData + BufPos, static_cast<std::size_t>(avail));
+            const std::size_t took =
+                Taker_->Feed(RunData + BufPos, static_cast<std::size_t>(avail));
             BufPos += std::int64_t(took);
             BytesDone += std::int64_t(took);
         }
@@ -236,7 +237,8 @@ void TMemoFile::ReadMemo(std::int32_t block) {
         if (MemoLength > 0 && BytesDone >= MemoLength) break;
         // The file ended before the memo did: what was read is the memo. A run that ends
         // inside a block ends with the file, however many blocks the window held before it.
-        if (ReadBytes < std::size_t(asked) * kMemoBlockSize || ReadBytes % kMemoBlockSize != 0) break;
+        if (ReadBytes < std::size_t(asked) * kMemoBlockSize || ReadBytes % kMemoBlockSize != 0)
+            break;
         // A memo may run on for a long time (a huge damaged length): a break is seen here
         // too, not only between records.
         CheckBreak();
@@ -416,7 +418,8 @@ void TMemoFile4::ReleaseBlocks(std::int32_t block) {
 }
 
 void TMemoFile4::Allocate(std::int32_t size) {
-    const std::int64_t n = (std::int64_t(size) + std::int64_t(kMemoHeaderSize)) / kMemoBlockSize + 1;
+    const std::int64_t n =
+        (std::int64_t(size) + std::int64_t(kMemoHeaderSize)) / kMemoBlockSize + 1;
     if (MemoBlock > 0) ReleaseBlocks(MemoBlock);
 
     if (ReadBlock(0) == 0) {

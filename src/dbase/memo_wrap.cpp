@@ -88,7 +88,7 @@ void TMemoWrap::Begin(std::uint16_t width) {
 
 void TMemoWrap::EmitLine(std::uint8_t tag, int length) {
     Sink_->AddLine(tag, std::string_view(reinterpret_cast<const char*>(LineBuf),
-                                        static_cast<std::size_t>(length)));
+                                         static_cast<std::size_t>(length)));
 }
 
 // Called when the line holds Width + 1 characters.

@@ -225,9 +225,9 @@ int HexValue(char c) {
 }
 
 // StrToReal of the common field texts: blanks, a sign, digits with a point among them and
-// nothing after, at most 19 digits in all; or no digits at all. When the digits make a whole number below 2^53,
-// it and the power of ten of the decimals are both exact doubles, so their quotient is the
-// correctly rounded value, as the standard parser gives it. False for any other text.
+// nothing after, at most 19 digits in all; or no digits at all. When the digits make a whole number
+// below 2^53, it and the power of ten of the decimals are both exact doubles, so their quotient is
+// the correctly rounded value, as the standard parser gives it. False for any other text.
 bool PlainDecimal(std::string_view s, double& value) {
     const char* p = s.data();
     const char* const end = p + s.size();

@@ -1,12 +1,12 @@
 // The file dialog and its list, name line and info pane.
 #include "dialogs/file_dialog.h"
 
+#include "dialogs/history.h"
+#include "platform/ascii.h"
 #include "ui/button.h"
 #include "ui/fit_path.h"
-#include "dialogs/history.h"
 #include "ui/label.h"
 #include "ui/message_box.h"
-#include "platform/ascii.h"
 
 #include <algorithm>
 #include <array>

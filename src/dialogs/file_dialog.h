@@ -2,10 +2,10 @@
 // sub-directories, an info pane, and the buttons that take the name or cancel.
 #pragma once
 
-#include "ui/dialog.h"
 #include "dialogs/file_list_model.h"
 #include "dialogs/input_line.h"
 #include "dialogs/list_viewer.h"
+#include "ui/dialog.h"
 
 #include <string>
 #include <string_view>

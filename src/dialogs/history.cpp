@@ -1,8 +1,8 @@
 // History button, history window and history viewer.
 #include "dialogs/history.h"
 
-#include "ui/group.h"
 #include "dialogs/history_list.h"
+#include "ui/group.h"
 
 #include <algorithm>
 

@@ -80,7 +80,7 @@ constexpr TCodeText kCodeTexts[] = {
 // Writes to the standard output; what a terminal needs is the console's business, so the
 // default writes the bytes as they are.
 class TStdoutConsole : public TReportConsole {
-public:
+  public:
     void ClearScreen() override {}
     void SetColors(int, int) override {}
     void Write(std::string_view text) override { std::fwrite(text.data(), 1, text.size(), stdout); }
@@ -127,9 +127,9 @@ void AppendLogLine() {
     TClockReading t = gClock ? gClock() : SystemClock();
     auto two = [](int v) { return TwoDigits(static_cast<std::int16_t>(v)); };
     std::string line = two(t.Day) + "/" + two(t.Month) + "/" + std::to_string(t.Year) + " " +
-                       two(t.Hour) + ":" + two(t.Minute) + ":" + two(t.Second) +
-                       " Runtime error " + std::to_string(ExitCode) + " at " + AddressText() +
-                       " (" + RunErrorText(static_cast<std::int16_t>(ExitCode)) + ")";
+                       two(t.Hour) + ":" + two(t.Minute) + ":" + two(t.Second) + " Runtime error " +
+                       std::to_string(ExitCode) + " at " + AddressText() + " (" +
+                       RunErrorText(static_cast<std::int16_t>(ExitCode)) + ")";
     TTextFile log;
     if (std::string_view kind = log.Append(gLogPath); !kind.empty()) {
         Console().Write(FileErrorDetail(gLogPath, "not a regular file (" + std::string(kind) +
@@ -143,9 +143,13 @@ void AppendLogLine() {
 
 } // namespace
 
-void InstallErrorReport() { InstallExitProc(gSavedExit, ErrorReportExit); }
+void InstallErrorReport() {
+    InstallExitProc(gSavedExit, ErrorReportExit);
+}
 
-void RemoveErrorReport() { ExitProc = gSavedExit; }
+void RemoveErrorReport() {
+    ExitProc = gSavedExit;
+}
 
 void ErrorReportExit() {
     ExitProc = gSavedExit;
@@ -183,10 +187,16 @@ std::string TwoDigits(std::int16_t value) {
     return value < 10 ? "0" + text : text;
 }
 
-void SetReportConsole(TReportConsole* console) { gConsole = console; }
+void SetReportConsole(TReportConsole* console) {
+    gConsole = console;
+}
 
-void SetErrorLogPath(std::string path) { gLogPath = std::move(path); }
+void SetErrorLogPath(std::string path) {
+    gLogPath = std::move(path);
+}
 
-void SetReportClock(TClockReading (*clock)()) { gClock = clock; }
+void SetReportClock(TClockReading (*clock)()) {
+    gClock = clock;
+}
 
 } // namespace merk

@@ -9,7 +9,7 @@ namespace merk {
 
 // Where the screen part of the report is written. Texts are code page 437 bytes.
 class TReportConsole {
-public:
+  public:
     virtual ~TReportConsole() = default;
     virtual void ClearScreen() = 0;
     virtual void SetColors(int foreground, int background) = 0;

@@ -23,8 +23,7 @@ constexpr std::size_t kSelectedWidth = 60 - 4;
 
 } // namespace
 
-TExtractDialog::TExtractDialog(std::string_view title, std::string selectedFile,
-                               bool& helpAllowed)
+TExtractDialog::TExtractDialog(std::string_view title, std::string selectedFile, bool& helpAllowed)
     : ui::TDialog(TRect(5, 3, 75, 15), title), SelectedFile_(std::move(selectedFile)),
       HelpAllowed_(helpAllowed) {
     // A plain view over the upper rows, where the progress lines and the final message go.
@@ -33,8 +32,9 @@ TExtractDialog::TExtractDialog(std::string_view title, std::string selectedFile,
     Insert(std::move(blank));
     // An unbroken path longer than the row would wrap out of it and leave the row empty.
     Insert(std::make_unique<ui::TStaticText>(
-        TRect(4, 2, 60, 3), std::string(kSelectedLabel) +
-                                ui::FitPath(SelectedFile_, kSelectedWidth - kSelectedLabel.size())));
+        TRect(4, 2, 60, 3),
+        std::string(kSelectedLabel) +
+            ui::FitPath(SelectedFile_, kSelectedWidth - kSelectedLabel.size())));
     Insert(std::make_unique<ui::TStaticText>(
         TRect(4, 4, 60, 5), "Start Extraction to a Merkato Database-Text file ???"));
     Insert(std::make_unique<ui::TStaticText>(TRect(4, 5, 60, 6), std::string(kRuleLength, '=')));

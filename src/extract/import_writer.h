@@ -42,9 +42,7 @@ class TImportWriter {
         if (!value.empty()) Joined(literal, value);
     }
     // A tag with a numeric value written in parts: never cut.
-    void InParts(std::string_view literal, std::string_view value) {
-        Out_.WriteLn(literal, value);
-    }
+    void InParts(std::string_view literal, std::string_view value) { Out_.WriteLn(literal, value); }
     // InParts with the literal "@" + name + "=".
     void TagInParts(std::string_view name, std::string_view value) {
         Out_.Write("@");

@@ -1,8 +1,8 @@
 // Progress of a conversion on the text screen, over the extraction dialog.
 #include "extract/progress.h"
 
-#include "ui/fit_path.h"
 #include "screen/text_screen.h"
+#include "ui/fit_path.h"
 
 #include <chrono>
 #include <string>
@@ -27,7 +27,7 @@ constexpr int kRecordsPerClockRead = 64;
 // Over the extraction dialog. Each step goes to the terminal at once: no event loop runs
 // during a conversion to do a flush the terminal driver has put off.
 class TScreenProgress : public TProgressSink {
-public:
+  public:
     void Start(std::int32_t) override {
         ShowExtractionStart();
         ui::TextScreen().Update();
@@ -49,7 +49,7 @@ public:
         if (Pending_) Show();
     }
 
-private:
+  private:
     void Show() {
         Pending_ = false;
         ShowRecordCounter(RecNo_);
@@ -106,8 +106,12 @@ void ShowFinalMessage(const std::string& createdFile) {
     screen.Update();
 }
 
-void SetProgressSink(TProgressSink* sink) { gSink = sink; }
+void SetProgressSink(TProgressSink* sink) {
+    gSink = sink;
+}
 
-TProgressSink& Progress() { return gSink != nullptr ? *gSink : gScreenProgress; }
+TProgressSink& Progress() {
+    return gSink != nullptr ? *gSink : gScreenProgress;
+}
 
 } // namespace merk

@@ -15,7 +15,7 @@ void ShowFinalMessage(const std::string& createdFile);
 // Where the converters report their progress. The default shows it on the text screen with
 // the functions above; the command line puts a progress line on the terminal instead.
 class TProgressSink {
-public:
+  public:
     virtual ~TProgressSink() = default;
     // The table is open; `recordCount` records will be converted.
     virtual void Start(std::int32_t recordCount) = 0;

@@ -9,7 +9,9 @@
 
 namespace merk {
 
-bool StderrIsTerminal() { return isatty(STDERR_FILENO) == 1; }
+bool StderrIsTerminal() {
+    return isatty(STDERR_FILENO) == 1;
+}
 
 bool StdoutIsTerminal() {
     return isatty(STDOUT_FILENO) == 1;

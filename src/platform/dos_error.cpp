@@ -7,21 +7,30 @@ namespace merk {
 
 int DosErrorFromErrno(int err) {
     switch (err) {
-    case 0: return 0;
-    case ENOENT: return 2;
+    case 0:
+        return 0;
+    case ENOENT:
+        return 2;
     case ENOTDIR:
     case ENAMETOOLONG:
-    case ELOOP: return 3;
+    case ELOOP:
+        return 3;
     case EMFILE:
-    case ENFILE: return 4;
-    case EBADF: return 6;
+    case ENFILE:
+        return 4;
+    case EBADF:
+        return 6;
     case EAGAIN:
-    case EDEADLK: return 33;
+    case EDEADLK:
+        return 33;
     case ENOSPC:
     case EFBIG:
-    case EDQUOT: return 101;
-    case EIO: return 100;
-    default: return 5;
+    case EDQUOT:
+        return 101;
+    case EIO:
+        return 100;
+    default:
+        return 5;
     }
 }
 

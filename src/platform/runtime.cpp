@@ -256,7 +256,9 @@ bool RunBody(const std::function<void()>& body) {
     }
 }
 
-int ExitStatus() { return gStatus; }
+int ExitStatus() {
+    return gStatus;
+}
 
 int RunProgram(const std::function<void()>& body) {
     RunBody(body);
@@ -279,13 +281,17 @@ void InstallBreakHandlers() {
     sigaction(SIGTERM, &sa, nullptr);
 }
 
-bool BreakPending() { return gBreakSignals.load(std::memory_order_relaxed) > 0; }
+bool BreakPending() {
+    return gBreakSignals.load(std::memory_order_relaxed) > 0;
+}
 
 void CheckBreak() {
     if (BreakPending() && ExitCode != 255) Halt(255);
 }
 
-void RequestBreak() { gBreakSignals.fetch_add(1); }
+void RequestBreak() {
+    gBreakSignals.fetch_add(1);
+}
 
 void AddEmergencyHook(TEmergencyHook hook) {
     for (auto& slot : gEmergencyHooks) {

@@ -11,7 +11,8 @@ namespace merk {
 // bytes, copied here in steps of 16 bytes, the last one overlapping: the library's copy costs
 // more to call, and a plain copy of a length the compiler knows to be short becomes a string
 // instruction, slow to start. Longer texts go to the library.
-template <typename TTo, typename TFrom> inline void CopyShort(TTo* to, const TFrom* from, std::size_t n) {
+template <typename TTo, typename TFrom>
+inline void CopyShort(TTo* to, const TFrom* from, std::size_t n) {
     static_assert(sizeof(TTo) == 1 && sizeof(TFrom) == 1, "bytes only");
     constexpr std::size_t kStep = 16;
     if (n > 16 * kStep || n < 4) {

@@ -1,8 +1,8 @@
 // The ncursesw terminal adapter: full-screen mode, colours, caret, input and restore.
 #include "platform/terminal.h"
 
-#include "platform/runtime.h"
 #include "platform/posix_io.h"
+#include "platform/runtime.h"
 
 #include <array>
 #include <atomic>

@@ -327,7 +327,8 @@ void TTextFile::FlushBuffer() {
         // Without a thread of its own the file writes each full buffer itself.
         const std::size_t size = Fill_;
         Fill_ = 0;
-        if (!WriteAll(Fd_, Buf_.get(), size, CheckBreak)) Fail(kWriteError, Path_, "write failed", errno);
+        if (!WriteAll(Fd_, Buf_.get(), size, CheckBreak))
+            Fail(kWriteError, Path_, "write failed", errno);
         return;
     }
     WaitHeld(SpareText_);
@@ -377,7 +378,8 @@ void TTextFile::Close() {
     const std::size_t rest = Fill_;
     // Emptied first: after a failed write nothing of it is written again.
     Fill_ = 0;
-    if (!WriteAll(Fd_, Buf_.get(), rest, CheckBreak)) Fail(kWriteError, Path_, "write failed", errno);
+    if (!WriteAll(Fd_, Buf_.get(), rest, CheckBreak))
+        Fail(kWriteError, Path_, "write failed", errno);
     Behind_.reset();
     Spare_.reset();
     SpareText_ = 0;

@@ -91,7 +91,7 @@ class TTextFile final : public TTextBuffer {
     std::unique_ptr<TWriteBehind> Behind_;
     std::unique_ptr<char[]> Spare_;
     std::uint64_t SpareText_ = 0; // the number the spare buffer was written under
-    bool NoThread_ = false; // the system had no thread to give: full buffers written here
+    bool NoThread_ = false;       // the system had no thread to give: full buffers written here
 };
 
 } // namespace merk

@@ -77,7 +77,8 @@ void AppendUtf8(std::string& out, char32_t cp) {
 std::string Cp437ToUtf8(std::string_view text) {
     std::string out;
     out.reserve(text.size());
-    for (char byte : text) AppendUtf8(out, Cp437ToUnicode(static_cast<std::uint8_t>(byte)));
+    for (char byte : text)
+        AppendUtf8(out, Cp437ToUnicode(static_cast<std::uint8_t>(byte)));
     return out;
 }
 

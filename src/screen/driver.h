@@ -12,7 +12,7 @@ enum class TScreenMode { Color, BlackWhite, Monochrome };
 // A driver owns the screen of cells and the source of input events. The terminal driver
 // talks to a real terminal; the test driver plays a queue of events into an in-memory screen.
 class TDriver {
-public:
+  public:
     virtual ~TDriver() = default;
 
     virtual TScreenBuffer& Screen() = 0;

@@ -34,15 +34,19 @@ void TScreenBuffer::Put(int x, int y, TCell cell) {
 }
 
 void TScreenBuffer::PutText(int x, int y, std::string_view text, std::uint8_t attr) {
-    for (char ch : text) Put(x++, y, static_cast<std::uint8_t>(ch), attr);
+    for (char ch : text)
+        Put(x++, y, static_cast<std::uint8_t>(ch), attr);
 }
 
 void TScreenBuffer::Fill(int x, int y, int w, int h, TCell cell) {
     for (int row = y; row < y + h; ++row)
-        for (int col = x; col < x + w; ++col) Put(col, row, cell);
+        for (int col = x; col < x + w; ++col)
+            Put(col, row, cell);
 }
 
-void TScreenBuffer::Clear(TCell cell) { Fill(0, 0, Width_, Height_, cell); }
+void TScreenBuffer::Clear(TCell cell) {
+    Fill(0, 0, Width_, Height_, cell);
+}
 
 void TScreenBuffer::Resize(int width, int height) {
     width = std::max(width, 1);
@@ -61,8 +65,12 @@ void TScreenBuffer::Resize(int width, int height) {
 bool TScreenBuffer::RowDamaged(int y) const {
     return y >= 0 && y < Height_ && DamFirst_[y] < DamLast_[y];
 }
-int TScreenBuffer::DamageFirst(int y) const { return DamFirst_[y]; }
-int TScreenBuffer::DamageLast(int y) const { return DamLast_[y]; }
+int TScreenBuffer::DamageFirst(int y) const {
+    return DamFirst_[y];
+}
+int TScreenBuffer::DamageLast(int y) const {
+    return DamLast_[y];
+}
 
 void TScreenBuffer::ClearDamage() {
     std::fill(DamFirst_.begin(), DamFirst_.end(), 0);

@@ -18,7 +18,7 @@ struct TCell {
 // The screen the program draws into. The terminal backend flushes changed cells from it;
 // each row keeps the column range changed since the last `ClearDamage`.
 class TScreenBuffer {
-public:
+  public:
     TScreenBuffer(int width = 80, int height = 25);
 
     int Width() const { return Width_; }
@@ -49,7 +49,7 @@ public:
     bool CursorVisible = false;
     bool CursorBlock = false;
 
-private:
+  private:
     int Width_;
     int Height_;
     std::vector<TCell> Cells_;

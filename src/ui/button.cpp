@@ -1,8 +1,8 @@
 // The button.
 #include "ui/button.h"
 
-#include "ui/group.h"
 #include "platform/ascii.h"
+#include "ui/group.h"
 
 #include <algorithm>
 #include <array>

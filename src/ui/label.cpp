@@ -1,8 +1,8 @@
 // The label.
 #include "ui/label.h"
 
-#include "ui/group.h"
 #include "platform/ascii.h"
+#include "ui/group.h"
 
 #include <array>
 

@@ -1,8 +1,8 @@
 // Menus: the modal menu loop, the menu bar and the menu boxes.
 #include "ui/menu.h"
 
-#include "ui/group.h"
 #include "platform/ascii.h"
+#include "ui/group.h"
 
 #include <algorithm>
 #include <array>

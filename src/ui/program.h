@@ -1,9 +1,9 @@
 // The program: the top group on the screen, the event loop with its idle work, the application.
 #pragma once
 
+#include "screen/driver.h"
 #include "ui/desktop.h"
 #include "ui/dialog.h"
-#include "screen/driver.h"
 #include "ui/menu.h"
 #include "ui/status_line.h"
 

@@ -25,11 +25,11 @@
 // owner.
 #pragma once
 
+#include "screen/event.h"
+#include "screen/rect.h"
 #include "ui/command_set.h"
 #include "ui/draw_buffer.h"
-#include "screen/event.h"
 #include "ui/palette.h"
-#include "screen/rect.h"
 
 #include <cstdint>
 #include <string_view>

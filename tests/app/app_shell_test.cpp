@@ -3,16 +3,16 @@
 #include "app/extract_app.h"
 #include "app/info_dialog.h"
 #include "app/message_box.h"
-#include "extract/converters.h"
-#include "extract/extract_dialog.h"
-#include "tablegen/shop_tables.h"
-#include "screen/cp437.h"
 #include "dialogs/help_window.h"
 #include "dialogs/history_list.h"
-#include "test_driver.h"
+#include "extract/converters.h"
+#include "extract/extract_dialog.h"
+#include "screen/cp437.h"
 #include "screen/text_screen.h"
-#include "ui/window.h"
+#include "tablegen/shop_tables.h"
 #include "temp_dir.h"
+#include "test_driver.h"
+#include "ui/window.h"
 
 #include <gtest/gtest.h>
 

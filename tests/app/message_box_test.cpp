@@ -1,11 +1,11 @@
 // Message boxes, the sound routine and the file-existence test.
 #include "app/message_box.h"
 
+#include "temp_dir.h"
+#include "test_driver.h"
+#include "test_files.h"
 #include "ui/button.h"
 #include "ui/program.h"
-#include "test_driver.h"
-#include "temp_dir.h"
-#include "test_files.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
 // Memo files of both layouts: reading, damaged input, placement of written memos, the lock.
 #include "dbase/dbf_table.h"
 #include "dbase/memo_file.h"
+#include "platform/little_endian.h"
 #include "run_outcome.h"
 #include "tablegen/memo_gen.h"
 #include "temp_dir.h"
 #include "test_files.h"
-#include "platform/little_endian.h"
 
 #include <gtest/gtest.h>
 

@@ -173,8 +173,10 @@ TEST(MemoWrap, AgreesWithTheRuleTakenByteByByteOnLongTextsInPieces) {
                                             std::string(70, 'w'),
                                             "  ",
                                             "-",
-                                            "\x81" "ber",
-                                            "Gr\x94\xE1" "e",
+                                            "\x81"
+                                            "ber",
+                                            "Gr\x94\xE1"
+                                            "e",
                                             "\x8E\x9A\x09",
                                             std::string("\0\x1F\x0B", 3)};
     const std::vector<std::string> ends = {" ",  " ",  " ",    "\r\n", "\x8D\n",

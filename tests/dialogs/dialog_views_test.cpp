@@ -1,11 +1,11 @@
 // Input line, history, scroll bar and list viewer in a dialog on the test driver.
 #include "views_fixture.h"
 
-#include "ui/button.h"
 #include "dialogs/history.h"
 #include "dialogs/history_list.h"
 #include "dialogs/input_line.h"
 #include "dialogs/list_viewer.h"
+#include "ui/button.h"
 
 namespace merk::ui::test {
 namespace {

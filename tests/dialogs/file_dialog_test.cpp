@@ -23,9 +23,7 @@ class FileDialogTest : public ::testing::Test {
         fs::current_path(Dir);
         ClearHistory();
     }
-    void TearDown() override {
-        fs::current_path(Saved);
-    }
+    void TearDown() override { fs::current_path(Saved); }
     std::string D(const char* name = nullptr) const {
         return name ? (Dir / name).string() : Dir.string();
     }

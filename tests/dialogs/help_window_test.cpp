@@ -53,7 +53,7 @@ TEST_F(HelpWindowTest, ShowsTheTopicOfTheContextInTheHelpColours) {
         EXPECT_EQ(Drv.Text(X0, Y0, 34), "╔═[■]═══════════════════════ Help ");
         EXPECT_EQ(Drv.Text(kTextX, kTextY, 43), "Start page. See the details or a long page.");
         EXPECT_EQ(Drv.Text(kTextX, kTextY + 2, 11), " Fixed text");
-        EXPECT_EQ(Drv.Attr(X0, Y0), 0x3F);            // active frame
+        EXPECT_EQ(Drv.Attr(X0, Y0), 0x3F);              // active frame
         EXPECT_EQ(Drv.Attr(kTextX, kTextY), 0x30);      // text
         EXPECT_EQ(Drv.Attr(kTextX - 1, kTextY), 0x30);  // the margin
         EXPECT_EQ(Drv.Attr(kTextX + 16, kTextY), 0x1E); // the chosen reference
@@ -129,7 +129,8 @@ TEST_F(HelpWindowTest, ScrollsWithKeysAndTheScrollBar) {
 
 TEST_F(HelpWindowTest, ClosesAsCancelAndShowsNoHelpForAnUnknownContext) {
     THelpWindow w(File(), 999);
-    Drv.Then([&] { EXPECT_EQ(Drv.Text(kTextX, kTextY, 35), "No help is available for this item."); });
+    Drv.Then(
+        [&] { EXPECT_EQ(Drv.Text(kTextX, kTextY, 35), "No help is available for this item."); });
     Drv.Click(X0 + 3, Y0); // the close icon
     EXPECT_EQ(Run(w), cmCancel);
 }

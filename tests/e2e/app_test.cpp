@@ -2,8 +2,8 @@
 // through the menu and the file dialog, context help, and the ways the program ends.
 #include "pty_harness.h"
 #include "tablegen/shop_tables.h"
-#include "test_files.h"
 #include "temp_dir.h"
+#include "test_files.h"
 
 #include <gtest/gtest.h>
 
@@ -25,7 +25,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-
 void ExpectRestored(TPtyProgram& p) {
     EXPECT_FALSE(p.AltScreen());
     EXPECT_FALSE(p.MouseReporting());
@@ -34,8 +33,7 @@ void ExpectRestored(TPtyProgram& p) {
 
 class App : public ::testing::Test {
   protected:
-    App() {
-    }
+    App() {}
 
     void WriteTable(std::uint32_t records) {
         ASSERT_TRUE(tablegen::WriteMerkatoTable((Dir / "DBF001").string(), tablegen::Dbase3Style(),

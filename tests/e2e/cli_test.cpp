@@ -3,9 +3,9 @@
 #include "tablegen/table_gen.h"
 
 #include "platform/exe_image.h"
+#include "platform/little_endian.h"
 #include "temp_dir.h"
 #include "test_files.h"
-#include "platform/little_endian.h"
 
 #include <gtest/gtest.h>
 
@@ -41,7 +41,8 @@ std::string ReadAll(int fd) {
     std::string out;
     char buf[4096];
     ssize_t n;
-    while ((n = read(fd, buf, sizeof buf)) > 0) out.append(buf, static_cast<std::size_t>(n));
+    while ((n = read(fd, buf, sizeof buf)) > 0)
+        out.append(buf, static_cast<std::size_t>(n));
     return out;
 }
 
@@ -72,7 +73,8 @@ TChild Start(const std::vector<std::string>& args, const fs::path& cwd, rlim_t f
         std::vector<char*> argv;
         argv.push_back(bin.data());
         std::vector<std::string> copy = args;
-        for (auto& a : copy) argv.push_back(a.data());
+        for (auto& a : copy)
+            argv.push_back(a.data());
         argv.push_back(nullptr);
         execv(bin.c_str(), argv.data());
         _exit(121);
@@ -118,19 +120,26 @@ std::span<std::uint8_t> Section(TBytes& program, std::string_view name) {
 TGenTable OrvaloLayout() {
     TGenTable t;
     t.Version = 0x03;
-    t.Fields = {{"CATEGORY", 'C', 10, 0}, {"MARKUP", 'N', 6, 2},   {"COST", 'N', 10, 2},
+    t.Fields = {{"CATEGORY", 'C', 10, 0}, {"MARKUP", 'N', 6, 2},     {"COST", 'N', 10, 2},
                 {"NOMENCLA", 'C', 30, 0}, {"MANUFACTU", 'C', 12, 0}, {"VENDER", 'C', 12, 0},
                 {"WEIGHT", 'N', 8, 3},    {"STOCKNO", 'C', 8, 0},    {"GIFNAME", 'C', 12, 0}};
     return t;
 }
 
 TGenRecord OrvaloRow(std::uint32_t i) {
-    return {"CABLE", "0.25", std::to_string(10 + i % 90), "USB cable " + std::to_string(i),
-            "Acme", "Buro", "0.125", "S" + std::to_string(i), ""};
+    return {"CABLE",
+            "0.25",
+            std::to_string(10 + i % 90),
+            "USB cable " + std::to_string(i),
+            "Acme",
+            "Buro",
+            "0.125",
+            "S" + std::to_string(i),
+            ""};
 }
 
 class Cli : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         fs::create_directories(root_ / "out");
         fs::create_directories(root_ / "shop");
@@ -139,13 +148,15 @@ protected:
     std::string WriteOrvalo(std::uint32_t records, const TGenTable& layout = OrvaloLayout()) {
         std::string path = (root_ / "shop" / "ORVALO.DBF").string();
         merk::tablegen::TDbfWriter w(path, layout);
-        for (std::uint32_t i = 0; i < records; ++i) w.Add(OrvaloRow(i));
+        for (std::uint32_t i = 0; i < records; ++i)
+            w.Add(OrvaloRow(i));
         EXPECT_TRUE(w.Finish());
         return path;
     }
     std::vector<std::string> Entries(const fs::path& dir) const {
         std::vector<std::string> names;
-        for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename());
+        for (const auto& e : fs::directory_iterator(dir))
+            names.push_back(e.path().filename());
         std::sort(names.begin(), names.end());
         return names;
     }
@@ -236,7 +247,8 @@ TEST_F(Cli, FailureIsReportedLoggedAndKeepsTheEarlierFile) {
 
 TEST_F(Cli, TablesBeforeAFailureKeepTheirFiles) {
     std::string good = WriteOrvalo(2);
-    auto r = RunMerkext({"--orvalo", good, (root_ / "shop" / "MISSING.DBF").string()}, root_ / "out");
+    auto r =
+        RunMerkext({"--orvalo", good, (root_ / "shop" / "MISSING.DBF").string()}, root_ / "out");
     EXPECT_EQ(r.Status, 1);
     EXPECT_EQ(r.Out, "Created File: " + (root_ / "out" / "ORVALO.CVT").string() + "\n");
     EXPECT_NE(r.Err.find("Runtime error 2 at "), std::string::npos) << r.Err;
@@ -283,10 +295,15 @@ TEST_F(Cli, EndedHalfWayLeavesTheEarlierFileAndNoPartialOne) {
 }
 
 TEST_F(Cli, UsageMistakesExitWithTwo) {
-    for (const auto& args : std::vector<std::vector<std::string>>{
-             {"--merkato"}, {"--bogus", "x"}, {"x.dbf"}, {"--merkato", "--orvalo", "x"},
-             {"-j", "0", "--orvalo", "x"}, {"--jobs", "9", "--orvalo", "x"},
-             {"--jobs", "two", "--orvalo", "x"}, {"--orvalo", "x", "--jobs"}}) {
+    for (const auto& args :
+         std::vector<std::vector<std::string>>{{"--merkato"},
+                                               {"--bogus", "x"},
+                                               {"x.dbf"},
+                                               {"--merkato", "--orvalo", "x"},
+                                               {"-j", "0", "--orvalo", "x"},
+                                               {"--jobs", "9", "--orvalo", "x"},
+                                               {"--jobs", "two", "--orvalo", "x"},
+                                               {"--orvalo", "x", "--jobs"}}) {
         auto r = RunMerkext(args, root_ / "out");
         EXPECT_EQ(r.Status, 2) << args[0];
         EXPECT_NE(r.Err.find("usage: merkext"), std::string::npos);

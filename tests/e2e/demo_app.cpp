@@ -1,18 +1,18 @@
 // A small application of the framework, built for the end-to-end tests and not shipped: a
 // menu, a dialog with an input line, history and list, the file dialog, message boxes and the
 // context help from EXTRACT.HLP in the current directory.
-#include "platform/runtime.h"
-#include "platform/terminal.h"
-#include "ui/button.h"
 #include "dialogs/file_dialog.h"
 #include "dialogs/help_window.h"
 #include "dialogs/history.h"
-#include "ui/label.h"
 #include "dialogs/list_viewer.h"
+#include "platform/runtime.h"
+#include "platform/terminal.h"
+#include "screen/terminal_driver.h"
+#include "ui/button.h"
+#include "ui/label.h"
 #include "ui/message_box.h"
 #include "ui/program.h"
 #include "ui/static_text.h"
-#include "screen/terminal_driver.h"
 
 #include <cstdio>
 

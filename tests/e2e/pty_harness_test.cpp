@@ -43,8 +43,13 @@ TEST(OutputFilter, SplitsPrivateModesAndTakesOutMarkers) {
         {{"\x1b]7770;sy", "nc;7\x07"}, "", 7},
         {{"\x1b]0;title\x07"}, "\x1b]0;title\x07", 0},
         // Leaving the alternate screen keeps the cursor's visibility, as a terminal does.
-        {{"\x1b[?25l\x1b" "7\x1b" "8\x1b[?25h\x1b[?1049l"},
-         "\x1b[?25l\x1b" "7\x1b" "8\x1b[?25h\x1b[?1049l\x1b[?25h", 0},
+        {{"\x1b[?25l\x1b"
+          "7\x1b"
+          "8\x1b[?25h\x1b[?1049l"},
+         "\x1b[?25l\x1b"
+         "7\x1b"
+         "8\x1b[?25h\x1b[?1049l\x1b[?25h",
+         0},
     };
     for (const Case& c : cases) {
         TOutputFilter f;
@@ -171,8 +176,8 @@ TEST(PtyProbe, SignalsRestoreTheTerminal) {
     // Every signal that ends the process by default gives the terminal back first, then
     // ends the program as that signal would (SIGPIPE is ignored: a write fails instead).
     std::vector<Case> cases = {{SIGTERM, 255}, {SIGINT, 255}};
-    for (int sig : {SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU,
-                    SIGPWR, SIGRTMIN + 2})
+    for (int sig : {SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGPWR,
+                    SIGRTMIN + 2})
         cases.push_back({sig, 128 + sig});
     for (Case c : cases) {
         SCOPED_TRACE("signal " + std::to_string(c.Signal));

@@ -18,7 +18,7 @@ namespace fs = std::filesystem;
 
 // Records what the report writes, one string per call.
 class TRecordingConsole : public TReportConsole {
-public:
+  public:
     std::string Log;
     void ClearScreen() override { Log += "<clear>"; }
     void SetColors(int fg, int bg) override {
@@ -29,12 +29,14 @@ public:
     void Bell() override { Log += "<bell>"; }
 };
 
-TClockReading FixedClock() { return {1997, 2, 1, 9, 5, 3}; }
+TClockReading FixedClock() {
+    return {1997, 2, 1, 9, 5, 3};
+}
 
 using test::ReadFile;
 
 class ErrorReport : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         log_ = dir_ / "ERROR.LOG";
         SetReportConsole(&console_);

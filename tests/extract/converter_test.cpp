@@ -7,9 +7,9 @@
 #include "run_outcome.h"
 #include "tablegen/table_gen.h"
 
+#include "platform/little_endian.h"
 #include "temp_dir.h"
 #include "test_files.h"
-#include "platform/little_endian.h"
 
 #include <gtest/gtest.h>
 
@@ -75,19 +75,19 @@ struct TMerkatoRow {
 TGenTable MerkatoLayout() {
     TGenTable t;
     t.Version = 0x83;
-    t.Fields = {{"TAX", 'N', 5, 2},         {"WARRANTY", 'N', 3, 0},  {"VALUTA", 'C', 3, 0},
-                {"SHOPTYPE", 'C', 10, 0},   {"MEMOSCREEN", 'C', 8, 0}, {"FGDCOLOR1", 'N', 2, 0},
-                {"BGDCOLOR1", 'N', 2, 0},   {"FGDCOLOR2", 'N', 2, 0}, {"BGDCOLOR2", 'N', 2, 0},
-                {"RECTYPE", 'C', 2, 0},     {"ITEM", 'C', 12, 0},     {"SELL_PRICE", 'N', 8, 2},
-                {"ARTICLE", 'M', 10, 0},    {"STORAGE", 'N', 10, 0},  {"TRANSFER1", 'N', 12, 2},
-                {"TRANSFER2", 'N', 12, 2},  {"TRANSFER3", 'N', 12, 2}, {"TRANSFER4", 'N', 12, 2},
+    t.Fields = {{"TAX", 'N', 5, 2},         {"WARRANTY", 'N', 3, 0},    {"VALUTA", 'C', 3, 0},
+                {"SHOPTYPE", 'C', 10, 0},   {"MEMOSCREEN", 'C', 8, 0},  {"FGDCOLOR1", 'N', 2, 0},
+                {"BGDCOLOR1", 'N', 2, 0},   {"FGDCOLOR2", 'N', 2, 0},   {"BGDCOLOR2", 'N', 2, 0},
+                {"RECTYPE", 'C', 2, 0},     {"ITEM", 'C', 12, 0},       {"SELL_PRICE", 'N', 8, 2},
+                {"ARTICLE", 'M', 10, 0},    {"STORAGE", 'N', 10, 0},    {"TRANSFER1", 'N', 12, 2},
+                {"TRANSFER2", 'N', 12, 2},  {"TRANSFER3", 'N', 12, 2},  {"TRANSFER4", 'N', 12, 2},
                 {"TRANSFER5", 'N', 12, 2},  {"BUY_PRICE1", 'N', 12, 2}, {"BUY_PRICE2", 'N', 12, 2},
-                {"BUY_PRICE3", 'N', 12, 2}, {"ARTICLENO", 'C', 10, 0}, {"GIFNAME", 'C', 12, 0}};
+                {"BUY_PRICE3", 'N', 12, 2}, {"ARTICLENO", 'C', 10, 0},  {"GIFNAME", 'C', 12, 0}};
     return t;
 }
 
 class Converters : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ResetRuntime();
         InitDiskFiles();
@@ -106,10 +106,11 @@ protected:
     }
 
     // Writes shop/NAME.DBF (+ .DBT) from rows; returns the table's path.
-    std::string WriteMerkato(const std::vector<TMerkatoRow>& rows, const std::string& name =
-                                                                        "DBF001") {
+    std::string WriteMerkato(const std::vector<TMerkatoRow>& rows,
+                             const std::string& name = "DBF001") {
         std::vector<std::string> memos;
-        for (const auto& r : rows) memos.push_back(r.Memo);
+        for (const auto& r : rows)
+            memos.push_back(r.Memo);
         std::vector<int> blocks;
         auto dbt = MemoFileIII(memos, blocks);
         std::vector<TGenRecord> records;
@@ -117,11 +118,12 @@ protected:
         for (std::size_t i = 0; i < rows.size(); ++i) {
             const TMerkatoRow& r = rows[i];
             std::string block = r.Memo.empty() ? "" : std::to_string(blocks[i]);
-            records.push_back({r.Tax, r.Warranty, "DM", r.ShopType, r.MemoScreen, r.Colours[0],
-                               r.Colours[1], r.Colours[2], r.Colours[3], r.RecType, r.Item,
-                               r.SellPrice, block, r.Storage, r.Transfers[0], r.Transfers[1],
+            records.push_back({r.Tax,          r.Warranty,     "DM",           r.ShopType,
+                               r.MemoScreen,   r.Colours[0],   r.Colours[1],   r.Colours[2],
+                               r.Colours[3],   r.RecType,      r.Item,         r.SellPrice,
+                               block,          r.Storage,      r.Transfers[0], r.Transfers[1],
                                r.Transfers[2], r.Transfers[3], r.Transfers[4], r.BuyPrices[0],
-                               r.BuyPrices[1], r.BuyPrices[2], r.ArticleNo, r.GifName});
+                               r.BuyPrices[1], r.BuyPrices[2], r.ArticleNo,    r.GifName});
         }
         TGenTable layout = MerkatoLayout();
         auto dbf = tablegen::BuildDbf(layout, records);
@@ -144,7 +146,7 @@ protected:
     }
 
     class TQuiet : public TProgressSink {
-    public:
+      public:
         void Start(std::int32_t) override {}
         void Counter(std::int32_t) override {}
     } quiet_;
@@ -171,12 +173,28 @@ TEST_F(Converters, MerkatoUniformTaxAndWarrantyGoIntoTheHeader) {
     std::string path = WriteMerkato({a, b});
     auto out = Convert(path);
     ASSERT_FALSE(out.Ended) << out.Code;
-    EXPECT_EQ(Output(), Lines({"@TAX=17.50", "@NO_WARRANTY", "@VALUTA=DM ", "@SHOPTYPE=MEMO",
-                               "@FGDCOLOR1=7", "@FGDCOLOR2=1", "A ", "Keyboard    ", "   12.50",
-                               "Ergonomic keyboard", "with German layout", "@STORAGE=-5",
-                               "@BUY_PRICE1=9.99", "@ARTICLENO=K-100", "@", "B ", "Mouse       ",
-                               "    7.00", "@TRANSFER2=3.50", "@BUY_PRICE1=9.99",
-                               "@GIFNAME=MOUSE.GIF", "@"}));
+    EXPECT_EQ(Output(), Lines({"@TAX=17.50",
+                               "@NO_WARRANTY",
+                               "@VALUTA=DM ",
+                               "@SHOPTYPE=MEMO",
+                               "@FGDCOLOR1=7",
+                               "@FGDCOLOR2=1",
+                               "A ",
+                               "Keyboard    ",
+                               "   12.50",
+                               "Ergonomic keyboard",
+                               "with German layout",
+                               "@STORAGE=-5",
+                               "@BUY_PRICE1=9.99",
+                               "@ARTICLENO=K-100",
+                               "@",
+                               "B ",
+                               "Mouse       ",
+                               "    7.00",
+                               "@TRANSFER2=3.50",
+                               "@BUY_PRICE1=9.99",
+                               "@GIFNAME=MOUSE.GIF",
+                               "@"}));
     EXPECT_EQ(MerkatoCreatedFile, (root_ / "out" / "DBF001.CVT").string());
 }
 
@@ -185,8 +203,8 @@ TEST_F(Converters, MerkatoValuesThatDifferGoIntoEveryRecord) {
     a.Warranty = "2";
     TMerkatoRow b = a;
     TMerkatoRow c = a;
-    c.Tax = "-1";      // differs only in the last record
-    c.Deleted = true;  // deleted records are converted too
+    c.Tax = "-1";     // differs only in the last record
+    c.Deleted = true; // deleted records are converted too
     auto out = Convert(WriteMerkato({a, b, c}));
     ASSERT_FALSE(out.Ended) << out.Code;
     std::string record = "A \r\nKeyboard    \r\n   12.50\r\n@\r\n";
@@ -225,7 +243,8 @@ TEST_F(Converters, MerkatoMemoWidthFollowsShopType) {
         ASSERT_FALSE(out.Ended) << out.Code;
         std::string text = Output();
         std::string expected;
-        for (const std::string& l : c.Lines) expected += l + "\r\n";
+        for (const std::string& l : c.Lines)
+            expected += l + "\r\n";
         EXPECT_NE(text.find("   12.50\r\n" + expected + "@\r\n"), std::string::npos) << text;
         EXPECT_NE(text.find("@SHOPTYPE=" + std::string(c.ShopType) + "\r\n"), std::string::npos);
     }
@@ -240,14 +259,19 @@ TEST_F(Converters, EmptyTableGivesAnEmptyFile) {
 
 TEST_F(Converters, JoinedLinesAreCutAt255ButNumericTagLinesNeverAre) {
     TGenTable t = MerkatoLayout();
-    t.Fields[2].Length = 254;      // VALUTA
-    t.Fields[19].Length = 20;     // BUY_PRICE1
+    t.Fields[2].Length = 254; // VALUTA
+    t.Fields[19].Length = 20; // BUY_PRICE1
     TMerkatoRow r;
     std::vector<int> blocks;
     auto dbt = MemoFileIII({}, blocks);
-    TGenRecord rec = {r.Tax, r.Warranty, std::string(254, 'V'), r.ShopType, "", "-1", "-1", "-1",
-                      "-1", "A", "X", "1", "", "0", "-1", "-1", "-1", "-1", "-1", "1E250", "0",
-                      "0", "", ""};
+    TGenRecord rec = {r.Tax,      r.Warranty, std::string(254, 'V'),
+                      r.ShopType, "",         "-1",
+                      "-1",       "-1",       "-1",
+                      "A",        "X",        "1",
+                      "",         "0",        "-1",
+                      "-1",       "-1",       "-1",
+                      "-1",       "1E250",    "0",
+                      "0",        "",         ""};
     fs::path base = root_ / "shop" / "DBF001";
     tablegen::WriteFile(base.string() + ".DBF", tablegen::BuildDbf(t, {rec}));
     tablegen::WriteFile(base.string() + ".DBT", dbt);
@@ -264,7 +288,7 @@ TEST_F(Converters, JoinedLinesAreCutAt255ButNumericTagLinesNeverAre) {
 TEST_F(Converters, OrvaloComputesTheSalePrice) {
     TGenTable t;
     t.Version = 0x03;
-    t.Fields = {{"CATEGORY", 'C', 8, 0}, {"MARKUP", 'N', 6, 2},  {"COST", 'N', 10, 2},
+    t.Fields = {{"CATEGORY", 'C', 8, 0},  {"MARKUP", 'N', 6, 2},    {"COST", 'N', 10, 2},
                 {"NOMENCLA", 'C', 12, 0}, {"MANUFACTU", 'C', 8, 0}, {"VENDER", 'C', 8, 0},
                 {"WEIGHT", 'N', 8, 3},    {"STOCKNO", 'C', 6, 0},   {"GIFNAME", 'C', 8, 0}};
     std::vector<TGenRecord> recs = {
@@ -276,16 +300,39 @@ TEST_F(Converters, OrvaloComputesTheSalePrice) {
     tablegen::WriteFile(p.string(), tablegen::BuildDbf(t, recs));
     auto out = Convert(p.string(), true);
     ASSERT_FALSE(out.Ended) << out.Code;
-    EXPECT_EQ(Output("ORVALO.CVT"),
-              Lines({"@NO_TAX", "@NO_WARRANTY", "@VALUTA=$", "@SHOPTYPE=MEMO", "PRINTER ",
-                     "Category: PRINTER ", "130.00", "Laser LX-10 ", "Manufactury : Acme    ",
-                     "Vendor      : Buro    ", "Weight      : 2.500", "@BUY_PRICE1=100.00",
-                     "@ARTICLENO=S-1", "@GIFNAME=LX.GIF", "@", "CABLE   ", "Category: CABLE   ",
-                     "12.50", "USB cable   ", "Manufactury :         ", "Vendor      :         ",
-                     "Weight      : 0.000", "@BUY_PRICE1=10.00", "@", "CABLE   ",
-                     "Category: CABLE   ", "-4.00", "Refund      ", "Manufactury :         ",
-                     "Vendor      :         ", "Weight      : 0.000", "@BUY_PRICE1=-4.00",
-                     "@"}));
+    EXPECT_EQ(Output("ORVALO.CVT"), Lines({"@NO_TAX",
+                                           "@NO_WARRANTY",
+                                           "@VALUTA=$",
+                                           "@SHOPTYPE=MEMO",
+                                           "PRINTER ",
+                                           "Category: PRINTER ",
+                                           "130.00",
+                                           "Laser LX-10 ",
+                                           "Manufactury : Acme    ",
+                                           "Vendor      : Buro    ",
+                                           "Weight      : 2.500",
+                                           "@BUY_PRICE1=100.00",
+                                           "@ARTICLENO=S-1",
+                                           "@GIFNAME=LX.GIF",
+                                           "@",
+                                           "CABLE   ",
+                                           "Category: CABLE   ",
+                                           "12.50",
+                                           "USB cable   ",
+                                           "Manufactury :         ",
+                                           "Vendor      :         ",
+                                           "Weight      : 0.000",
+                                           "@BUY_PRICE1=10.00",
+                                           "@",
+                                           "CABLE   ",
+                                           "Category: CABLE   ",
+                                           "-4.00",
+                                           "Refund      ",
+                                           "Manufactury :         ",
+                                           "Vendor      :         ",
+                                           "Weight      : 0.000",
+                                           "@BUY_PRICE1=-4.00",
+                                           "@"}));
     EXPECT_EQ(OrvaloCreatedFile, (root_ / "out" / "ORVALO.CVT").string());
 }
 

@@ -3,11 +3,11 @@
 #include "extract/converters.h"
 #include "extract/extract_dialog.h"
 #include "run_outcome.h"
-#include "tablegen/shop_tables.h"
-#include "ui/program.h"
-#include "test_driver.h"
 #include "screen/text_screen.h"
+#include "tablegen/shop_tables.h"
 #include "temp_dir.h"
+#include "test_driver.h"
+#include "ui/program.h"
 
 #include <gtest/gtest.h>
 

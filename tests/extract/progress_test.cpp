@@ -15,7 +15,7 @@ constexpr std::uint8_t kBlackOnGrey = 0x70;
 constexpr std::uint8_t kBlueOnGrey = 0x71;
 
 class Progress : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         screen_.Clear(ui::TCell{'.', 0x1E});
         ui::SetTextScreen(&text_);
@@ -25,7 +25,8 @@ protected:
     // Text of row `row` (from 1), columns `from` to `to` (from 1, inclusive).
     std::string Text(int row, int from, int to) const {
         std::string s;
-        for (int x = from; x <= to; ++x) s += static_cast<char>(screen_.At(x - 1, row - 1).Ch);
+        for (int x = from; x <= to; ++x)
+            s += static_cast<char>(screen_.At(x - 1, row - 1).Ch);
         return s;
     }
     // Whether every cell of the range has `attr`.
@@ -105,16 +106,14 @@ TEST_F(Progress, FinalMessage) {
     EXPECT_EQ(Text(9, 10, 62), "Created File: /shop/DBF001.CVT" + std::string(23, ' '));
     EXPECT_TRUE(AllAttr(9, 10, 62, kBlackOnGrey));
     EXPECT_EQ(Text(10, 10, 62), std::string(53, ' '));
-    EXPECT_EQ(Text(11, 9, 63),
-              ".Ok, finished !!!  Press a key....." + std::string(19, ' ') + ".");
+    EXPECT_EQ(Text(11, 9, 63), ".Ok, finished !!!  Press a key....." + std::string(19, ' ') + ".");
     EXPECT_TRUE(AllAttr(11, 10, 62, kBlackOnGrey));
 }
 
 TEST_F(Progress, LongPathIsShortenedOnTheScreenOnly) {
     std::string path = "/srv/shops/north/branch-office-7/exports/2026/december/DBF001.CVT";
     ShowFinalMessage(path);
-    EXPECT_EQ(Text(9, 10, 74),
-              "Created File: ..." + path.substr(path.size() - 48));
+    EXPECT_EQ(Text(9, 10, 74), "Created File: ..." + path.substr(path.size() - 48));
     EXPECT_EQ(Text(10, 1, 9), ".........");
 }
 

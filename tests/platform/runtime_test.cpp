@@ -56,10 +56,12 @@ TEST(Runtime, HandlersRunNewestFirstOnNormalEnd) {
 
 TEST(Runtime, RunErrorUnwindsAndSetsCodeAndAddress) {
     bool after = false;
-    auto out = test::RunAsProgram([&] {
-        RunError(1006);
-        after = true;
-    }, InstallAB);
+    auto out = test::RunAsProgram(
+        [&] {
+            RunError(1006);
+            after = true;
+        },
+        InstallAB);
     EXPECT_TRUE(out.Ended);
     EXPECT_FALSE(after);
     EXPECT_EQ(gTrace, "B1006A1006");
@@ -86,29 +88,32 @@ TEST(Runtime, HaltHasNoAddress) {
 
 TEST(Runtime, StatusStaysOneWhenAReportClearsTheCode) {
     gTrace.clear();
-    auto out = test::RunAsProgram([] { RunError(2); },
-                                  [] { InstallExitProc(gSavedB, ClearingHandler); });
+    auto out =
+        test::RunAsProgram([] { RunError(2); }, [] { InstallExitProc(gSavedB, ClearingHandler); });
     EXPECT_EQ(gTrace, "C");
     EXPECT_EQ(out.Code, 0);
     EXPECT_EQ(out.Status, 1);
 }
 
 TEST(Runtime, ErrorInsideHandlerGoesOnDownTheChain) {
-    auto out = test::RunAsProgram([] {}, [] {
-        gTrace.clear();
-        InstallExitProc(gSavedA, HandlerA);
-        InstallExitProc(gSavedB, FailingHandler);
-    });
+    auto out = test::RunAsProgram([] {},
+                                  [] {
+                                      gTrace.clear();
+                                      InstallExitProc(gSavedA, HandlerA);
+                                      InstallExitProc(gSavedB, FailingHandler);
+                                  });
     EXPECT_EQ(gTrace, "FA101");
     EXPECT_EQ(out.Code, 101);
     EXPECT_EQ(out.Status, 1);
 }
 
 TEST(Runtime, UserBreakEndsWith255) {
-    auto out = test::RunAsProgram([] {
-        RequestBreak();
-        CheckBreak();
-    }, InstallAB);
+    auto out = test::RunAsProgram(
+        [] {
+            RequestBreak();
+            CheckBreak();
+        },
+        InstallAB);
     EXPECT_EQ(gTrace, "B255A255");
     EXPECT_FALSE(out.Addr.Set);
     EXPECT_EQ(out.Status, 255);

@@ -20,7 +20,7 @@ namespace fs = std::filesystem;
 using test::ReadFile;
 
 class TextFile : public ::testing::Test {
-protected:
+  protected:
     std::size_t EntryCount() const {
         return static_cast<std::size_t>(std::distance(fs::directory_iterator(dir_), {}));
     }

@@ -10,12 +10,12 @@
 namespace merk::test {
 
 struct TRunOutcome {
-    bool Ended = false;               // ended through RunError or Halt
-    int Code = 0;                     // exit code when the chain had run
-    TErrorAddr Addr;                  // error address then
-    int Status = 0;                   // process exit status it would give
-    std::vector<TExitProc> Handlers;  // exit handlers in the order they ran
-    std::string Detail;               // the detail line of the run-time error, if any
+    bool Ended = false;              // ended through RunError or Halt
+    int Code = 0;                    // exit code when the chain had run
+    TErrorAddr Addr;                 // error address then
+    int Status = 0;                  // process exit status it would give
+    std::vector<TExitProc> Handlers; // exit handlers in the order they ran
+    std::string Detail;              // the detail line of the run-time error, if any
 };
 
 // Resets the run-time layer, runs `setup` (which may install handlers), then `body` and the

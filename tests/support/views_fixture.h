@@ -1,8 +1,8 @@
 // Test fixture of the view tests: an application on the test driver.
 #pragma once
 
-#include "ui/program.h"
 #include "test_driver.h"
+#include "ui/program.h"
 
 #include <gtest/gtest.h>
 

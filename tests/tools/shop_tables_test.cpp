@@ -25,7 +25,7 @@ namespace fs = std::filesystem;
 
 constexpr std::uint32_t kSampleRecords = 36;
 const char* const kSampleFiles[] = {"DBF001.DBF", "DBF001.DBT", "DBF002.DBF", "DBF002.DBT",
-                                   "ORVALO.DBF"};
+                                    "ORVALO.DBF"};
 
 using test::ReadFile;
 using test::TTempDir;

@@ -1,10 +1,10 @@
 // Dialogs, buttons and static texts: layout on the screen, modal execution, keys and mouse.
 #include "views_fixture.h"
 
+#include "test_files.h"
 #include "ui/button.h"
 #include "ui/label.h"
 #include "ui/static_text.h"
-#include "test_files.h"
 
 namespace merk::ui::test {
 namespace {

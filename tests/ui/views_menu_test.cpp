@@ -1,8 +1,8 @@
 // The menu bar and its boxes, and the status line: drawing, keys, mouse, help contexts.
 #include "views_fixture.h"
 
-#include "ui/dialog.h"
 #include "test_files.h"
+#include "ui/dialog.h"
 
 namespace merk::ui::test {
 namespace {

@@ -3,8 +3,8 @@
 
 #include "tablegen/table_gen.h"
 
-#include "platform/little_endian.h"
 #include "platform/ascii.h"
+#include "platform/little_endian.h"
 
 #include <algorithm>
 #include <array>
@@ -112,29 +112,29 @@ bool TDbtWriter::Finish() {
 
 std::string ProductMemoText(std::uint64_t seed, std::uint64_t index, std::size_t bytes) {
     static constexpr std::array<const char*, 24> kWords = {"solid",
-                                                          "oak",
-                                                          "frame",
-                                                          "with",
-                                                          "brass",
-                                                          "handles",
-                                                          "and",
-                                                          "two",
-                                                          "drawers",
-                                                          "finished",
-                                                          "in",
-                                                          "clear",
-                                                          "lacquer",
-                                                          "the",
-                                                          "top",
-                                                          "is",
-                                                          "scratch-resistant",
-                                                          "delivered",
-                                                          "fully",
-                                                          "assembled",
-                                                          "within",
-                                                          "a",
-                                                          "week",
-                                                          "warranty"};
+                                                           "oak",
+                                                           "frame",
+                                                           "with",
+                                                           "brass",
+                                                           "handles",
+                                                           "and",
+                                                           "two",
+                                                           "drawers",
+                                                           "finished",
+                                                           "in",
+                                                           "clear",
+                                                           "lacquer",
+                                                           "the",
+                                                           "top",
+                                                           "is",
+                                                           "scratch-resistant",
+                                                           "delivered",
+                                                           "fully",
+                                                           "assembled",
+                                                           "within",
+                                                           "a",
+                                                           "week",
+                                                           "warranty"};
     std::uint64_t state = Mix(seed) ^ Mix(index + 0x5EED);
     auto next = [&state](std::uint64_t range) { return (state = Mix(state)) % range; };
     std::string text;

@@ -106,8 +106,8 @@ std::string ToCp437(std::string_view text) {
             continue;
         }
         const char32_t code = ((lead & 0x1F) << 6) | (static_cast<unsigned char>(text[++i]) & 0x3F);
-        const auto hit =
-            std::find_if(kMap.begin(), kMap.end(), [code](const auto& m) { return m.first == code; });
+        const auto hit = std::find_if(kMap.begin(), kMap.end(),
+                                      [code](const auto& m) { return m.first == code; });
         out += hit != kMap.end() ? hit->second : '?';
     }
     return out;
@@ -694,7 +694,7 @@ TShopRecord MerkatoRecord(const TMerkatoStyle& style, std::uint64_t seed, std::u
 
 TShopRecord OrvaloRecord(std::uint64_t seed, std::uint64_t index) {
     static constexpr std::array<const char*, 7> kMarkups = {"0.25", "0.30", "0.30", "0.35",
-                                                           "0.40", "0.50", "0.00"};
+                                                            "0.40", "0.50", "0.00"};
     TRandom rng(seed, index);
     const TCategory& cat = CategoryOf(seed, index);
     const TProduct& product = rng.Pick(cat.Products);

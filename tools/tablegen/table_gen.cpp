@@ -151,7 +151,7 @@ TGenRecord ProductRecord(std::uint64_t seed, std::uint64_t index) {
     std::uint64_t state = Mix(seed) ^ Mix(index);
     auto next = [&state](std::uint64_t range) { return (state = Mix(state)) % range; };
     static constexpr std::array<const char*, 8> kWords = {"Chair", "Table",   "Lamp",  "Shelf",
-                                                         "Desk",  "Cabinet", "Stool", "Bench"};
+                                                          "Desk",  "Cabinet", "Stool", "Bench"};
     const std::string no = std::to_string(100000 + index);
     const double price = static_cast<double>(next(1000000)) / 100.0;
     auto count = [&] { return std::to_string(next(100000)); };
