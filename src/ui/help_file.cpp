@@ -79,7 +79,7 @@ bool IsTopicLine(std::string_view line) {
 // What the text of a file can grow to, counted once before parsing it, so that the lists are
 // allocated once and never copied as they grow.
 struct TBounds {
-    std::size_t Lines = 0;
+    std::size_t Lines = 0; // that may be paragraphs
     std::size_t Topics = 0;
     std::size_t Text = 0;  // every line with its tabs expanded, and a blank to join it
     std::size_t Spans = 0; // a reference needs a '{', a ':' and a '}'
@@ -90,19 +90,24 @@ TBounds BoundsOf(std::string_view text) {
     std::size_t open = 0, colon = 0, close = 0;
     std::size_t i = 0;
     while (i < text.size()) {
-        ++b.Lines;
-        if (IsTopicLine(text.substr(i, 7))) ++b.Topics;
-        std::size_t column = 0, chars = 0;
-        for (; i < text.size() && text[i] != '\n'; ++i) {
-            const char c = text[i];
+        const std::size_t end = std::min(text.find('\n', i), text.size());
+        std::string_view line = text.substr(i, end - i);
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        if (IsTopicLine(line)) {
+            ++b.Topics;
+        } else if (line.empty() || (line[0] != ';' && (line[0] != '.' || line.substr(0, 2) == ".."))) {
+            ++b.Lines; // may start a paragraph
+        }
+        std::size_t column = 0;
+        for (std::size_t k = 0; k < line.size(); ++k) {
+            const char c = line[k];
             open += c == '{';
             colon += c == ':';
             close += c == '}';
-            if (++chars > kMaxLine + 1) continue;
-            column = c == '\t' ? (column / 8 + 1) * 8 : column + 1;
+            if (k <= kMaxLine) column = c == '\t' ? (column / 8 + 1) * 8 : column + 1;
         }
-        ++i;
         b.Text += column + 1;
+        i = end + 1;
     }
     b.Spans = std::min({open, colon, close});
     return b;
@@ -123,10 +128,8 @@ struct TPendingRef {
 class THelpParser {
   public:
     THelpParser(THelpStore& store, std::vector<THelpTopic>& topics,
-                std::map<std::uint16_t, std::size_t>& byContext, std::deque<THelpProblem>& problems,
-                std::unordered_set<std::string>& messages)
-        : S_(store), Topics_(topics), ByContext_(byContext), Problems_(problems),
-          Messages_(messages) {}
+                std::map<std::uint16_t, std::size_t>& byContext, THelpProblems& problems)
+        : S_(store), Topics_(topics), ByContext_(byContext), Problems_(problems) {}
 
     void Run(std::string_view text) {
         Source_ = text;
@@ -157,10 +160,20 @@ class THelpParser {
     }
 
   private:
-    void Problem(int line, std::string_view fixed) { Problems_.push_back(THelpProblem{line, fixed}); }
-    // A message that names something is kept once however often it comes.
-    void Problem(int line, std::string message, std::deque<THelpProblem>& to) {
-        to.push_back(THelpProblem{line, *Messages_.insert(std::move(message)).first});
+    using TRecords = std::deque<THelpProblems::TRecord>;
+    void Problem(int line, std::string_view message) {
+        Problem(line, message, Problems_.Records_);
+    }
+    // A text that comes again (one that names something, too) is kept once.
+    void Problem(int line, std::string_view message, TRecords& to) {
+        auto it = Problems_.Numbers_.find(message);
+        if (it == Problems_.Numbers_.end()) {
+            it = Problems_.Numbers_
+                     .emplace(message, static_cast<std::uint32_t>(Problems_.Texts_.size()))
+                     .first;
+            Problems_.Texts_.push_back(it->first);
+        }
+        to.push_back({line, it->second});
     }
 
     std::uint32_t TextSize() const { return static_cast<std::uint32_t>(S_.Text.size()); }
@@ -234,8 +247,7 @@ class THelpParser {
             }
             // A context of this topic is in the map already too: one look serves both.
             if (!ByContext_.emplace(ctx, index).second)
-                Problem(lineNo, "context " + std::to_string(ctx) + " has a topic already",
-                        Problems_);
+                Problem(lineNo, "context " + std::to_string(ctx) + " has a topic already");
             contexts =
                 comma == std::string_view::npos ? std::string_view{} : contexts.substr(comma + 1);
         }
@@ -249,8 +261,7 @@ class THelpParser {
             if (!std::all_of(name.begin(), name.end(), IsNameChar) || IsNumber(name)) {
                 Problem(lineNo, "malformed topic name");
             } else if (!ByName_.emplace(name, index).second) {
-                Problem(lineNo, "topic name \"" + std::string(name) + "\" is taken already",
-                        Problems_);
+                Problem(lineNo, "topic name \"" + std::string(name) + "\" is taken already");
             } else {
                 S_.Text += name; // the topic's text follows its name
             }
@@ -344,7 +355,7 @@ class THelpParser {
 
     // Gives every reference its target topic; an unknown target leaves plain text.
     void Resolve() {
-        std::deque<THelpProblem> unknown;
+        TRecords unknown;
         const auto topics = static_cast<std::uint32_t>(Topics_.size());
         for (const TPendingRef& r : Pending_) {
             const std::string_view target = TargetOf(r);
@@ -365,16 +376,17 @@ class THelpParser {
         Pending_.shrink_to_fit();
         // Both lists are in the order of the lines: merged, a line's problems while parsing it
         // come before those of its references.
-        std::deque<THelpProblem> merged;
-        while (!Problems_.empty() || !unknown.empty()) {
-            auto& from = unknown.empty() || (!Problems_.empty() &&
-                                             Problems_.front().Line <= unknown.front().Line)
-                             ? Problems_
-                             : unknown;
+        TRecords& read = Problems_.Records_;
+        TRecords merged;
+        while (!read.empty() || !unknown.empty()) {
+            auto& from =
+                unknown.empty() || (!read.empty() && read.front().Line <= unknown.front().Line)
+                    ? read
+                    : unknown;
             merged.push_back(from.front());
             from.pop_front();
         }
-        Problems_.swap(merged);
+        read.swap(merged);
     }
 
     // Takes the references that lead nowhere out, and points the topics at their text, names and
@@ -413,8 +425,7 @@ class THelpParser {
     THelpStore& S_;
     std::vector<THelpTopic>& Topics_;
     std::map<std::uint16_t, std::size_t>& ByContext_;
-    std::deque<THelpProblem>& Problems_;
-    std::unordered_set<std::string>& Messages_;
+    THelpProblems& Problems_;
     std::map<std::string_view, std::uint32_t, TNameLess> ByName_; // names as in the text parsed
     std::deque<TPendingRef> Pending_;
     std::vector<std::uint32_t> TopicNames_; // where each topic's name starts in the text
@@ -613,10 +624,9 @@ THelpFile THelpFile::FromText(std::string_view text) {
 void THelpFile::Parse(std::string_view text) {
     Topics_.clear();
     ByContext_.clear();
-    Problems_.clear();
+    Problems_ = THelpProblems();
     Store_ = std::make_unique<THelpStore>();
-    Messages_ = std::make_unique<std::unordered_set<std::string>>();
-    THelpParser(*Store_, Topics_, ByContext_, Problems_, *Messages_).Run(text);
+    THelpParser(*Store_, Topics_, ByContext_, Problems_).Run(text);
     // The built-in topic, a paragraph at the end of the text.
     THelpStore& s = *Store_;
     NoHelp_ = THelpTopic{};

@@ -14,7 +14,7 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <unordered_set>
+#include <unordered_map>
 #include <vector>
 
 namespace merk::ui {
@@ -60,6 +60,23 @@ struct THelpStore {
 class THelpTopic;
 class THelpParser;
 
+// Walks a list whose elements are made when asked for (`operator[]` of `R`).
+template <class R>
+class THelpIterator {
+  public:
+    THelpIterator(const R* range, std::size_t i) : Range_(range), I_(i) {}
+    auto operator*() const { return (*Range_)[I_]; }
+    THelpIterator& operator++() {
+        ++I_;
+        return *this;
+    }
+    bool operator==(const THelpIterator&) const = default;
+
+  private:
+    const R* Range_;
+    std::size_t I_;
+};
+
 // The lines of a topic laid out for one width: a start and a length in the text each.
 class THelpLayout {
   public:
@@ -77,23 +94,8 @@ class THelpLayout {
     // The cross-reference at column `col` of `line`, or -1.
     int RefAt(std::size_t line, int col) const;
 
-    class TIterator {
-      public:
-        THelpLine operator*() const { return (*Layout_)[Line_]; }
-        TIterator& operator++() {
-            ++Line_;
-            return *this;
-        }
-        bool operator==(const TIterator&) const = default;
-
-      private:
-        friend class THelpLayout;
-        TIterator(const THelpLayout* layout, std::size_t line) : Layout_(layout), Line_(line) {}
-        const THelpLayout* Layout_;
-        std::size_t Line_;
-    };
-    TIterator begin() const { return TIterator(this, 0); }
-    TIterator end() const { return TIterator(this, size()); }
+    THelpIterator<THelpLayout> begin() const { return {this, 0}; }
+    THelpIterator<THelpLayout> end() const { return {this, size()}; }
 
   private:
     friend class THelpTopic;
@@ -158,6 +160,37 @@ struct THelpProblem {
     std::string_view Message; // lives as long as the file
 };
 
+// The problems of a file in the order of its lines. A file of nothing but mistakes has one on
+// every other byte: each is a line number and the number of its text, and each text is kept
+// once.
+class THelpProblems {
+  public:
+    std::size_t size() const { return Records_.size(); }
+    bool empty() const { return Records_.empty(); }
+    THelpProblem operator[](std::size_t i) const {
+        return THelpProblem{Records_[i].Line, Texts_[Records_[i].Text]};
+    }
+    THelpProblem front() const { return (*this)[0]; }
+    THelpProblem back() const { return (*this)[size() - 1]; }
+    THelpIterator<THelpProblems> begin() const { return {this, 0}; }
+    THelpIterator<THelpProblems> end() const { return {this, size()}; }
+
+  private:
+    friend class THelpParser;
+    struct TRecord {
+        int Line;
+        std::uint32_t Text;
+    };
+    // In a deque: the list is not copied as it grows.
+    std::deque<TRecord> Records_;
+    struct THash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+    };
+    std::vector<std::string_view> Texts_; // into the keys of Numbers_
+    std::unordered_map<std::string, std::uint32_t, THash, std::equal_to<>> Numbers_;
+};
+
 class THelpFile {
   public:
     // Largest file accepted as a help file.
@@ -185,8 +218,7 @@ class THelpFile {
     std::size_t TopicIndex(std::uint16_t context) const;
 
     const std::vector<THelpTopic>& Topics() const { return Topics_; }
-    // In a deque: a file of nothing but mistakes does not copy its list as it grows.
-    const std::deque<THelpProblem>& Problems() const { return Problems_; }
+    const THelpProblems& Problems() const { return Problems_; }
 
   private:
     bool Open_ = false;
@@ -194,9 +226,7 @@ class THelpFile {
     std::unique_ptr<THelpStore> Store_;
     std::vector<THelpTopic> Topics_;
     std::map<std::uint16_t, std::size_t> ByContext_;
-    std::deque<THelpProblem> Problems_;
-    // The texts of problems that name something; each once.
-    std::unique_ptr<std::unordered_set<std::string>> Messages_;
+    THelpProblems Problems_;
     THelpTopic NoHelp_;
 };
 

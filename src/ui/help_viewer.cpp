@@ -31,6 +31,7 @@ TPalette THelpViewer::GetPalette() const {
 }
 
 void THelpViewer::Relayout() {
+    Lines_ = THelpLayout(); // given back before the new lines are made, not after
     Lines_ = Topic().Layout(std::max(Size.X - 2 * kMargin, 1));
     UpdateScrollBars();
 }
