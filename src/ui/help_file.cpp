@@ -95,7 +95,8 @@ TBounds BoundsOf(std::string_view text) {
         if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
         if (IsTopicLine(line)) {
             ++b.Topics;
-        } else if (line.empty() || (line[0] != ';' && (line[0] != '.' || line.substr(0, 2) == ".."))) {
+        } else if (line.empty() ||
+                   (line[0] != ';' && (line[0] != '.' || line.substr(0, 2) == ".."))) {
             ++b.Lines; // may start a paragraph
         }
         std::size_t column = 0;
@@ -161,9 +162,7 @@ class THelpParser {
 
   private:
     using TRecords = std::deque<THelpProblems::TRecord>;
-    void Problem(int line, std::string_view message) {
-        Problem(line, message, Problems_.Records_);
-    }
+    void Problem(int line, std::string_view message) { Problem(line, message, Problems_.Records_); }
     // A text that comes again (one that names something, too) is kept once.
     void Problem(int line, std::string_view message, TRecords& to) {
         auto it = Problems_.Numbers_.find(message);
@@ -280,8 +279,8 @@ class THelpParser {
         auto& all = S_.Paragraphs;
         const std::size_t first = paras.First_;
         const auto isEmpty = [&](std::size_t i) {
-            const std::uint32_t end = i + 1 < all.size() ? all[i + 1] & ~THelpStore::kWrap
-                                                         : TextSize();
+            const std::uint32_t end =
+                i + 1 < all.size() ? all[i + 1] & ~THelpStore::kWrap : TextSize();
             return all[i] == end; // not wrapped, and no text
         };
         while (all.size() > first && isEmpty(all.size() - 1))
@@ -342,8 +341,7 @@ class THelpParser {
     // whose tabs were expanded, in a copy.
     static constexpr std::uint32_t kCopied = 1u << 31;
     std::uint32_t KeepTarget(std::string_view target) {
-        if (!ExpandedLine_)
-            return static_cast<std::uint32_t>(target.data() - Source_.data());
+        if (!ExpandedLine_) return static_cast<std::uint32_t>(target.data() - Source_.data());
         const auto at = static_cast<std::uint32_t>(Copied_.size());
         Copied_ += target;
         return at | kCopied;
@@ -368,7 +366,8 @@ class THelpParser {
                 to = it->second;
             }
             if (to == topics)
-                Problem(r.Line, "no topic \"" + std::string(target) + "\" for a reference", unknown);
+                Problem(r.Line, "no topic \"" + std::string(target) + "\" for a reference",
+                        unknown);
             else
                 S_.Targets[r.Span] = to;
         }
@@ -414,10 +413,10 @@ class THelpParser {
             const std::size_t end =
                 t + 1 < Topics_.size() ? Topics_[t + 1].Paragraphs.FirstSpan_ : kept;
             topic.Targets = std::span<const std::uint32_t>(S_.Targets).subspan(first, end - first);
-            const std::uint32_t nameEnd = topic.Paragraphs.Count_ > 0
-                                              ? S_.Paragraphs[topic.Paragraphs.First_] &
-                                                    ~THelpStore::kWrap
-                                              : topic.Paragraphs.TextEnd_;
+            const std::uint32_t nameEnd =
+                topic.Paragraphs.Count_ > 0
+                    ? S_.Paragraphs[topic.Paragraphs.First_] & ~THelpStore::kWrap
+                    : topic.Paragraphs.TextEnd_;
             topic.Name = std::string_view(S_.Text).substr(TopicNames_[t], nameEnd - TopicNames_[t]);
         }
     }
@@ -429,7 +428,7 @@ class THelpParser {
     std::map<std::string_view, std::uint32_t, TNameLess> ByName_; // names as in the text parsed
     std::deque<TPendingRef> Pending_;
     std::vector<std::uint32_t> TopicNames_; // where each topic's name starts in the text
-    std::vector<std::uint32_t> Ends_; // each topic's first reference before Finish
+    std::vector<std::uint32_t> Ends_;       // each topic's first reference before Finish
     std::uint32_t NameStart_ = 0;
     std::string_view Source_;
     std::string Expanded_;
@@ -448,9 +447,10 @@ void LayOut(const THelpStore& s, const THelpParagraphs& paras,
     const std::string_view text = s.Text;
     // A blank inside a reference is not a place to break.
     const auto inRef = [&](std::size_t i) {
-        const auto it = std::partition_point(
-            spans.begin(), spans.end(),
-            [&](const THelpStore::TSpan& sp) { return sp.Offset + sp.Length <= i; });
+        const auto it =
+            std::partition_point(spans.begin(), spans.end(), [&](const THelpStore::TSpan& sp) {
+                return sp.Offset + sp.Length <= i;
+            });
         return it != spans.end() && it->Offset <= i;
     };
     const auto breakable = [&](std::size_t i) { return text[i] == ' ' && !inRef(i); };
@@ -519,7 +519,7 @@ THelpLayout THelpTopic::Layout(int width) const {
 }
 
 std::span<const THelpStore::TSpan> THelpLayout::SpansIn(std::uint32_t start,
-                                                         std::uint32_t length) const {
+                                                        std::uint32_t length) const {
     const auto first =
         std::partition_point(Spans_.begin(), Spans_.end(), [&](const THelpStore::TSpan& s) {
             return s.Offset + s.Length <= start;
@@ -578,9 +578,8 @@ THelpParagraph THelpParagraphs::operator[](std::size_t i) const {
     p.Wrap = (all[First_ + i] & THelpStore::kWrap) != 0;
     p.Text = std::string_view(Store_->Text).substr(start, end - start);
     const auto& spans = Store_->Spans;
-    auto it = std::partition_point(
-        spans.begin() + FirstSpan_, spans.end(),
-        [&](const THelpStore::TSpan& s) { return s.Offset < start; });
+    auto it = std::partition_point(spans.begin() + FirstSpan_, spans.end(),
+                                   [&](const THelpStore::TSpan& s) { return s.Offset < start; });
     for (; it != spans.end() && it->Offset < end; ++it)
         p.Refs.push_back(THelpRefSpan{static_cast<int>(it->Offset - start),
                                       static_cast<int>(it->Length),
@@ -626,7 +625,8 @@ void THelpFile::Parse(std::string_view text) {
     ByContext_.clear();
     Problems_ = THelpProblems();
     Store_ = std::make_unique<THelpStore>();
-    THelpParser(*Store_, Topics_, ByContext_, Problems_).Run(text);
+    // The records hold 31-bit offsets; a help file is never near that large.
+    THelpParser(*Store_, Topics_, ByContext_, Problems_).Run(text.substr(0, kMaxSize));
     // The built-in topic, a paragraph at the end of the text.
     THelpStore& s = *Store_;
     NoHelp_ = THelpTopic{};

@@ -61,8 +61,7 @@ class THelpTopic;
 class THelpParser;
 
 // Walks a list whose elements are made when asked for (`operator[]` of `R`).
-template <class R>
-class THelpIterator {
+template <class R> class THelpIterator {
   public:
     THelpIterator(const R* range, std::size_t i) : Range_(range), I_(i) {}
     auto operator*() const { return (*Range_)[I_]; }
@@ -185,7 +184,9 @@ class THelpProblems {
     std::deque<TRecord> Records_;
     struct THash {
         using is_transparent = void;
-        std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+        std::size_t operator()(std::string_view s) const {
+            return std::hash<std::string_view>{}(s);
+        }
     };
     std::vector<std::string_view> Texts_; // into the keys of Numbers_
     std::unordered_map<std::string, std::uint32_t, THash, std::equal_to<>> Numbers_;
@@ -206,7 +207,7 @@ class THelpFile {
 
     bool IsOpen() const { return Open_; }
 
-    // Replaces the content by the topics of `text`.
+    // Replaces the content by the topics of `text` (its first kMaxSize bytes).
     void Parse(std::string_view text);
 
     bool HasTopic(std::uint16_t context) const { return ByContext_.count(context) != 0; }

@@ -6,36 +6,46 @@
 
 #include <gtest/gtest.h>
 
+namespace merk::helpcases {
+// The shape's name in the test's report.
+void PrintTo(const TCase& c, std::ostream* os) {
+    *os << c.Name;
+}
+} // namespace merk::helpcases
+
 namespace merk::ui {
 namespace {
 
 // The bound per byte of the file, for the text, its records and one topic's lines at a time.
 constexpr std::size_t kBytesPerByte = 16;
 
-TEST(HelpFileMemory, LargestFilesOfEveryShapeStayWithinABound) {
-    for (const helpcases::TCase& c : helpcases::Cases()) {
-        const std::string text = c.Make();
-        const std::size_t before = heap::StartPeak();
-        std::size_t lines = 0;
-        std::size_t topics = 0;
-        {
-            const THelpFile file = THelpFile::FromText(text);
-            topics = file.Topics().size();
-            for (const THelpTopic& topic : file.Topics())
-                lines += topic.Layout(58).size();
-        }
-        const std::size_t peak = heap::Peak - before;
-        EXPECT_LE(peak, kBytesPerByte * text.size())
-            << c.Name << ": " << peak << " bytes for a file of " << text.size();
-        EXPECT_GT(topics, 0u) << c.Name;
-        EXPECT_EQ(heap::Live, before) << c.Name << ": the file gives back what it took";
-        (void)lines;
+// One test per shape, so that they run side by side.
+class HelpFileMemory : public ::testing::TestWithParam<helpcases::TCase> {};
+
+TEST_P(HelpFileMemory, LargestFileStaysWithinABound) {
+    const helpcases::TCase& c = GetParam();
+    const std::string text = c.Make();
+    const std::size_t before = heap::StartPeak();
+    std::size_t topics = 0;
+    {
+        const THelpFile file = THelpFile::FromText(text);
+        topics = file.Topics().size();
+        for (const THelpTopic& topic : file.Topics())
+            topic.Layout(58);
     }
+    const std::size_t peak = heap::Peak - before;
+    EXPECT_LE(peak, kBytesPerByte * text.size())
+        << c.Name << ": " << peak << " bytes for a file of " << text.size();
+    EXPECT_GT(topics, 0u);
+    EXPECT_EQ(heap::Live, before) << "the file gives back what it took";
 }
+
+INSTANTIATE_TEST_SUITE_P(Shapes, HelpFileMemory, ::testing::ValuesIn(helpcases::Cases()),
+                         [](const auto& info) { return std::string(info.param.Name); });
 
 // The window's lines of a topic of many short paragraphs: a few bytes each, not a string and a
 // list apiece.
-TEST(HelpFileMemory, LaidOutLinesAreSmallRecords) {
+TEST(HelpLayoutMemory, LaidOutLinesAreSmallRecords) {
     const THelpFile file = THelpFile::FromText(helpcases::Fill(".topic 0 start\n", "a\n\n"));
     const THelpTopic& topic = file.GetTopic(0);
     const std::size_t before = heap::StartPeak();
