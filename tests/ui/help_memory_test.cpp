@@ -4,6 +4,8 @@
 #include "heap_counter.h"
 #include "help_cases.h"
 
+#include "ui/help_viewer.h"
+
 #include <gtest/gtest.h>
 
 namespace merk::helpcases {
@@ -54,6 +56,21 @@ TEST(HelpLayoutMemory, LaidOutLinesAreSmallRecords) {
     EXPECT_LE(heap::Peak - before, 8 * lines.size());
     EXPECT_EQ(lines[0].Text, "a");
     EXPECT_EQ(lines[1].Text, "");
+}
+
+// Following a reference from one long topic to another as long: the viewer gives back the lines
+// of the first before it lays out the second, so it never holds both.
+TEST(HelpLayoutMemory, TheViewerHoldsTheLinesOfOneTopic) {
+    const std::string empty(1u << 20, '\n');
+    const THelpFile file =
+        THelpFile::FromText(".topic 0\n{next:1}\n" + empty + "a\n.topic 1\na\n" + empty + "b\n");
+    ASSERT_EQ(file.Topic(0).Layout(58).size(), file.Topic(1).Layout(58).size());
+    ASSERT_GT(file.Topic(1).Layout(58).size(), 1u << 20);
+    THelpViewer viewer(TRect(0, 0, 60, 18), nullptr, nullptr, file, 0);
+    const std::size_t before = heap::StartPeak(); // with the first topic's lines
+    viewer.FollowRef(0);
+    EXPECT_EQ(viewer.TopicIndex(), 1u);
+    EXPECT_LE(heap::Peak - before, 64u << 10);
 }
 
 } // namespace
