@@ -48,7 +48,12 @@ inline const std::vector<TCase>& Cases() {
     static const std::vector<TCase> cases = {
         {"many_references", ManyReferences},
         {"short_paragraphs", [] { return Fill(".topic 0 start\n", "a\n\n"); }},
-        {"empty_lines", [] { return Fill(".topic 0 start\na\n", "\n") + "a"; }},
+        {"empty_lines",
+         [] {
+             std::string text = Fill(".topic 0 start\na\n", "\n");
+             text.back() = 'a';
+             return text;
+         }},
         {"fixed_lines", [] { return Fill(".topic 0 start\n", " a\n"); }},
         {"tiny_topics", [] { return Fill(".topic 0 start\n", ".topic\n"); }},
         {"named_topics", [] { return Fill(".topic 0 start\n", ".topic x a\n"); }},
