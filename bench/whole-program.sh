@@ -1,14 +1,14 @@
 #!/usr/bin/env bash
 # Times the whole program converting large generated tables against a baseline that only
 # reads the input and writes as many bytes: bench/whole-program.sh BUILD_DIR
-# MERK_BENCH_RECORDS (default 200000) and MERK_BENCH_RUNS (default 3) change the size and
+# MERK_BENCH_RECORDS (default 200000) and MERK_BENCH_RUNS (default 5) change the size and
 # the number of timed runs (the baseline gets three times as many); the best run counts.
 set -euo pipefail
 
 build=$(cd "${1:-build/release}" && pwd)
 root=$(cd "$(dirname "$0")/.." && pwd)
 records=${MERK_BENCH_RECORDS:-200000}
-runs=${MERK_BENCH_RUNS:-3}
+runs=${MERK_BENCH_RUNS:-5}
 baseline_runs=$((runs * 3))
 
 merkext=$build/src/app/merkext
@@ -71,9 +71,9 @@ printf '%-34s %9s %9s %8s %10s %8s %9s %10s %7s  %s\n' table "input MB" "output 
 missed=0
 pgdbf_line=""
 # name, converter option, ratio target, description
-for entry in "DBF001 merkato 1.5 Merkato, dBASE III memos" \
-    "DBF002 merkato 1.5 Merkato, dBASE IV memos" \
-    "ORVALO orvalo 2.0 Orvalo, no memo"; do
+for entry in "DBF001 merkato 1.3 Merkato, dBASE III memos" \
+    "DBF002 merkato 1.3 Merkato, dBASE IV memos" \
+    "ORVALO orvalo 1.5 Orvalo, no memo"; do
     read -r name option target label <<<"$entry"
     inputs=("$data/$name.DBF")
     [ -f "$data/$name.DBT" ] && inputs+=("$data/$name.DBT")
@@ -99,8 +99,8 @@ for entry in "DBF001 merkato 1.5 Merkato, dBASE III memos" \
         -v kib="$ours_kib" -v base="$base_s" -v recs="$records" -v target="$target" 'BEGIN {
         ratio = s / base
         mark = ratio <= target ? "ok" : "MISSED"
-        mem = kib / 1024 < 16 ? "ok" : "MISSED"
-        printf "%-34s %9.1f %9.1f %8.3f %10.0f %8.1f %9.1f %10.3f %6.2fx  <= %.1fx %s, < 16 MiB %s\n",
+        mem = kib / 1024 < 64 ? "ok" : "MISSED"
+        printf "%-34s %9.1f %9.1f %8.3f %10.0f %8.1f %9.1f %10.3f %6.2fx  <= %.1fx %s, < 64 MiB %s\n",
             name, in_b / 1e6, out_b / 1e6, s, recs / s, in_b / 1e6 / s,
             kib / 1024, base, ratio, target, mark, mem
         exit (mark == "ok" && mem == "ok") ? 0 : 1

@@ -5,12 +5,14 @@
 #include "errors/error_report.h"
 #include "extract/converters.h"
 #include "extract/progress.h"
-#include "platform/runtime.h"
+#include "extract/table_walk.h"
 #include "platform/console_io.h"
+#include "platform/runtime.h"
 #include "ui/cp437.h"
 
-#include <chrono>
 #include <cerrno>
+#include <charconv>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 
@@ -97,7 +99,8 @@ std::string BaseNameOf(const std::string& path) {
 TCommandLine ParseCommandLine(const std::vector<std::string>& args) {
     TCommandLine cmd;
     bool kindGiven = false;
-    for (const std::string& arg : args) {
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
         if (arg == "-h" || arg == "--help") {
             cmd.Action = TCommandLine::TAction::Help;
             return cmd;
@@ -108,6 +111,18 @@ TCommandLine ParseCommandLine(const std::vector<std::string>& args) {
         }
         if (arg == "-q" || arg == "--quiet") {
             cmd.Quiet = true;
+        } else if (arg == "-j" || arg == "--jobs") {
+            int jobs = 0;
+            const std::string text = i + 1 < args.size() ? args[++i] : std::string();
+            const char* end = text.data() + text.size();
+            if (text.empty() || std::from_chars(text.data(), end, jobs).ptr != end || jobs < 1 ||
+                jobs > MaxConversionJobs) {
+                cmd.Action = TCommandLine::TAction::Usage;
+                cmd.Problem =
+                    "--jobs needs a number from 1 to " + std::to_string(MaxConversionJobs);
+                return cmd;
+            }
+            cmd.Jobs = jobs;
         } else if (arg == "--merkato" || arg == "--orvalo") {
             TSourceKind kind = arg == "--merkato" ? TSourceKind::Merkato : TSourceKind::Orvalo;
             if (kindGiven && kind != cmd.Kind) {
@@ -144,6 +159,7 @@ std::string UsageText() {
            "current directory\n"
            "       merkext --orvalo TABLE...    convert Orvalo tables\n"
            "  -q, --quiet                       no progress\n"
+           "  -j, --jobs N                      threads formatting the records (1: one thread)\n"
            "  -h, --help                        this text\n"
            "  -V, --version                     the program's version\n"
            "See merkext(1) for the full description.\n";
@@ -153,6 +169,7 @@ int RunConversions(const TCommandLine& cmd) {
     static TStderrConsole console;
     SetReportConsole(&console);
     bool showProgress = !cmd.Quiet && StderrIsTerminal();
+    if (cmd.Jobs > 0) SetConversionJobs(cmd.Jobs);
     return RunProgram([&] {
         InstallErrorReport();
         for (const std::string& table : cmd.Tables) {

@@ -12,6 +12,7 @@ struct TCommandLine {
     enum class TAction { Interactive, Convert, Help, Version, Usage } Action = TAction::Interactive;
     TSourceKind Kind = TSourceKind::Merkato;
     bool Quiet = false;
+    int Jobs = 0; // threads that format record blocks; 0: the program chooses
     std::vector<std::string> Tables;
     std::string Problem; // for Usage: what was wrong
 };

@@ -211,6 +211,29 @@ void TIndexedTable::Skip(std::int32_t N) {
     } while (!Eof && !Bof && !Accept());
 }
 
+std::int32_t TIndexedTable::TakeRecords(std::int32_t Max, std::string& Records,
+                                        std::vector<std::int32_t>& RecNos) {
+    std::int32_t taken = 0;
+    while (taken < Max && !Eof && RecBuf) {
+        Records.append(reinterpret_cast<const char*>(RecBuf.get()), RecordLen);
+        RecNos.push_back(RecNo);
+        ++taken;
+        // Skip(1) without an index, to a record within the table: straight to the table's
+        // GoTo, then on past records that are not accepted.
+        if (CurrentIndex || Bof || RecNo >= RecCount) {
+            Skip(1);
+            continue;
+        }
+        TDbfTable::GoTo(RecNo + 1);
+        if (!Accept()) {
+            do {
+                GoTo(mvNext);
+            } while (!Eof && !Bof && !Accept());
+        }
+    }
+    return taken;
+}
+
 void TIndexedTable::Notify(std::uint16_t, std::int32_t) {}
 
 bool TIndexedTable::Accept() {
@@ -259,6 +282,10 @@ void TIndexedTable::LoadMemo(std::string_view FieldName) {
 
 void TIndexedTable::LoadMemo(TFieldDesc* Field, TMemoLineSink& Sink) {
     if (const std::int32_t block = MemoBlockOf(Field); block >= 0) Memo->ReadMemoLines(block, Sink);
+}
+
+void TIndexedTable::LoadMemo(TFieldDesc* Field, TMemoTextCopy& Copy) {
+    if (const std::int32_t block = MemoBlockOf(Field); block >= 0) Memo->ReadMemoText(block, Copy);
 }
 
 std::int32_t TIndexedTable::MemoBlockOf(TFieldDesc* Field) {

@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace merk {
 
@@ -74,6 +75,13 @@ class TIndexedTable : public TDbfTable {
     // Moves N records forward (N > 0) or back; a skip past either end leaves the table on
     // the last or first record with Eof or Bof set.
     virtual void Skip(std::int32_t N);
+    // Extension for a caller that reads every record in order: appends the current record's
+    // bytes (RecordLen each) and number to `Records` and `RecNos`, then moves on as Skip(1)
+    // does, until `Max` records are taken or the table is at its end; returns how many were
+    // taken. Without an index the move takes the steps of Skip(1) directly, to the same
+    // record and state.
+    std::int32_t TakeRecords(std::int32_t Max, std::string& Records,
+                             std::vector<std::int32_t>& RecNos);
     // A notification slot for descendants; does nothing here.
     virtual void Notify(std::uint16_t Code, std::int32_t Info);
     // True unless the record is marked as deleted and IncludeDeleted is false.
@@ -86,6 +94,8 @@ class TIndexedTable : public TDbfTable {
     // handing each line to `Sink` as soon as it is wrapped; the memo file keeps none
     // (TMemoFile::ReadMemoLines).
     void LoadMemo(TFieldDesc* Field, TMemoLineSink& Sink);
+    // The same, keeping the memo's text in `Copy` unwrapped (TMemoFile::ReadMemoText).
+    void LoadMemo(TFieldDesc* Field, TMemoTextCopy& Copy);
     // Error(1004, 2102) for a memo that cannot be read from `Field` (null: the field `Name`
     // is missing, or no field was named), saying what the field is and what was needed.
     void NoMemo(const TFieldDesc* Field, std::string_view Name);

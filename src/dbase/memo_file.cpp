@@ -131,6 +131,15 @@ void TMemoFile::ReadMemoLines(std::int32_t Block, TMemoLineSink& Sink) {
     ReadMemo(Block);
 }
 
+void TMemoFile::ReadMemoText(std::int32_t Block, TMemoTextCopy& Copy) {
+    struct TTakerKept {
+        TMemoFile& File;
+        ~TTakerKept() { File.Taker = &File.Wrap; }
+    } kept{*this};
+    Taker = &Copy;
+    ReadMemo(Block);
+}
+
 void TMemoFile::PutLine(std::int16_t N, std::string_view S) {
     if (N < 0) {
         Lines->AddLine(HardLineEnd, S);
@@ -230,17 +239,17 @@ void TMemoFile::ReadMemo(std::int32_t Block) {
     BeginMemoText();
     if (AtEnd) return;
 
-    Wrap.Begin(Width);
+    Taker->Begin(Width);
     std::uint32_t asked = FirstRunBlocks;
     for (;;) {
         std::int64_t avail = std::int64_t(ReadBytes) - BufPos;
         if (MemoLength > 0) avail = std::min(avail, MemoLength - BytesDone);
         if (avail > 0) {
-            const std::size_t took = Wrap.Feed(RunData + BufPos, static_cast<std::size_t>(avail));
+            const std::size_t took = Taker->Feed(RunData + BufPos, static_cast<std::size_t>(avail));
             BufPos += std::int64_t(took);
             BytesDone += std::int64_t(took);
         }
-        if (Wrap.AtEnd()) break;
+        if (Taker->AtEnd()) break;
         // dBASE IV: the end of the memo is found by its length.
         if (MemoLength > 0 && BytesDone >= MemoLength) break;
         // The file ended before the memo did: what was read is the memo. A run that ends
@@ -254,7 +263,7 @@ void TMemoFile::ReadMemo(std::int32_t Block) {
         BufPos = 0;
         if (ReadBytes == 0) break;
     }
-    Wrap.Finish();
+    Taker->Finish();
     AtEnd = true;
     BlockCount = SaturatedCount(BlocksFor((ReadStart - Block) * MemoBlockSize + BufPos));
 }

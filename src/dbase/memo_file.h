@@ -105,6 +105,9 @@ class TMemoFile : public TDiskFile {
     // ReadMemo that hands each line to `Sink` as soon as it is wrapped instead of keeping
     // it: Lines is left empty.
     void ReadMemoLines(std::int32_t Block, TMemoLineSink& Sink);
+    // ReadMemo that keeps the memo's text in `Copy` instead of wrapping it: Lines is left
+    // empty. The same blocks are read and the same failures reported.
+    void ReadMemoText(std::int32_t Block, TMemoTextCopy& Copy);
 
     std::uint8_t TableVersion = 0;
     std::uint8_t MemoState = msMissing;
@@ -161,6 +164,8 @@ class TMemoFile : public TDiskFile {
     };
     TLineAdder Adder;
     TMemoWrap Wrap{Adder};
+    // What ReadMemo feeds the text to: the wrap, or a copy for ReadMemoText.
+    TMemoTextTaker* Taker = &Wrap;
 
     // The read-ahead window: WindowBytes bytes of the file from block WindowStart on.
     std::unique_ptr<std::uint8_t[]> Window;

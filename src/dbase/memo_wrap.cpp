@@ -210,6 +210,37 @@ void TMemoWrap::Finish() {
     LineLen = 0;
 }
 
+void TMemoTextCopy::Begin(std::uint16_t width) {
+    Begun = true;
+    Width = ClampMemoWidth(width);
+    Cut = false;
+    Ended = false;
+    Start = Store->size();
+}
+
+std::size_t TMemoTextCopy::Feed(const std::uint8_t* data, std::size_t size) {
+    if (Ended) return 0;
+    const void* mark = std::memchr(data, MemoEndMark, size);
+    const std::size_t n =
+        mark ? std::size_t(static_cast<const std::uint8_t*>(mark) - data) + 1 : size;
+    if (Store->size() - Start + n > Limit) {
+        Store->resize(Start);
+        Cut = true;
+        Ended = true;
+        return n;
+    }
+    Store->append(reinterpret_cast<const char*>(data), n);
+    Ended = mark != nullptr;
+    return n;
+}
+
+void WrapMemoCopy(TMemoWrap& wrap, std::uint16_t width, std::string_view text) {
+    if (width == 0) return;
+    wrap.Begin(width);
+    wrap.Feed(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+    wrap.Finish();
+}
+
 namespace {
 
 class TCollectSink final : public TMemoLineSink {

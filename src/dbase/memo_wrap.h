@@ -35,12 +35,25 @@ class TMemoLineSink {
     ~TMemoLineSink() = default;
 };
 
+// Takes the text of a memo as the memo file reads it, in pieces: Begin, Feed while not
+// AtEnd, Finish. The wrap is one; a copy of the text, to be wrapped later, is another.
+class TMemoTextTaker {
+  public:
+    virtual void Begin(std::uint16_t width) = 0;
+    virtual std::size_t Feed(const std::uint8_t* data, std::size_t size) = 0;
+    virtual void Finish() = 0;
+    virtual bool AtEnd() const = 0;
+
+  protected:
+    ~TMemoTextTaker() = default;
+};
+
 // Assembles lines from memo text that may arrive in pieces (block by block). A hard line end
 // (0x0D) always ends a line, an end mark (0x1A) ends the memo, a soft return (0x8D) joins two
 // lines with one blank, 0x0A is ignored, every other byte is a character. A line that grows
 // past the width is broken after its last blank or hyphen, or after `width` characters when it
 // has none; such a line ends with the tag 141, every other line with 13.
-class TMemoWrap {
+class TMemoWrap final : public TMemoTextTaker {
   public:
     explicit TMemoWrap(TMemoLineSink& sink) : Sink(&sink) {}
 
@@ -48,18 +61,18 @@ class TMemoWrap {
     void SetSink(TMemoLineSink& sink) { Sink = &sink; }
 
     // Starts a new memo; the width is clamped into MinMemoWidth .. MaxMemoWidth.
-    void Begin(std::uint16_t width);
+    void Begin(std::uint16_t width) override;
 
     // Takes bytes of text up to and including an end mark; returns how many it took. After
     // the end mark AtEnd is true and further bytes are not taken.
-    std::size_t Feed(const std::uint8_t* data, std::size_t size);
+    std::size_t Feed(const std::uint8_t* data, std::size_t size) override;
 
     // Ends the memo where its text stops without an end mark (a dBASE IV memo at its length,
     // or text cut off by the end of the file): the line being assembled, if not empty, becomes
     // the last line with tag 13.
-    void Finish();
+    void Finish() override;
 
-    bool AtEnd() const { return Ended; }
+    bool AtEnd() const override { return Ended; }
 
   private:
     void Append(std::uint8_t c) { LineBuf[LineLen++] = c; }
@@ -72,6 +85,36 @@ class TMemoWrap {
     int Width = 70;
     bool Ended = false;
 };
+
+// The text of one memo as the memo file would have fed it to the wrap, appended to a
+// caller's byte store, so that it can be wrapped later, on another thread: the bytes up to and
+// including the first end mark. A memo longer than `limit` bytes is not kept: only Cut is set.
+class TMemoTextCopy final : public TMemoTextTaker {
+  public:
+    TMemoTextCopy(std::string& store, std::size_t limit) : Store(&store), Limit(limit) {}
+
+    void Begin(std::uint16_t width) override;
+    std::size_t Feed(const std::uint8_t* data, std::size_t size) override;
+    void Finish() override { Ended = true; }
+    bool AtEnd() const override { return Ended; }
+
+    // Whether Begin was called (a memo without text is not begun), with its width, clamped
+    // as the wrap clamps it; 0 when not begun.
+    bool Begun = false;
+    std::uint16_t Width = 0;
+    bool Cut = false;
+    // Where the memo's text starts in the store.
+    std::size_t Start = 0;
+
+  private:
+    std::string* Store;
+    std::size_t Limit;
+    bool Ended = false;
+};
+
+// Hands the lines of a memo copied by TMemoTextCopy to `wrap`'s sink, as the memo file would
+// have: nothing for a width of 0, a memo not begun.
+void WrapMemoCopy(TMemoWrap& wrap, std::uint16_t width, std::string_view text);
 
 // A line of a wrapped memo, for callers that want the whole result at once.
 struct TMemoLine {

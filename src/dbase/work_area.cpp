@@ -160,7 +160,11 @@ double AreaFieldNumber(TAreaField& Field) {
     return StrToReal(std::string_view(reinterpret_cast<const char*>(f->Data), f->Length));
 }
 
-void AreaMemoLines(TAreaField& Field, TMemoLineSink& Sink) {
+namespace {
+
+// The memo of `Field` in the current record handed to `Take` (a sink or a copy); a field
+// the table lacks is reported by its name.
+template <typename TTaker> void LoadFieldMemo(TAreaField& Field, TTaker& Take) {
     TWorkAreaTable& table = Current();
     TFieldDesc* f = Field.In(table);
     if (f == nullptr) {
@@ -168,7 +172,36 @@ void AreaMemoLines(TAreaField& Field, TMemoLineSink& Sink) {
         table.NoMemo(nullptr, Field.Name());
         return;
     }
-    table.LoadMemo(f, Sink);
+    table.LoadMemo(f, Take);
+}
+
+} // namespace
+
+void AreaMemoLines(TAreaField& Field, TMemoLineSink& Sink) {
+    LoadFieldMemo(Field, Sink);
+}
+
+void AreaMemoText(TAreaField& Field, TMemoTextCopy& Copy) {
+    LoadFieldMemo(Field, Copy);
+}
+
+std::int32_t AreaTakeRecords(std::int32_t Max, std::string& Records,
+                             std::vector<std::int32_t>& RecNos) {
+    return Current().TakeRecords(Max, Records, RecNos);
+}
+
+std::string_view AreaRecordView() {
+    TWorkAreaTable& table = Current();
+    return {reinterpret_cast<const char*>(table.RecBuf.get()), table.RecordLen};
+}
+
+bool AreaFieldSpan(TAreaField& Field, std::size_t& Offset, std::size_t& Length) {
+    TWorkAreaTable& table = Current();
+    const TFieldDesc* f = Field.In(table);
+    if (!f) return false;
+    Offset = static_cast<std::size_t>(f->Data - table.RecBuf.get());
+    Length = f->Length;
+    return true;
 }
 
 void AreaCloseAll() {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace merk {
 
@@ -87,5 +88,20 @@ double AreaFieldNumber(TAreaField& Field);
 // instead of keeping the lines: AreaMemoLineCount is 0 afterwards. For a caller that takes
 // the lines in order once, as the Merkato converter does.
 void AreaMemoLines(TAreaField& Field, TMemoLineSink& Sink);
+// AreaMemoLines that keeps the memo's text in `Copy`, unwrapped, to be wrapped later with
+// WrapMemoCopy: the same lines, also on another thread.
+void AreaMemoText(TAreaField& Field, TMemoTextCopy& Copy);
+
+// Takes the current record and those after it, at most `Max`, as AreaSkip(1) visits them:
+// their bytes to `Records` and their numbers to `RecNos`; the table is then on the record
+// after the last one taken, or at its end. Returns how many were taken.
+std::int32_t AreaTakeRecords(std::int32_t Max, std::string& Records,
+                             std::vector<std::int32_t>& RecNos);
+
+// The bytes of the current record as the table holds them, valid until it moves or closes.
+std::string_view AreaRecordView();
+// Where `Field` lies in AreaRecordView: its offset and length; false when there is no such
+// field.
+bool AreaFieldSpan(TAreaField& Field, std::size_t& Offset, std::size_t& Length);
 
 } // namespace merk

@@ -2,7 +2,6 @@
 #include "extract/import_writer.h"
 
 #include "dbase/text_utils.h"
-#include "dbase/work_area.h"
 #include "platform/dos_files.h"
 #include "platform/runtime.h"
 
@@ -30,14 +29,10 @@ std::string ImportFilePath(const TTablePath& table) {
     return dir + table.Name + ".CVT";
 }
 
-TImportWriter::TImportWriter(const std::string& path) {
-    File_.RewriteAtomic(path);
-}
-
 void TImportWriter::JoinedCut(std::string_view literal, std::string_view value) {
     literal = literal.substr(0, std::min(literal.size(), MaxJoined));
     value = value.substr(0, std::min(value.size(), MaxJoined - literal.size()));
-    File_.WriteLn(literal, value);
+    Out_.WriteLn(literal, value);
 }
 
 void NumberNotFinite(double value) {
@@ -48,8 +43,7 @@ void NumberNotFinite(double value) {
     RunFileError(205, context.File, what);
 }
 
-std::string_view FieldRTrim(TAreaField& field) {
-    std::string_view text = AreaFieldView(field);
+std::string_view RTrimBlanks(std::string_view text) {
     std::size_t length = text.size();
     while (length > 0 && text[length - 1] == ' ')
         --length;

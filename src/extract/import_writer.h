@@ -2,8 +2,7 @@
 #pragma once
 
 #include "dbase/text_utils.h"
-#include "dbase/work_area.h"
-#include "platform/text_file.h"
+#include "platform/text_buffer.h"
 
 #include <array>
 #include <cmath>
@@ -25,18 +24,18 @@ TTablePath SplitTablePath(std::string_view path);
 // directory.
 std::string ImportFilePath(const TTablePath& table);
 
-// Writes the import text file line by line, each ended by CR LF. The file appears under its
-// name only when Close has run (see TTextFile::RewriteAtomic).
+// Writes the lines of the import text file, each ended by CR LF, into `out`: the file itself
+// (a TTextFile) or a buffer of record blocks handed to it later.
 class TImportWriter {
   public:
-    explicit TImportWriter(const std::string& path);
+    explicit TImportWriter(TTextBuffer& out) : Out_(out) {}
 
     // A line as it stands (raw field text, a memo line, a flag line).
-    void Line(std::string_view text) { File_.WriteLn(text); }
+    void Line(std::string_view text) { Out_.WriteLn(text); }
     // A literal joined with a value as one text, cut after its 255th character.
     void Joined(std::string_view literal, std::string_view value) {
         if (literal.size() + value.size() > MaxJoined) return JoinedCut(literal, value);
-        File_.WriteLn(literal, value);
+        Out_.WriteLn(literal, value);
     }
     // As Joined, only when the value has at least one character.
     void JoinedIfNotEmpty(std::string_view literal, std::string_view value) {
@@ -44,23 +43,21 @@ class TImportWriter {
     }
     // A tag with a numeric value written in parts: never cut.
     void InParts(std::string_view literal, std::string_view value) {
-        File_.WriteLn(literal, value);
+        Out_.WriteLn(literal, value);
     }
     // InParts with the literal "@" + name + "=".
     void TagInParts(std::string_view name, std::string_view value) {
-        File_.Write("@");
-        File_.Write(name);
-        File_.Write("=");
-        File_.WriteLn(value);
+        Out_.Write("@");
+        Out_.Write(name);
+        Out_.Write("=");
+        Out_.WriteLn(value);
     }
-
-    void Close() { File_.Close(); }
 
   private:
     static constexpr std::size_t MaxJoined = 255;
     void JoinedCut(std::string_view literal, std::string_view value);
 
-    TTextFile File_;
+    TTextBuffer& Out_;
 };
 
 // Ends the conversion with run-time error 205 for a number that is not finite: every number
@@ -83,10 +80,7 @@ class TNumText {
     std::size_t Length_ = 0;
 };
 
-// Raw(F) and RTrim(F) of the current record; valid until the table moves on.
-inline std::string_view FieldRaw(TAreaField& field) {
-    return AreaFieldView(field);
-}
-std::string_view FieldRTrim(TAreaField& field);
+// The text without its trailing blanks (RTrim of a field).
+std::string_view RTrimBlanks(std::string_view text);
 
 } // namespace merk

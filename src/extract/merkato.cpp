@@ -3,8 +3,7 @@
 #include "extract/converters.h"
 
 #include "dbase/work_area.h"
-#include "extract/import_writer.h"
-#include "extract/progress.h"
+#include "extract/table_walk.h"
 #include "platform/runtime.h"
 
 #include <array>
@@ -15,27 +14,39 @@ std::string MerkatoCreatedFile;
 
 namespace {
 
-// The fields the converter reads, each looked up once per table.
+// The fields the converter reads, each named once.
 struct TMerkatoFields {
-    TAreaField Tax{"TAX"};
-    TAreaField Warranty{"WARRANTY"};
-    TAreaField Valuta{"VALUTA"};
-    TAreaField ShopType{"SHOPTYPE"};
-    TAreaField MemoScreen{"MEMOSCREEN"};
-    std::array<TAreaField, 4> Colours{TAreaField("FGDCOLOR1"), TAreaField("BGDCOLOR1"),
-                                      TAreaField("FGDCOLOR2"), TAreaField("BGDCOLOR2")};
-    TAreaField RecType{"RECTYPE"};
-    TAreaField Item{"ITEM"};
-    TAreaField SellPrice{"SELL_PRICE"};
-    TAreaField Article{"ARTICLE"};
-    TAreaField Storage{"STORAGE"};
-    std::array<TAreaField, 5> Transfers{TAreaField("TRANSFER1"), TAreaField("TRANSFER2"),
-                                        TAreaField("TRANSFER3"), TAreaField("TRANSFER4"),
-                                        TAreaField("TRANSFER5")};
-    std::array<TAreaField, 3> BuyPrices{TAreaField("BUY_PRICE1"), TAreaField("BUY_PRICE2"),
-                                        TAreaField("BUY_PRICE3")};
-    TAreaField ArticleNo{"ARTICLENO"};
-    TAreaField GifName{"GIFNAME"};
+    TRecordField Tax{"TAX"};
+    TRecordField Warranty{"WARRANTY"};
+    TRecordField Valuta{"VALUTA"};
+    TRecordField ShopType{"SHOPTYPE"};
+    TRecordField MemoScreen{"MEMOSCREEN"};
+    std::array<TRecordField, 4> Colours{TRecordField("FGDCOLOR1"), TRecordField("BGDCOLOR1"),
+                                        TRecordField("FGDCOLOR2"), TRecordField("BGDCOLOR2")};
+    TRecordField RecType{"RECTYPE"};
+    TRecordField Item{"ITEM"};
+    TRecordField SellPrice{"SELL_PRICE"};
+    TRecordField Article{"ARTICLE"};
+    TRecordField Storage{"STORAGE"};
+    std::array<TRecordField, 5> Transfers{TRecordField("TRANSFER1"), TRecordField("TRANSFER2"),
+                                          TRecordField("TRANSFER3"), TRecordField("TRANSFER4"),
+                                          TRecordField("TRANSFER5")};
+    std::array<TRecordField, 3> BuyPrices{TRecordField("BUY_PRICE1"), TRecordField("BUY_PRICE2"),
+                                          TRecordField("BUY_PRICE3")};
+    TRecordField ArticleNo{"ARTICLENO"};
+    TRecordField GifName{"GIFNAME"};
+
+    void Locate() {
+        for (TRecordField* f : {&Tax, &Warranty, &Valuta, &ShopType, &MemoScreen, &RecType, &Item,
+                                &SellPrice, &Article, &Storage, &ArticleNo, &GifName})
+            f->Locate();
+        for (TRecordField& f : Colours)
+            f.Locate();
+        for (TRecordField& f : Transfers)
+            f.Locate();
+        for (TRecordField& f : BuyPrices)
+            f.Locate();
+    }
 };
 
 // Writes each memo line as it comes.
@@ -84,92 +95,83 @@ int MemoWidthFor(std::string_view shopType) {
 }
 
 // "@" + the field's name + "=" with its value in parts.
-void TagLine(TImportWriter& out, const TAreaField& field, double value, int decimals) {
+void TagLine(TImportWriter& out, const TRecordField& field, double value, int decimals) {
     out.TagInParts(field.Name(), TNumText(value, decimals));
 }
 
-void WriteHeader(TImportWriter& out, TMerkatoFields& f, const TUniform& tax,
-                 const TUniform& warranty) {
-    if (tax.Same) {
-        if (tax.First == -1)
-            out.Line("@NO_TAX");
-        else
-            out.InParts("@TAX=", TNumText(tax.First, 2));
+class TMerkatoConversion final : public TConversion {
+  public:
+    void Prepare() override {
+        Fields.Locate();
+        ScanUniform(Fields.Tax.Area, Tax, Fields.Warranty.Area, Warranty);
     }
-    if (warranty.Same) {
-        if (warranty.First == -1)
-            out.Line("@NO_WARRANTY");
-        else
-            out.InParts("@WARRANTY=", TNumText(warranty.First, 0));
-    }
-    out.Joined("@VALUTA=", FieldRaw(f.Valuta));
-    const std::string_view shopType = FieldRTrim(f.ShopType);
-    out.Joined("@SHOPTYPE=", shopType);
-    const int width = MemoWidthFor(shopType);
-    out.JoinedIfNotEmpty("@MEMOSCREEN=", FieldRTrim(f.MemoScreen));
-    if (width != 0) AreaSetMemoWidth(static_cast<std::uint16_t>(width));
-    for (TAreaField& colour : f.Colours) {
-        const double value = AreaFieldNumber(colour);
-        if (value != -1) TagLine(out, colour, value, 0);
-    }
-}
 
-void WriteRecord(TImportWriter& out, TMerkatoFields& f, const TUniform& tax,
-                 const TUniform& warranty) {
-    if (!tax.Same) out.Joined("@TAX=", TNumText(AreaFieldNumber(f.Tax), 2));
-    if (!warranty.Same) out.Joined("@WARRANTY=", TNumText(AreaFieldNumber(f.Warranty), 0));
-    out.Line(FieldRaw(f.RecType));
-    out.Line(FieldRaw(f.Item));
-    out.Line(FieldRaw(f.SellPrice));
-    // The description lines: the memo's lines, one output line each, in order.
-    TMemoLinesOut lines(out);
-    AreaMemoLines(f.Article, lines);
-    const double storage = AreaFieldNumber(f.Storage);
-    if (storage != 0) out.InParts("@STORAGE=", TNumText(storage, 0));
-    for (TAreaField& field : f.Transfers) {
-        const double value = AreaFieldNumber(field);
-        if (value != -1) TagLine(out, field, value, 2);
+    void WriteRecord(const TRecordView& rec, TImportWriter& out) override {
+        TMerkatoFields& f = Fields;
+        if (rec.RecNo() == 1) WriteHeader(rec, out);
+        if (!Tax.Same) out.Joined("@TAX=", TNumText(rec.Number(f.Tax), 2));
+        if (!Warranty.Same) out.Joined("@WARRANTY=", TNumText(rec.Number(f.Warranty), 0));
+        out.Line(rec.Raw(f.RecType));
+        out.Line(rec.Raw(f.Item));
+        out.Line(rec.Raw(f.SellPrice));
+        // The description lines: the memo's lines, one output line each, in order.
+        TMemoLinesOut lines(out);
+        rec.MemoLines(f.Article, lines);
+        const double storage = rec.Number(f.Storage);
+        if (storage != 0) out.InParts("@STORAGE=", TNumText(storage, 0));
+        for (TRecordField& field : f.Transfers) {
+            const double value = rec.Number(field);
+            if (value != -1) TagLine(out, field, value, 2);
+        }
+        for (TRecordField& field : f.BuyPrices) {
+            const double value = rec.Number(field);
+            if (value != 0) TagLine(out, field, value, 2);
+        }
+        out.JoinedIfNotEmpty("@ARTICLENO=", rec.RTrim(f.ArticleNo));
+        out.JoinedIfNotEmpty("@GIFNAME=", rec.RTrim(f.GifName));
+        out.Line("@");
     }
-    for (TAreaField& field : f.BuyPrices) {
-        const double value = AreaFieldNumber(field);
-        if (value != 0) TagLine(out, field, value, 2);
+
+    TRecordField* MemoField() override { return &Fields.Article; }
+
+  private:
+    // Record 1 is always read live: the memo width is set on the table for the memos after it.
+    void WriteHeader(const TRecordView& rec, TImportWriter& out) {
+        TMerkatoFields& f = Fields;
+        if (Tax.Same) {
+            if (Tax.First == -1)
+                out.Line("@NO_TAX");
+            else
+                out.InParts("@TAX=", TNumText(Tax.First, 2));
+        }
+        if (Warranty.Same) {
+            if (Warranty.First == -1)
+                out.Line("@NO_WARRANTY");
+            else
+                out.InParts("@WARRANTY=", TNumText(Warranty.First, 0));
+        }
+        out.Joined("@VALUTA=", rec.Raw(f.Valuta));
+        const std::string_view shopType = rec.RTrim(f.ShopType);
+        out.Joined("@SHOPTYPE=", shopType);
+        const int width = MemoWidthFor(shopType);
+        out.JoinedIfNotEmpty("@MEMOSCREEN=", rec.RTrim(f.MemoScreen));
+        if (width != 0) AreaSetMemoWidth(static_cast<std::uint16_t>(width));
+        for (TRecordField& colour : f.Colours) {
+            const double value = rec.Number(colour);
+            if (value != -1) TagLine(out, colour, value, 0);
+        }
     }
-    out.JoinedIfNotEmpty("@ARTICLENO=", FieldRTrim(f.ArticleNo));
-    out.JoinedIfNotEmpty("@GIFNAME=", FieldRTrim(f.GifName));
-    out.Line("@");
-}
+
+    TMerkatoFields Fields;
+    TUniform Tax;
+    TUniform Warranty;
+};
 
 } // namespace
 
 void ExtractMerkato(const std::string& path) {
-    Progress().Start();
-    TTablePath table = SplitTablePath(path);
-    // Failures of the conversion name the table and the record they happened at.
-    TErrorContextScope context(path);
-    MerkatoCreatedFile = ImportFilePath(table);
-    TImportWriter out(MerkatoCreatedFile);
-    AreaSelect(1);
-    // The table is opened by its full path: the current directory stays where it is, so
-    // there is nothing to restore and the error log stays in the program's directory.
-    AreaUseReadOnly(table.Dir + table.Name);
-    // The converter only reads, record after record and memo after memo.
-    AreaSetReadAhead(true);
-    TMerkatoFields fields;
-    TUniform tax;
-    TUniform warranty;
-    ScanUniform(fields.Tax, tax, fields.Warranty, warranty);
-    AreaGoTop();
-    while (!AreaEof()) {
-        CheckBreak();
-        RunErrorContext().Record = AreaRecNo();
-        Progress().Counter(AreaRecNo());
-        if (AreaRecNo() == 1) WriteHeader(out, fields, tax, warranty);
-        WriteRecord(out, fields, tax, warranty);
-        AreaSkip(1);
-    }
-    Progress().Finish();
-    AreaCloseAll();
-    out.Close();
+    TMerkatoConversion conversion;
+    ConvertTable(path, MerkatoCreatedFile, conversion);
 }
 
 } // namespace merk

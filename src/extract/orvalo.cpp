@@ -2,10 +2,7 @@
 // computed from cost and markup.
 #include "extract/converters.h"
 
-#include "dbase/work_area.h"
-#include "extract/import_writer.h"
-#include "extract/progress.h"
-#include "platform/runtime.h"
+#include "extract/table_walk.h"
 
 namespace merk {
 
@@ -13,17 +10,17 @@ std::string OrvaloCreatedFile;
 
 namespace {
 
-// The fields the converter reads, each looked up once per table.
+// The fields the converter reads, each named once.
 struct TOrvaloFields {
-    TAreaField Category{"CATEGORY"};
-    TAreaField Markup{"MARKUP"};
-    TAreaField Cost{"COST"};
-    TAreaField Nomencla{"NOMENCLA"};
-    TAreaField Manufactu{"MANUFACTU"};
-    TAreaField Vender{"VENDER"};
-    TAreaField Weight{"WEIGHT"};
-    TAreaField StockNo{"STOCKNO"};
-    TAreaField GifName{"GIFNAME"};
+    TRecordField Category{"CATEGORY"};
+    TRecordField Markup{"MARKUP"};
+    TRecordField Cost{"COST"};
+    TRecordField Nomencla{"NOMENCLA"};
+    TRecordField Manufactu{"MANUFACTU"};
+    TRecordField Vender{"VENDER"};
+    TRecordField Weight{"WEIGHT"};
+    TRecordField StockNo{"STOCKNO"};
+    TRecordField GifName{"GIFNAME"};
 };
 
 void WriteHeader(TImportWriter& out) {
@@ -33,50 +30,46 @@ void WriteHeader(TImportWriter& out) {
     out.Line("@SHOPTYPE=MEMO");
 }
 
-void WriteRecord(TImportWriter& out, TOrvaloFields& f) {
-    const std::string_view category = FieldRaw(f.Category);
-    out.Line(category);
-    out.Joined("Category: ", category);
-    const double markup = AreaFieldNumber(f.Markup);
-    const double cost = AreaFieldNumber(f.Cost);
-    const double product = cost * markup;
-    out.Line(TNumText(product + cost, 2));
-    out.Line(FieldRaw(f.Nomencla));
-    out.Joined("Manufactury : ", FieldRaw(f.Manufactu));
-    out.Joined("Vendor      : ", FieldRaw(f.Vender));
-    out.Joined("Weight      : ", TNumText(AreaFieldNumber(f.Weight), 3));
-    out.InParts("@BUY_PRICE1=", TNumText(cost, 2));
-    out.JoinedIfNotEmpty("@ARTICLENO=", FieldRTrim(f.StockNo));
-    out.JoinedIfNotEmpty("@GIFNAME=", FieldRTrim(f.GifName));
-    out.Line("@");
-}
+class TOrvaloConversion final : public TConversion {
+  public:
+    void Prepare() override {
+        TOrvaloFields& f = Fields;
+        for (TRecordField* field : {&f.Category, &f.Markup, &f.Cost, &f.Nomencla, &f.Manufactu,
+                                    &f.Vender, &f.Weight, &f.StockNo, &f.GifName})
+            field->Locate();
+    }
+
+    void WriteRecord(const TRecordView& rec, TImportWriter& out) override {
+        TOrvaloFields& f = Fields;
+        if (rec.RecNo() == 1) WriteHeader(out);
+        const std::string_view category = rec.Raw(f.Category);
+        out.Line(category);
+        out.Joined("Category: ", category);
+        const double markup = rec.Number(f.Markup);
+        const double cost = rec.Number(f.Cost);
+        const double product = cost * markup;
+        out.Line(TNumText(product + cost, 2));
+        out.Line(rec.Raw(f.Nomencla));
+        out.Joined("Manufactury : ", rec.Raw(f.Manufactu));
+        out.Joined("Vendor      : ", rec.Raw(f.Vender));
+        out.Joined("Weight      : ", TNumText(rec.Number(f.Weight), 3));
+        out.InParts("@BUY_PRICE1=", TNumText(cost, 2));
+        out.JoinedIfNotEmpty("@ARTICLENO=", rec.RTrim(f.StockNo));
+        out.JoinedIfNotEmpty("@GIFNAME=", rec.RTrim(f.GifName));
+        out.Line("@");
+    }
+
+    TRecordField* MemoField() override { return nullptr; }
+
+  private:
+    TOrvaloFields Fields;
+};
 
 } // namespace
 
 void ExtractOrvalo(const std::string& path) {
-    Progress().Start();
-    TTablePath table = SplitTablePath(path);
-    // Failures of the conversion name the table and the record they happened at.
-    TErrorContextScope context(path);
-    OrvaloCreatedFile = ImportFilePath(table);
-    TImportWriter out(OrvaloCreatedFile);
-    AreaSelect(1);
-    AreaUseReadOnly(table.Dir + table.Name);
-    // The converter only reads, record after record.
-    AreaSetReadAhead(true);
-    TOrvaloFields fields;
-    AreaGoTop();
-    while (!AreaEof()) {
-        CheckBreak();
-        RunErrorContext().Record = AreaRecNo();
-        Progress().Counter(AreaRecNo());
-        if (AreaRecNo() == 1) WriteHeader(out);
-        WriteRecord(out, fields);
-        AreaSkip(1);
-    }
-    Progress().Finish();
-    AreaCloseAll();
-    out.Close();
+    TOrvaloConversion conversion;
+    ConvertTable(path, OrvaloCreatedFile, conversion);
 }
 
 } // namespace merk

@@ -37,6 +37,11 @@ int gStatus = 0;
 
 std::string gDetail;
 
+// The fault kept by CaptureRunError on this thread, while it runs.
+thread_local TRunFault* tCapture = nullptr;
+// Told apart from Halt, which CaptureRunError lets through.
+struct TCapturedError {};
+
 constexpr int kHeapOverflow = 203;
 // Any other escaped exception: a fault of the program, "General Protection fault".
 constexpr int kEscapedCode = 216;
@@ -45,12 +50,19 @@ void NoteEnd(int code) {
     if (gStatus == 0 && code != 0) gStatus = code == 255 ? 255 : 1;
 }
 
-void SetAddress(const void* caller) {
+TErrorAddr AddressOf(const void* caller) {
     auto base = reinterpret_cast<std::uintptr_t>(&__executable_start);
     auto rel = static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(caller) - base);
-    ErrorAddr.Set = true;
-    ErrorAddr.Segment = static_cast<std::uint16_t>(rel >> 16);
-    ErrorAddr.Offset = static_cast<std::uint16_t>(rel & 0xFFFF);
+    TErrorAddr addr;
+    addr.Set = true;
+    addr.Segment = static_cast<std::uint16_t>(rel >> 16);
+    addr.Offset = static_cast<std::uint16_t>(rel & 0xFFFF);
+    return addr;
+}
+
+// The detail of the error being raised on this thread.
+std::string& Detail() {
+    return tCapture ? tCapture->Detail : gDetail;
 }
 
 void OnBreakSignal(int) {
@@ -62,7 +74,9 @@ void OnBreakSignal(int) {
 
 } // namespace
 
-void SetRunErrorDetail(std::string detail) { gDetail = std::move(detail); }
+void SetRunErrorDetail(std::string detail) {
+    Detail() = std::move(detail);
+}
 
 std::string FileErrorDetail(std::string_view path, std::string_view what) {
     const std::size_t slash = path.rfind('/');
@@ -72,16 +86,39 @@ std::string FileErrorDetail(std::string_view path, std::string_view what) {
     return line;
 }
 
-[[gnu::noinline]] void RunFileError(int code, std::string_view path, std::string_view what) {
-    gDetail = FileErrorDetail(path, what);
-    SetAddress(__builtin_extract_return_addr(__builtin_return_address(0)));
+namespace {
+
+// Raises run-time error `code` raised at `addr`: kept by CaptureRunError on this thread, or
+// ending the program. A detail not given names the file and record of the context.
+[[noreturn]] void Raise(int code, const TErrorAddr& addr) {
+    const TErrorContext& context = RunErrorContext();
+    std::string& detail = Detail();
+    if (detail.empty() && !context.File.empty()) {
+        detail = FileErrorDetail(
+            context.File, context.Record > 0 ? "failed at record " + std::to_string(context.Record)
+                                             : std::string("failed"));
+    }
+    if (tCapture) {
+        tCapture->Code = code;
+        tCapture->Addr = addr;
+        throw TCapturedError{};
+    }
+    ErrorAddr = addr;
     ExitCode = code;
-    NoteEnd(code);
+    NoteEnd(code == 255 ? 1 : code);
     throw TProgramEnd{};
 }
 
+} // namespace
+
+[[gnu::noinline]] void RunFileError(int code, std::string_view path, std::string_view what) {
+    Detail() = FileErrorDetail(path, what);
+    Raise(code, AddressOf(__builtin_extract_return_addr(__builtin_return_address(0))));
+}
+
 TErrorContext& RunErrorContext() {
-    static TErrorContext context;
+    // Each thread has its own: a helper thread names the record it works on.
+    static thread_local TErrorContext context;
     return context;
 }
 
@@ -93,7 +130,9 @@ TErrorContextScope::~TErrorContextScope() {
     if (std::uncaught_exceptions() == Unwinding_) RunErrorContext() = TErrorContext{};
 }
 
-const std::string& RunErrorDetail() { return gDetail; }
+const std::string& RunErrorDetail() {
+    return Detail();
+}
 
 void InstallExitProc(TExitProc& saved, TExitProc proc) {
     saved = ExitProc;
@@ -101,16 +140,7 @@ void InstallExitProc(TExitProc& saved, TExitProc proc) {
 }
 
 [[gnu::noinline]] void RunError(int code) {
-    SetAddress(__builtin_extract_return_addr(__builtin_return_address(0)));
-    const TErrorContext& context = RunErrorContext();
-    if (gDetail.empty() && !context.File.empty()) {
-        gDetail = FileErrorDetail(
-            context.File, context.Record > 0 ? "failed at record " + std::to_string(context.Record)
-                                             : std::string("failed"));
-    }
-    ExitCode = code;
-    NoteEnd(code == 255 ? 1 : code);
-    throw TProgramEnd{};
+    Raise(code, AddressOf(__builtin_extract_return_addr(__builtin_return_address(0))));
 }
 
 void Halt(int code) {
@@ -120,36 +150,81 @@ void Halt(int code) {
     throw TProgramEnd{};
 }
 
-// An exception that is not the run-time layer's own escaped the program or a handler: it
-// ends the program as a run-time error like any other failure, 203 when memory ran out.
-static void EscapedException() {
-    int code = kEscapedCode;
+namespace {
+
+// The run-time error of an exception that is not the run-time layer's own, inside its catch
+// block: 203 when memory ran out, else 216, with a detail line naming the file and record of
+// the context unless one was set.
+TRunFault EscapedFault() {
+    TRunFault fault;
+    fault.Code = kEscapedCode;
     std::string what = "unexpected failure";
     try {
         throw;
     } catch (const std::bad_alloc&) {
-        code = kHeapOverflow;
+        fault.Code = kHeapOverflow;
         what = "out of memory";
     } catch (const std::length_error&) {
-        code = kHeapOverflow;
+        fault.Code = kHeapOverflow;
         what = "out of memory";
     } catch (const std::system_error& e) {
         const std::error_code ec = e.code();
         if (ec == std::errc::not_enough_memory || ec == std::errc::resource_unavailable_try_again)
-            code = kHeapOverflow;
+            fault.Code = kHeapOverflow;
         what = std::string("system failure: ") + e.what();
     } catch (const std::exception& e) {
         what = std::string("unexpected failure: ") + e.what();
     } catch (...) {
     }
-    ExitCode = code;
-    ErrorAddr = TErrorAddr{true, 0, 0};
-    NoteEnd(code);
-    if (gDetail.empty()) {
+    fault.Addr = TErrorAddr{true, 0, 0};
+    fault.Detail = Detail();
+    if (fault.Detail.empty()) {
         const TErrorContext& context = RunErrorContext();
         if (context.Record > 0) what = "record " + std::to_string(context.Record) + ": " + what;
-        gDetail = context.File.empty() ? what : FileErrorDetail(context.File, what);
+        fault.Detail = context.File.empty() ? what : FileErrorDetail(context.File, what);
     }
+    return fault;
+}
+
+// An exception that escaped the program or a handler ends the program as a run-time error
+// like any other failure.
+void EscapedException() {
+    const TRunFault fault = EscapedFault();
+    ExitCode = fault.Code;
+    ErrorAddr = fault.Addr;
+    NoteEnd(fault.Code);
+    gDetail = fault.Detail;
+}
+
+} // namespace
+
+bool CaptureRunError(const std::function<void()>& body, TRunFault& fault) {
+    fault = TRunFault{};
+    TRunFault* const outer = tCapture;
+    tCapture = &fault;
+    try {
+        body();
+    } catch (const TCapturedError&) {
+        tCapture = outer;
+        return true;
+    } catch (const TProgramEnd&) {
+        tCapture = outer;
+        throw;
+    } catch (...) {
+        fault = EscapedFault();
+        tCapture = outer;
+        return true;
+    }
+    tCapture = outer;
+    return false;
+}
+
+void RaiseRunFault(const TRunFault& fault) {
+    ErrorAddr = fault.Addr;
+    ExitCode = fault.Code;
+    gDetail = fault.Detail;
+    NoteEnd(fault.Code == 255 ? 1 : fault.Code);
+    throw TProgramEnd{};
 }
 
 std::vector<TExitProc> RunExitChain() {

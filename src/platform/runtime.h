@@ -73,6 +73,24 @@ class TErrorContextScope {
 // Ends the program with exit code `code` and no error address.
 [[noreturn]] void Halt(int code);
 
+// A run-time error kept instead of ending the program: its code, error address and detail.
+struct TRunFault {
+    int Code = 0;
+    TErrorAddr Addr;
+    std::string Detail;
+};
+
+// Runs `body` on the calling thread, any thread; a run-time error raised in it is kept in
+// `fault` (and true returned) instead of ending the program. While it runs, RunError and
+// SetRunErrorDetail on this thread touch no state of the program, so helper threads may run
+// code that raises errors and the owner raises them later, in its own order. Another
+// exception escaping `body` is kept as RunBody would report it (203, 216). Halt, the user
+// break included, still ends the program.
+bool CaptureRunError(const std::function<void()>& body, TRunFault& fault);
+
+// Ends the program with a kept run-time error, as if it were raised now where it was raised.
+[[noreturn]] void RaiseRunFault(const TRunFault& fault);
+
 // Runs `body` as the program: on return, Halt or RunError the exit chain runs and the
 // process exit status is returned: 0 after a normal end, 255 after a user break, 1 when the
 // program ended with any other non-zero exit code (even if a handler cleared it).

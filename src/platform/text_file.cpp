@@ -4,6 +4,7 @@
 #include "platform/dos_error.h"
 #include "platform/dos_names.h"
 #include "platform/runtime.h"
+#include "platform/threads.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -11,9 +12,9 @@
 #include <condition_variable>
 #include <csignal>
 #include <cstring>
+#include <deque>
 #include <fcntl.h>
 #include <mutex>
-#include <pthread.h>
 #include <sys/stat.h>
 #include <system_error>
 #include <thread>
@@ -111,26 +112,16 @@ bool WriteAll(int fd, const char* data, std::size_t size) {
 
 } // namespace
 
-// A thread that writes one buffer at a time while the caller fills the next. The signals
-// of a user break stay with the caller's thread, which sees them between lines.
+// A thread that writes texts in the order they were given while the caller fills the next.
+// Each text is numbered from 1; it stays untouched until it is written. The signals of a
+// user break stay with the caller's thread, which sees them between lines.
 class TTextFile::TWriteBehind {
   public:
     // Throws std::system_error when the system has no thread to give.
     explicit TWriteBehind(int fd) : Fd_(fd) {
-        // The thread starts with every signal blocked; the caller's mask is back afterwards,
-        // also when no thread could be made.
-        struct TMaskAll {
-            sigset_t Before;
-            TMaskAll() {
-                sigset_t all;
-                sigfillset(&all);
-                pthread_sigmask(SIG_BLOCK, &all, &Before);
-            }
-            ~TMaskAll() { pthread_sigmask(SIG_SETMASK, &Before, nullptr); }
-        } masked;
-        Thread_ = std::thread([this] { Run(); });
+        Thread_ = StartQuietThread([this] { Run(); });
     }
-    // Lets a write in progress end, then ends the thread.
+    // Lets a write in progress end, drops the texts not begun, then ends the thread.
     ~TWriteBehind() {
         {
             std::lock_guard lock(Mutex_);
@@ -142,10 +133,11 @@ class TTextFile::TWriteBehind {
     TWriteBehind(const TWriteBehind&) = delete;
     TWriteBehind& operator=(const TWriteBehind&) = delete;
 
-    // Waits for the write in progress; false once any write has failed.
-    bool Wait() {
+    // Waits until text `number` and those before it are written (0: none); false once any
+    // write has failed.
+    bool WaitFor(std::uint64_t number) {
         std::unique_lock lock(Mutex_);
-        Changed_.wait(lock, [this] { return Data_ == nullptr; });
+        Changed_.wait(lock, [&] { return Written_ >= number || Failed_ != 0; });
         return Failed_ == 0;
     }
     // The errno of the failed write.
@@ -153,30 +145,37 @@ class TTextFile::TWriteBehind {
         std::lock_guard lock(Mutex_);
         return Failed_;
     }
-    // Starts writing data[0 .. size), which stays untouched until Wait has returned.
-    void Start(const char* data, std::size_t size) {
+    // Waits until every text given is written.
+    bool Wait() { return WaitFor(Given_); }
+    // Starts writing data[0 .. size) after the texts before it; returns its number.
+    std::uint64_t Start(const char* data, std::size_t size) {
         {
             std::lock_guard lock(Mutex_);
-            Data_ = data;
-            Size_ = size;
+            Queue_.push_back({data, size});
         }
         Changed_.notify_all();
+        return ++Given_;
     }
 
   private:
+    struct TText {
+        const char* Data;
+        std::size_t Size;
+    };
+
     void Run() {
         std::unique_lock lock(Mutex_);
         for (;;) {
-            Changed_.wait(lock, [this] { return Stop_ || Data_ != nullptr; });
-            if (Data_ == nullptr) return;
-            const char* data = Data_;
-            const std::size_t size = Size_;
+            Changed_.wait(lock, [this] { return Stop_ || !Queue_.empty(); });
+            if (Stop_) return;
+            const TText text = Queue_.front();
             lock.unlock();
-            // No break check here: the signals are the caller's.
+            // No break check here: the signals are the caller's. After a failed write the
+            // texts after it are not written.
             std::size_t done = 0;
-            int failed = 0;
-            while (failed == 0 && done < size) {
-                ssize_t n = ::write(Fd_, data + done, size - done);
+            int failed = Failed_;
+            while (failed == 0 && done < text.Size) {
+                ssize_t n = ::write(Fd_, text.Data + done, text.Size - done);
                 if (n < 0 && errno == EINTR) continue;
                 if (n > 0)
                     done += static_cast<std::size_t>(n);
@@ -184,8 +183,9 @@ class TTextFile::TWriteBehind {
                     failed = n == 0 ? ENOSPC : errno;
             }
             lock.lock();
+            Queue_.pop_front();
             if (failed != 0 && Failed_ == 0) Failed_ = failed;
-            Data_ = nullptr;
+            ++Written_;
             Changed_.notify_all();
         }
     }
@@ -193,9 +193,10 @@ class TTextFile::TWriteBehind {
     const int Fd_;
     std::mutex Mutex_;
     std::condition_variable Changed_;
-    const char* Data_ = nullptr;
-    std::size_t Size_ = 0;
-    int Failed_ = 0;
+    std::deque<TText> Queue_;
+    std::uint64_t Given_ = 0; // the caller's only
+    std::uint64_t Written_ = 0;
+    int Failed_ = 0; // the errno of the first failed write
     bool Stop_ = false;
     std::thread Thread_;
 };
@@ -209,6 +210,7 @@ TTextFile::~TTextFile() {
 void TTextFile::Discard() {
     Behind_.reset();
     Spare_.reset();
+    SpareText_ = 0;
     NoThread_ = false;
     if (Fd_ >= 0) ::close(Fd_);
     Fd_ = -1;
@@ -328,8 +330,9 @@ void TTextFile::Drain() {
     if (Behind_ && !Behind_->Wait()) Fail(kWriteError, Path_, "write failed", Behind_->Failure());
 }
 
-// The full buffer goes to the writing thread and the spare one is filled next.
-void TTextFile::FlushBuffer() {
+// The file's writing thread, made at the first full buffer; false when the system has none
+// to give, and the file writes itself.
+bool TTextFile::StartBehind() {
     if (!Behind_ && !NoThread_) {
         try {
             Behind_ = std::make_unique<TWriteBehind>(Fd_);
@@ -338,20 +341,46 @@ void TTextFile::FlushBuffer() {
             NoThread_ = true;
         }
     }
-    if (!Behind_) {
+    return Behind_ != nullptr;
+}
+
+// The full buffer goes to the writing thread and the spare one is filled next, once the
+// thread is done with it.
+void TTextFile::FlushBuffer() {
+    if (!StartBehind()) {
         // Without a thread of its own the file writes each full buffer itself.
         const std::size_t size = Fill_;
         Fill_ = 0;
         if (!WriteAll(Fd_, Buf_.get(), size)) Fail(kWriteError, Path_, "write failed", errno);
         return;
     }
-    Drain();
-    Behind_->Start(Buf_.get(), Fill_);
+    WaitHeld(SpareText_);
+    const std::uint64_t number = Behind_->Start(Buf_.get(), Fill_);
     std::swap(Buf_, Spare_);
+    SpareText_ = number;
     Fill_ = 0;
 }
 
-void TTextFile::WriteThrough(std::string_view text) {
+std::uint64_t TTextFile::WriteHeld(std::string_view text) {
+    if (Fd_ < 0) Fail(kNotOpen, Path_, "not open", 0);
+    if (text.size() < kBufferSize / 8 || !StartBehind()) {
+        Write(text);
+        return 0;
+    }
+    if (Fill_ > 0) FlushBuffer();
+    return Behind_->Start(text.data(), text.size());
+}
+
+void TTextFile::WaitHeld(std::uint64_t number) {
+    if (Behind_ && !Behind_->WaitFor(number))
+        Fail(kWriteError, Path_, "write failed", Behind_->Failure());
+}
+
+void TTextFile::Abandon() {
+    Discard();
+}
+
+void TTextFile::Overflow(std::string_view text) {
     if (Fd_ < 0) Fail(kNotOpen, Path_, "not open", 0);
     if (text.size() > Cap_ - Fill_) {
         FlushBuffer();
@@ -375,6 +404,7 @@ void TTextFile::Close() {
     if (!WriteAll(Fd_, Buf_.get(), rest)) Fail(kWriteError, Path_, "write failed", errno);
     Behind_.reset();
     Spare_.reset();
+    SpareText_ = 0;
     if (Unnamed_) NameUnnamed();
     int fd = Fd_;
     Fd_ = -1;

@@ -1,9 +1,9 @@
 // Checked output text files: every failure ends the program with the run-time I/O error.
 #pragma once
 
-#include <algorithm>
-#include <cstddef>
-#include <cstring>
+#include "platform/text_buffer.h"
+
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -26,10 +26,10 @@ namespace merk {
 // Once a file has filled its buffer, each full buffer is written by a thread of the file
 // while the caller fills the next one; a failed write is reported by the next write that
 // needs a buffer, or by Close.
-class TTextFile {
+class TTextFile final : public TTextBuffer {
   public:
     TTextFile();
-    ~TTextFile();
+    ~TTextFile() override;
     TTextFile(const TTextFile&) = delete;
     TTextFile& operator=(const TTextFile&) = delete;
 
@@ -43,41 +43,17 @@ class TTextFile {
     // As Rewrite, through a temporary file renamed over `path` by Close.
     void RewriteAtomic(const std::string& path);
 
-    // A text that fits into the buffer is only copied there: these run for every line.
-    void Write(std::string_view text) {
-        if (text.size() > Cap_ - Fill_ || Cap_ == 0) return WriteThrough(text);
-        Copy(Buf_.get() + Fill_, text);
-        Fill_ += text.size();
-    }
-    // text followed by CR LF
-    void WriteLn(std::string_view text) {
-        if (text.size() + 2 > Cap_ - Fill_) {
-            WriteThrough(text);
-            WriteThrough("\r\n");
-            return;
-        }
-        char* at = Buf_.get() + Fill_;
-        Copy(at, text);
-        at[text.size()] = '\r';
-        at[text.size() + 1] = '\n';
-        Fill_ += text.size() + 2;
-    }
-    void WriteLn() { WriteLn({}); }
-    // Two texts followed by CR LF.
-    void WriteLn(std::string_view first, std::string_view second) {
-        if (first.size() + second.size() + 2 > Cap_ - Fill_) {
-            Write(first);
-            WriteLn(second);
-            return;
-        }
-        char* at = Buf_.get() + Fill_;
-        Copy(at, first);
-        at += first.size();
-        Copy(at, second);
-        at[second.size()] = '\r';
-        at[second.size() + 1] = '\n';
-        Fill_ += first.size() + second.size() + 2;
-    }
+    // Writes a long text from where it stands, without copying it into the buffer: the
+    // file's thread writes it after what was written before. The text must stay untouched
+    // until WaitHeld of the number returned has returned (0: it was copied, nothing to wait
+    // for), and until the file is closed or destroyed.
+    std::uint64_t WriteHeld(std::string_view text);
+    // Waits until the held text `number` is written; a failed write is run-time error 101.
+    void WaitHeld(std::uint64_t number);
+    // Gives the file up, as its destructor does: a write in progress ends, nothing more is
+    // written (held texts not begun are dropped) and the file is closed and, if atomic,
+    // removed. For a caller whose held texts go away while the program ends.
+    void Abandon();
 
     // Writes what is buffered and closes; an atomic file is then put in place over its name.
     void Close();
@@ -85,32 +61,19 @@ class TTextFile {
     bool IsOpen() const { return Fd_ >= 0; }
     const std::string& Path() const { return Path_; }
 
+  protected:
+    // Writes a text that does not fit into the buffer, or to a file that is not open.
+    void Overflow(std::string_view text) override;
+
   private:
-    // Copies a text into the buffer. Most are a line's few dozen characters, copied in
-    // steps of 16 bytes, the last one overlapping: the library's copy costs more to call.
-    static void Copy(char* to, std::string_view text) {
-        const std::size_t n = text.size();
-        const char* from = text.data();
-        if (n > 64 || n < 8) {
-            std::copy_n(from, n, to);
-        } else if (n >= 16) {
-            for (std::size_t k = 0; k + 16 < n; k += 16)
-                std::memcpy(to + k, from + k, 16);
-            std::memcpy(to + n - 16, from + n - 16, 16);
-        } else {
-            std::memcpy(to, from, 8);
-            std::memcpy(to + n - 8, from + n - 8, 8);
-        }
-    }
     void Open(const std::string& path, int flags);
     // Resolves `path`, opens its directory into Dir_ and sets Path_ and Leaf_.
     void OpenDirectoryOf(const std::string& path);
     void AllocateBuffer();
+    bool StartBehind();
     void FlushBuffer();
     // Waits until no buffer is being written; a failed write is run-time error 101.
     void Drain();
-    // Write for a text that does not fit into the buffer, or a file that is not open.
-    void WriteThrough(std::string_view text);
     void Discard();
     void NameUnnamed();
 
@@ -122,14 +85,12 @@ class TTextFile {
     std::string Leaf_;
     bool Unnamed_ = false; // an atomic file that has no name yet
     std::string TempLeaf_; // the temporary name of an atomic file until it is renamed
-    // The buffer of an open file: Fill_ of its Cap_ bytes are taken; Cap_ is 0 while closed.
-    std::unique_ptr<char[]> Buf_;
-    std::size_t Cap_ = 0;
-    std::size_t Fill_ = 0;
+    // The buffer of an open file is the text buffer's; its Cap_ is 0 while closed.
     // The writing thread with the buffer it writes, from the first full buffer on.
     class TWriteBehind;
     std::unique_ptr<TWriteBehind> Behind_;
     std::unique_ptr<char[]> Spare_;
+    std::uint64_t SpareText_ = 0; // the number the spare buffer was written under
     bool NoThread_ = false; // the system had no thread to give: full buffers written here
 };
 

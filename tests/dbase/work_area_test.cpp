@@ -204,6 +204,129 @@ TEST_F(WorkAreaTest, MemoLinesToASink) {
     EXPECT_RUN_ERROR(AreaMemoLines(code, sink), 1004);
 }
 
+// A memo's text kept by AreaMemoText and wrapped later gives the lines AreaMemoLines hands
+// on, for both layouts, every width, and memos that end by their mark, their length or the
+// end of the file; a memo longer than the copy's limit is not kept.
+TEST_F(WorkAreaTest, KeptMemoTextWrapsToTheLinesOfTheMemo) {
+    using TLines = std::vector<std::pair<int, std::string>>;
+    struct TCollect final : TMemoLineSink {
+        void AddLine(std::uint8_t tag, std::string_view text) override {
+            Lines.emplace_back(tag, std::string(text));
+        }
+        TLines Lines;
+    };
+    const std::vector<std::string> texts = {
+        "first line\r\nsecond line",
+        "soft\x8D\nreturn and a hyphen-ated word\x8D\n\r\n\r\nblank lines before",
+        std::string(1300, 'w') + " " + std::string(700, 'v'),
+        "",
+        "lone\nline feeds\rand returns\r",
+    };
+    for (const bool dBase4 : {false, true}) {
+        SCOPED_TRACE(dBase4 ? "dBASE IV" : "dBASE III");
+        TGenTable table;
+        table.Version = dBase4 ? 0x8B : 0x83;
+        table.Fields = {{"ARTICLE", 'M', 10, 0}};
+        TDbtBuilder dbt(dBase4);
+        std::vector<tablegen::TGenRecord> records;
+        for (const std::string& text : texts)
+            records.push_back({text.empty() ? "" : Block(dbt.Add(text))});
+        std::vector<std::uint8_t> file = dbt.Finish();
+        // The last memo has no end: no end mark, or a length past the end of the file.
+        records.push_back({Block(static_cast<std::int32_t>(file.size() / 512))});
+        const std::string tail = "cut off by the end of the file";
+        if (dBase4) {
+            file.insert(file.end(), {0xFF, 0xFF, 8, 0, 0, 0x10, 0, 0});
+        }
+        file.insert(file.end(), tail.begin(), tail.end());
+        records.push_back({Block(99999)}); // past the end of the file
+        AreaUse(WriteTable(Dir, "MEMOS", table, records, file));
+        AreaSetReadAhead(true);
+        TAreaField article("ARTICLE");
+        for (const std::uint16_t width : {1, 7, 56, 254}) {
+            AreaSetMemoWidth(width);
+            for (AreaGoTop(); !AreaEof(); AreaSkip(1)) {
+                SCOPED_TRACE(testing::Message() << "width " << width << ", record " << AreaRecNo());
+                TCollect streamed;
+                AreaMemoLines(article, streamed);
+                std::string store = "before";
+                TMemoTextCopy copy(store, 1 << 20);
+                AreaMemoText(article, copy);
+                EXPECT_FALSE(copy.Cut);
+                TCollect kept;
+                TMemoWrap wrap(kept);
+                WrapMemoCopy(wrap, copy.Width, std::string_view(store).substr(copy.Start));
+                EXPECT_EQ(kept.Lines, streamed.Lines);
+                EXPECT_EQ(store.substr(0, 6), "before");
+                TMemoTextCopy small(store, 100);
+                const std::size_t size = store.size();
+                AreaMemoText(article, small);
+                EXPECT_EQ(small.Cut, size - copy.Start > 100);
+                if (small.Cut) {
+                    EXPECT_EQ(store.size(), size);
+                }
+            }
+        }
+        AreaCloseAll();
+    }
+}
+
+// AreaTakeRecords visits what AreaSkip(1) visits, record by record, and leaves the table where
+// the skips would: with deleted records left out or kept, records an accept hook rejects, a
+// table whose file ends before its header's count, and runs of every length.
+TEST_F(WorkAreaTest, TakenRecordsAreTheRecordsASkipVisits) {
+    using TSeen = std::vector<std::pair<std::int32_t, std::string>>;
+    std::vector<bool> deleted(40, false);
+    for (std::size_t i = 0; i < deleted.size(); i += 7)
+        deleted[i] = true;
+    const std::string whole = WriteNumbered(Dir, "WHOLE", 40, deleted);
+    // The header counts 40 records; the file holds 25 and a half.
+    const std::string cutName = WriteNumbered(Dir, "CUT", 40, deleted);
+    const std::uintmax_t recordLen = 7;
+    std::filesystem::resize_file(cutName + ".DBF", 32 + 32 + 1 + 25 * recordLen + 3);
+    struct TRestore {
+        ~TRestore() { IncludeDeleted = true; }
+    } restore;
+    for (const std::string& name : {whole, cutName}) {
+        for (const bool include : {true, false}) {
+            for (const bool hook : {false, true}) {
+                SCOPED_TRACE(testing::Message() << name << (include ? " with" : " without")
+                                                << " deleted, hook " << hook);
+                IncludeDeleted = include;
+                AreaUse(name);
+                AreaSetReadAhead(true);
+                if (hook) {
+                    TWorkAreaTable* table = AreaTable(CurrentArea);
+                    table->AcceptHook = [table] { return table->RecNo % 5 != 3; };
+                }
+                TSeen skipped;
+                for (AreaGoTop(); !AreaEof(); AreaSkip(1))
+                    skipped.emplace_back(AreaRecNo(), std::string(AreaRecordView()));
+                const std::int32_t endRecNo = AreaRecNo();
+                EXPECT_GE(skipped.size(), 10u);
+                for (const std::int32_t run : {1, 3, 64}) {
+                    SCOPED_TRACE(run);
+                    std::string bytes;
+                    std::vector<std::int32_t> numbers;
+                    AreaGoTop();
+                    while (!AreaEof()) {
+                        const std::size_t before = numbers.size();
+                        const std::int32_t n = AreaTakeRecords(run, bytes, numbers);
+                        EXPECT_EQ(static_cast<std::size_t>(n), numbers.size() - before);
+                        EXPECT_LE(n, run);
+                    }
+                    TSeen taken;
+                    for (std::size_t i = 0; i < numbers.size(); ++i)
+                        taken.emplace_back(numbers[i], bytes.substr(i * recordLen, recordLen));
+                    EXPECT_EQ(taken, skipped);
+                    EXPECT_EQ(AreaRecNo(), endRecNo);
+                }
+                AreaCloseAll();
+            }
+        }
+    }
+}
+
 TEST_F(WorkAreaTest, ErrorsGoToTheAreaErrorHandler) {
     AreaUse(Products());
     AreaGoTop();

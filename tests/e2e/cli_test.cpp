@@ -202,6 +202,19 @@ TEST_F(Cli, ConvertsAndNamesTheCreatedFile) {
     EXPECT_EQ(Entries(root_ / "out"), std::vector<std::string>{"ORVALO.CVT"});
 }
 
+TEST_F(Cli, AnyNumberOfJobsWritesTheSameFile) {
+    std::string table = WriteOrvalo(3000);
+    std::string first;
+    for (const char* jobs : {"1", "3", "8"}) {
+        auto r = RunMerkext({"-q", "--jobs", jobs, "--orvalo", table}, root_ / "out");
+        EXPECT_EQ(r.Status, 0) << r.Err;
+        const std::string cvt = ReadFile(root_ / "out" / "ORVALO.CVT");
+        if (first.empty()) first = cvt;
+        EXPECT_TRUE(cvt == first) << jobs << " jobs";
+    }
+    EXPECT_GT(first.size(), 3000u * 50);
+}
+
 TEST_F(Cli, FailureIsReportedLoggedAndKeepsTheEarlierFile) {
     TGenTable layout = OrvaloLayout();
     layout.Fields[2].Name = "PRICE"; // no COST
@@ -271,7 +284,9 @@ TEST_F(Cli, UserBreakEndsWith255AndLeavesNoFile) {
 
 TEST_F(Cli, UsageMistakesExitWithTwo) {
     for (const auto& args : std::vector<std::vector<std::string>>{
-             {"--merkato"}, {"--bogus", "x"}, {"x.dbf"}, {"--merkato", "--orvalo", "x"}}) {
+             {"--merkato"}, {"--bogus", "x"}, {"x.dbf"}, {"--merkato", "--orvalo", "x"},
+             {"-j", "0", "--orvalo", "x"}, {"--jobs", "9", "--orvalo", "x"},
+             {"--jobs", "two", "--orvalo", "x"}, {"--orvalo", "x", "--jobs"}}) {
         auto r = RunMerkext(args, root_ / "out");
         EXPECT_EQ(r.Status, 2) << args[0];
         EXPECT_NE(r.Err.find("usage: merkext"), std::string::npos);

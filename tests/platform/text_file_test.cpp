@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 namespace merk {
 namespace {
@@ -101,6 +102,30 @@ TEST_F(TextFile, LargeFileKeepsEveryByteInOrder) {
     EXPECT_EQ(EntryCount(), 1u);
 }
 
+// Held texts are written from where they stand, between the buffered lines before and after
+// them; short ones are copied. Each may be reused once WaitHeld of its number has returned.
+TEST_F(TextFile, HeldTextsKeepTheirPlaceAmongTheLines) {
+    std::string expected;
+    TTextFile f;
+    f.RewriteAtomic((dir_ / "HELD.CVT").string());
+    std::vector<std::string> held(4);
+    std::vector<std::uint64_t> numbers(4, 0);
+    for (int i = 0; i < 60; ++i) {
+        const std::string line = "line " + std::to_string(i);
+        f.WriteLn(line);
+        expected += line + "\r\n";
+        std::string& text = held[static_cast<std::size_t>(i) % held.size()];
+        f.WaitHeld(numbers[static_cast<std::size_t>(i) % held.size()]);
+        // Long and short texts, and some longer than the file's own buffer.
+        const std::size_t size = i % 3 == 0 ? 100 : std::size_t(300000 + i * 50000);
+        text.assign(size, static_cast<char>('a' + i % 26));
+        numbers[static_cast<std::size_t>(i) % held.size()] = f.WriteHeld(text);
+        expected += text;
+    }
+    f.Close();
+    EXPECT_TRUE(ReadFile(dir_ / "HELD.CVT") == expected);
+}
+
 TEST_F(TextFile, FailuresAreRunTimeErrors) {
     EXPECT_RUN_ERROR(TTextFile().Rewrite((dir_ / "missing" / "x").string()), 3);
     EXPECT_EQ(RunErrorDetail(), "x: cannot be created (No such file or directory)");
@@ -123,6 +148,15 @@ TEST_F(TextFile, FailuresAreRunTimeErrors) {
             for (int i = 0; i < 100000; ++i)
                 f.WriteLn(std::string(100, 'x'));
             f.Close();
+        },
+        101);
+    // And when it was a held text: reported when it is waited for.
+    EXPECT_RUN_ERROR(
+        {
+            TTextFile f;
+            f.Rewrite("/dev/full");
+            const std::string text(1 << 20, 'x');
+            f.WaitHeld(f.WriteHeld(text));
         },
         101);
 }

@@ -1,0 +1,14 @@
+// Helper threads that leave the signals of a user break to the thread that polls for it.
+#pragma once
+
+#include <functional>
+#include <thread>
+
+namespace merk {
+
+// Starts `body` on a new thread with every signal blocked, so that SIGINT and SIGTERM reach
+// the program's own thread, which sees them between records. Throws std::system_error when
+// the system has no thread to give; the caller's signal mask is unchanged either way.
+std::thread StartQuietThread(std::function<void()> body);
+
+} // namespace merk

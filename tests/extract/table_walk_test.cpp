@@ -1,0 +1,364 @@
+// The converters' walk on helper threads against the same walk on one thread: the same bytes
+// for every kind of table, the same run-time error at the same record for damaged ones.
+#include "dbase/disk_file.h"
+#include "dbase/work_area.h"
+#include "extract/converters.h"
+#include "extract/progress.h"
+#include "extract/table_walk.h"
+#include "platform/dos_files.h"
+#include "run_outcome.h"
+#include "tablegen/memo_gen.h"
+#include "tablegen/shop_tables.h"
+#include "temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+
+namespace merk {
+namespace {
+
+namespace fs = std::filesystem;
+using tablegen::TMerkatoStyle;
+using tablegen::TShopRecord;
+
+std::string ReadFile(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+// Offset of a field in the records of a generated layout.
+std::size_t FieldOffset(const tablegen::TGenTable& table, std::string_view name) {
+    std::size_t at = 1;
+    for (const tablegen::TGenField& f : table.Fields) {
+        if (f.Name == name) return at;
+        at += f.Length;
+    }
+    return 0;
+}
+
+// The detail of the run-time error, taken by an exit handler before the test helper resets it.
+std::string gSeenDetail;
+TExitProc gSavedExit = nullptr;
+void KeepDetail() {
+    ExitProc = gSavedExit;
+    gSeenDetail = RunErrorDetail();
+}
+
+// How one conversion ended.
+struct TResult {
+    bool Ended = false;
+    int Code = 0;
+    TErrorAddr Addr;
+    std::string Detail;
+    bool Written = false; // the .CVT exists
+    std::string Output;
+};
+
+class TableWalk : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ResetRuntime();
+        InitDiskFiles();
+        InitWorkAreas();
+        SetProgressSink(&quiet_);
+        root_ = test::FreshTempDir("merk_walk");
+        fs::create_directories(root_ / "out");
+        DosGetDir(savedDir_);
+        DosChDir((root_ / "out").string());
+    }
+    void TearDown() override {
+        AreaCloseAll();
+        DosChDir(savedDir_);
+        SetProgressSink(nullptr);
+        SetConversionJobs(0);
+        ResetRuntime();
+        fs::remove_all(root_);
+    }
+
+    // Writes NAME.DBF (and .DBT) from `count` generated records, each passed through `edit`.
+    std::string WriteTable(const std::string& name, const tablegen::TGenTable& layout,
+                           std::uint32_t count,
+                           const std::function<TShopRecord(std::uint32_t)>& record) {
+        const std::string base = (root_ / name).string();
+        tablegen::TShopTableWriter writer(base, layout);
+        for (std::uint32_t i = 0; i < count; ++i)
+            writer.Add(record(i));
+        EXPECT_TRUE(writer.Finish());
+        return base + ".DBF";
+    }
+
+    std::string WriteMerkato(const TMerkatoStyle& style, std::uint32_t count,
+                             const std::function<void(std::uint32_t, TShopRecord&)>& edit = {}) {
+        return WriteTable("DBF001", tablegen::MerkatoTable(style.Version), count,
+                          [&](std::uint32_t i) {
+                              TShopRecord r = tablegen::MerkatoRecord(style, 7, i);
+                              if (edit) edit(i, r);
+                              return r;
+                          });
+    }
+
+    // The memo block of record `index` (from 0) of a generated Merkato table.
+    std::uint32_t MemoBlockOf(const std::string& table, std::uint8_t version, std::uint32_t index) {
+        const tablegen::TGenTable layout = tablegen::MerkatoTable(version);
+        const std::string dbf = ReadFile(table);
+        const std::size_t at = tablegen::HeaderLength(layout) +
+                               index * tablegen::RecordLength(layout) +
+                               FieldOffset(layout, "ARTICLE");
+        return static_cast<std::uint32_t>(std::stoul(dbf.substr(at, 10)));
+    }
+
+    // Overwrites bytes of a file.
+    void Patch(const std::string& path, std::size_t at, std::string_view bytes) {
+        std::fstream f(path, std::ios::in | std::ios::out | std::ios::binary);
+        f.seekp(static_cast<std::streamoff>(at));
+        f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    }
+
+    TResult Convert(const std::function<void()>& body, int jobs, const std::string& name) {
+        SetConversionJobs(jobs);
+        fs::remove(root_ / "out" / name);
+        TResult r;
+        gSeenDetail.clear();
+        test::TRunOutcome out = test::RunAsProgram(body, [] {
+            InitWorkAreas();
+            InstallExitProc(gSavedExit, KeepDetail);
+        });
+        r.Ended = out.Ended;
+        r.Code = out.Code;
+        r.Addr = out.Addr;
+        r.Detail = gSeenDetail;
+        r.Written = fs::exists(root_ / "out" / name);
+        if (r.Written) r.Output = ReadFile(root_ / "out" / name);
+        return r;
+    }
+
+    // The conversion on one thread and on helpers of several counts: each must end as the
+    // one-thread walk does. Returns the one-thread result.
+    TResult ConvertBothWays(const std::function<void()>& body, const std::string& name) {
+        const TResult one = Convert(body, 1, name);
+        for (int jobs : {2, 4, 8}) {
+            const TResult many = Convert(body, jobs, name);
+            EXPECT_EQ(many.Ended, one.Ended) << jobs << " jobs";
+            EXPECT_EQ(many.Code, one.Code) << jobs << " jobs";
+            EXPECT_EQ(many.Addr.Segment, one.Addr.Segment) << jobs << " jobs";
+            EXPECT_EQ(many.Addr.Offset, one.Addr.Offset) << jobs << " jobs";
+            EXPECT_EQ(many.Detail, one.Detail) << jobs << " jobs";
+            EXPECT_EQ(many.Written, one.Written) << jobs << " jobs";
+            EXPECT_TRUE(many.Output == one.Output) << jobs << " jobs: outputs differ";
+        }
+        return one;
+    }
+
+    TResult MerkatoBothWays(const std::string& path) {
+        return ConvertBothWays([&] { ExtractMerkato(path); }, "DBF001.CVT");
+    }
+
+    class TQuiet : public TProgressSink {
+      public:
+        void Start() override {}
+        void Counter(std::int32_t) override {}
+    } quiet_;
+    fs::path root_;
+    std::string savedDir_;
+};
+
+// Tables of every kind, over many batches: uniform and per-record values, both memo layouts,
+// deleted records, empty memos, a memo too long to copy (written from the table), and
+// batches that close on their record count or on their bytes.
+TEST_F(TableWalk, HelpersWriteTheSameBytesAsOneThread) {
+    struct TCase {
+        const char* Label;
+        TMerkatoStyle Style;
+        std::uint32_t Records;
+    };
+    TMerkatoStyle wide = tablegen::Dbase3Style();
+    wide.ShopType = "PICKLIST";
+    wide.Colours = {7, 1, -1, 3};
+    const TCase cases[] = {
+        {"dBASE III, uniform values", tablegen::Dbase3Style(), 2500},
+        {"dBASE IV, values per record, deleted records", tablegen::Dbase4Style(), 2500},
+        {"dBASE III, width 78, colours", wide, 700},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Label);
+        const std::string path =
+            WriteMerkato(c.Style, c.Records, [](std::uint32_t i, TShopRecord& r) {
+                if (i % 97 == 5) r.Memo.clear();
+                if (i == 1000) r.Memo = tablegen::ProductMemoText(3, i, 300 * 1024);
+                if (i == 1001) r.Memo = std::string(1200, 'x'); // no blank: broken at the width
+            });
+        const TResult one = MerkatoBothWays(path);
+        ASSERT_FALSE(one.Ended) << one.Code << " " << one.Detail;
+        EXPECT_GT(one.Output.size(), c.Records * 100u);
+    }
+
+    const std::string orvalo =
+        WriteTable("ORVALO", tablegen::OrvaloTable(), 5000,
+                   [](std::uint32_t i) { return tablegen::OrvaloRecord(9, i); });
+    const TResult one = ConvertBothWays([&] { ExtractOrvalo(orvalo); }, "ORVALO.CVT");
+    ASSERT_FALSE(one.Ended) << one.Code << " " << one.Detail;
+    EXPECT_GT(one.Output.size(), 5000u * 100u);
+}
+
+TEST_F(TableWalk, EmptyAndOneRecordTables) {
+    for (std::uint32_t count : {0u, 1u, 2u}) {
+        SCOPED_TRACE(count);
+        const TResult one = MerkatoBothWays(WriteMerkato(tablegen::Dbase4Style(), count));
+        EXPECT_FALSE(one.Ended);
+        EXPECT_TRUE(one.Written);
+        EXPECT_EQ(one.Output.empty(), count == 0);
+    }
+}
+
+// A damaged memo in the middle of a batch ends the conversion at that record, after every
+// record before it, with no .CVT left, on helpers as on one thread.
+TEST_F(TableWalk, DamagedMemoInTheMiddleOfABatch) {
+    const TMerkatoStyle style = tablegen::Dbase4Style();
+    const std::string path = WriteMerkato(style, 3000);
+    const std::uint32_t block = MemoBlockOf(path, style.Version, 1234);
+    Patch((root_ / "DBF001.DBT").string(), std::size_t(block) * 512, std::string_view("\0\0", 2));
+    const TResult one = MerkatoBothWays(path);
+    EXPECT_TRUE(one.Ended);
+    EXPECT_EQ(one.Code, 1005);
+    EXPECT_FALSE(one.Written);
+}
+
+// A sale price that overflows is run-time error 205 at its record, in the middle of a batch
+// formatted on a helper thread as on one thread; the first such record in order counts.
+TEST_F(TableWalk, NumberOverflowInTheMiddleOfABatch) {
+    const std::size_t cost = 5; // COST, MARKUP: positions in the Orvalo layout
+    const std::size_t markup = 6;
+    for (std::uint32_t first : {3332u, 0u}) {
+        SCOPED_TRACE(first);
+        const std::string path =
+            WriteTable("ORVALO", tablegen::OrvaloTable(), 5000, [&](std::uint32_t i) {
+                TShopRecord r = tablegen::OrvaloRecord(9, i);
+                if (i == first || i == 4000) {
+                    r.Values[cost] = "1.7E308";
+                    r.Values[markup] = "1";
+                }
+                return r;
+            });
+        const TResult one = ConvertBothWays([&] { ExtractOrvalo(path); }, "ORVALO.CVT");
+        EXPECT_EQ(one.Code, 205);
+        EXPECT_FALSE(one.Written);
+        EXPECT_NE(one.Detail.find("record " + std::to_string(first + 1) + ":"), std::string::npos)
+            << one.Detail;
+    }
+}
+
+// A conversion that fails at chosen records: on a helper thread, the first failure in record
+// order is the one raised, whatever the program's thread has read meanwhile.
+class TFailingConversion final : public TConversion {
+  public:
+    TFailingConversion(std::int32_t failAt, bool withMemo) : FailAt_(failAt), WithMemo_(withMemo) {}
+    void Prepare() override {
+        Item_.Locate();
+        Article_.Locate();
+    }
+    void WriteRecord(const TRecordView& rec, TImportWriter& out) override {
+        out.Line(rec.Raw(Item_));
+        if (WithMemo_) {
+            TLines lines(out);
+            rec.MemoLines(Article_, lines);
+        }
+        if (rec.RecNo() == FailAt_) {
+            SetRunErrorDetail("record " + std::to_string(FailAt_) + " failed");
+            RunError(250);
+        }
+        out.Line("@");
+    }
+    TRecordField* MemoField() override { return WithMemo_ ? &Article_ : nullptr; }
+
+  private:
+    class TLines final : public TMemoLineSink {
+      public:
+        explicit TLines(TImportWriter& out) : Out_(out) {}
+        void AddLine(std::uint8_t, std::string_view text) override { Out_.Line(text); }
+
+      private:
+        TImportWriter& Out_;
+    };
+    TRecordField Item_{"ITEM"};
+    TRecordField Article_{"ARTICLE"};
+    std::int32_t FailAt_;
+    bool WithMemo_;
+};
+
+TEST_F(TableWalk, FirstFailureInRecordOrderWins) {
+    const TMerkatoStyle style = tablegen::Dbase4Style();
+    const std::string path = WriteMerkato(style, 3000);
+    const std::uint32_t block = MemoBlockOf(path, style.Version, 1999); // record 2000
+    Patch((root_ / "DBF001.DBT").string(), std::size_t(block) * 512, std::string_view("\0\0", 2));
+    struct TCase {
+        std::int32_t FailAt;
+        bool WithMemo;
+        int Code;
+    };
+    const TCase cases[] = {
+        {1500, true, 250},  // a helper's failure before the damaged memo
+        {2500, true, 1005}, // the damaged memo before the helper's failure
+        {2000, true, 1005}, // the memo is read before the record is written
+        {1, true, 250},     // the first record, written from the table
+        {2999, false, 250}, // no memo read: the damage is not seen
+        {3001, false, 0},   // no such record
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.FailAt);
+        TFailingConversion conversion(c.FailAt, c.WithMemo);
+        std::string created;
+        const TResult one =
+            ConvertBothWays([&] { ConvertTable(path, created, conversion); }, "DBF001.CVT");
+        EXPECT_EQ(one.Code, c.Code);
+        EXPECT_EQ(one.Written, c.Code == 0);
+        if (c.Code == 250) {
+            EXPECT_EQ(one.Detail, "record " + std::to_string(c.FailAt) + " failed");
+        }
+    }
+}
+
+// The counter sees every record in order, as the walk reads them.
+TEST_F(TableWalk, CounterSeesEveryRecord) {
+    class TCounted : public TProgressSink {
+      public:
+        void Start() override { Seen.clear(); }
+        void Counter(std::int32_t recNo) override { Seen.push_back(recNo); }
+        std::vector<std::int32_t> Seen;
+    } counted;
+    const std::string path = WriteMerkato(tablegen::Dbase3Style(), 1000);
+    SetProgressSink(&counted);
+    const TResult r = Convert([&] { ExtractMerkato(path); }, 4, "DBF001.CVT");
+    ASSERT_FALSE(r.Ended);
+    ASSERT_EQ(counted.Seen.size(), 1000u);
+    for (std::size_t i = 0; i < counted.Seen.size(); ++i)
+        ASSERT_EQ(counted.Seen[i], static_cast<std::int32_t>(i + 1));
+}
+
+// A user break while helpers format ends the walk as a break, with no .CVT.
+TEST_F(TableWalk, BreakWhileHelpersFormat) {
+    class TBreakAt : public TProgressSink {
+      public:
+        void Start() override {}
+        void Counter(std::int32_t recNo) override {
+            if (recNo == 1700) RequestBreak();
+        }
+    } breaker;
+    const std::string path = WriteMerkato(tablegen::Dbase3Style(), 3000);
+    SetProgressSink(&breaker);
+    for (int jobs : {1, 4}) {
+        const TResult r = Convert([&] { ExtractMerkato(path); }, jobs, "DBF001.CVT");
+        EXPECT_TRUE(r.Ended);
+        EXPECT_EQ(r.Code, 255) << jobs;
+        EXPECT_FALSE(r.Written) << jobs;
+        ResetRuntime();
+    }
+}
+
+} // namespace
+} // namespace merk
