@@ -4,17 +4,19 @@
 // A help file may be as large as 4 MiB of short lines, so nothing is kept per paragraph, line
 // or reference but a few offsets: the text of all topics lies in one buffer, and paragraphs,
 // references and laid-out lines are small records into it. THelpTopic, THelpParagraph and
-// THelpLine are views made from those records when asked for.
+// THelpLine are views made from those records when asked for; they live as long as the file.
 #pragma once
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace merk::ui {
