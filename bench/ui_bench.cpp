@@ -1,6 +1,5 @@
 // Flush of the terminal driver into a pseudo-terminal: bytes written for a full redraw of
 // a desktop with a dialog and for a change of one cell.
-#include "dialogs/help_file.h"
 #include "platform/terminal.h"
 #include "pty_sink.h"
 #include "screen/key_decoder.h"
@@ -99,39 +98,5 @@ void BM_DecodeKeys(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_DecodeKeys);
-
-// F1 on the largest help file accepted: parsing and laying out its topics. Two shapes that
-// once took seconds: 4 MiB of cross-references of which 300,000 lead nowhere, and 4 MiB of
-// one-letter paragraphs.
-std::string ManyReferences() {
-    std::string text = ".topic 0 start\nStart.\n.topic 1\n";
-    std::size_t line = 0;
-    for (int i = 0; text.size() < THelpFile::kMaxSize - 16; ++i) {
-        const char* ref = i % 9 < 4 ? "{a:q} " : "{b:0} ";
-        text += ref;
-        if (++line % 40 == 0) text += '\n';
-    }
-    return text;
-}
-
-std::string ShortParagraphs() {
-    std::string text = ".topic 0 start\n";
-    while (text.size() < THelpFile::kMaxSize - 3)
-        text += "a\n\n";
-    return text;
-}
-
-void BM_HelpOpen(benchmark::State& state, std::string (*make)()) {
-    const std::string text = make();
-    for (auto _ : state) {
-        const THelpFile file = THelpFile::FromText(text);
-        std::size_t lines = 0;
-        for (const THelpTopic& topic : file.Topics())
-            lines += topic.Layout(66).size();
-        benchmark::DoNotOptimize(lines);
-    }
-}
-BENCHMARK_CAPTURE(BM_HelpOpen, many_references, ManyReferences)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_HelpOpen, short_paragraphs, ShortParagraphs)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -31,15 +31,13 @@ TPalette THelpViewer::GetPalette() const {
 }
 
 void THelpViewer::Relayout() {
+    Lines_ = THelpLayout(); // given back before the new lines are made, not after
     Lines_ = Topic().Layout(std::max(Size.X - 2 * kMargin, 1));
     UpdateScrollBars();
 }
 
 void THelpViewer::UpdateScrollBars() {
-    int width = 0;
-    for (const THelpLine& l : Lines_)
-        width = std::max(width, static_cast<int>(l.Text.size()));
-    const int maxX = std::max(width + 2 * kMargin - Size.X, 0);
+    const int maxX = std::max(Lines_.Width() + 2 * kMargin - Size.X, 0);
     const int maxY = std::max(static_cast<int>(Lines_.size()) - Size.Y, 0);
     Delta_.X = std::clamp(Delta_.X, 0, maxX);
     Delta_.Y = std::clamp(Delta_.Y, 0, maxY);
@@ -63,12 +61,10 @@ void THelpViewer::Draw() {
         b.MoveChar(0, ' ', normal, Size.X);
         const int line = Delta_.Y + y;
         if (line < static_cast<int>(Lines_.size())) {
-            const THelpLine& l = Lines_[static_cast<std::size_t>(line)];
-            if (Delta_.X < static_cast<int>(l.Text.size()))
-                b.MoveStr(kMargin,
-                          std::string_view(l.Text).substr(static_cast<std::size_t>(Delta_.X)),
-                          normal);
-            for (const THelpRefSpan& s : l.Refs) {
+            const std::string_view text = Lines_.Text(static_cast<std::size_t>(line));
+            if (Delta_.X < static_cast<int>(text.size()))
+                b.MoveStr(kMargin, text.substr(static_cast<std::size_t>(Delta_.X)), normal);
+            for (const THelpRefSpan& s : Lines_.Refs(static_cast<std::size_t>(line))) {
                 const std::uint8_t attr = s.Ref == Selected_ ? chosen : keyword;
                 for (int i = 0; i < s.Length; ++i) {
                     const int x = kMargin + s.Offset + i - Delta_.X;
@@ -81,19 +77,14 @@ void THelpViewer::Draw() {
 }
 
 TPoint THelpViewer::RefPos(int ref) const {
-    for (std::size_t y = 0; y < Lines_.size(); ++y)
-        for (const THelpRefSpan& s : Lines_[y].Refs)
-            if (s.Ref == ref) return TPoint{s.Offset, static_cast<int>(y)};
-    return TPoint{0, -1};
+    const auto [line, column] = Lines_.RefPos(ref);
+    return line < 0 ? TPoint{0, -1} : TPoint{column, line};
 }
 
 int THelpViewer::RefAt(TPoint local) const {
     const int line = Delta_.Y + local.Y;
     if (local.Y < 0 || local.Y >= Size.Y || line >= static_cast<int>(Lines_.size())) return -1;
-    const int col = Delta_.X + local.X - kMargin;
-    for (const THelpRefSpan& s : Lines_[static_cast<std::size_t>(line)].Refs)
-        if (col >= s.Offset && col < s.Offset + s.Length) return s.Ref;
-    return -1;
+    return Lines_.RefAt(static_cast<std::size_t>(line), Delta_.X + local.X - kMargin);
 }
 
 void THelpViewer::SelectRef(int ref, bool scroll) {

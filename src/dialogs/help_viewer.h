@@ -56,7 +56,7 @@ class THelpViewer : public TView {
     std::size_t Topic_ = 0;
     int Selected_ = -1;
     TPoint Delta_;
-    std::vector<THelpLine> Lines_;
+    THelpLayout Lines_;
     std::vector<TPlace> History_;
 };
 

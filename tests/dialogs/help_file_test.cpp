@@ -29,11 +29,17 @@ Merkato help with {{braces} and a {time: 10:30:start}.
 .topic 5
 )";
 
-std::string Dump(const std::vector<THelpLine>& lines) {
+std::string Dump(const THelpLayout& lines) {
     std::string out;
-    for (const THelpLine& l : lines)
-        out += l.Text + "|";
+    for (const THelpLine& l : lines) {
+        out += l.Text;
+        out += '|';
+    }
     return out;
+}
+
+std::vector<std::size_t> TargetsOf(const THelpTopic& t) {
+    return {t.Targets.begin(), t.Targets.end()};
 }
 
 TEST(HelpFile, ParsesTopicsParagraphsAndReferences) {
@@ -54,13 +60,13 @@ TEST(HelpFile, ParsesTopicsParagraphsAndReferences) {
     EXPECT_EQ(start.Paragraphs[1].Text, "");
     EXPECT_EQ(start.Paragraphs[2].Text, " Fixed   line with a ref");
     EXPECT_EQ(start.Paragraphs[3].Text, ".dot line");
-    EXPECT_EQ(start.Targets, (std::vector<std::size_t>{1, 2, 0}));
+    EXPECT_EQ(TargetsOf(start), (std::vector<std::size_t>{1, 2, 0}));
 
     // Names ignore case; the last colon separates the target.
     const THelpTopic& merkato = f.GetTopic(4);
     EXPECT_EQ(merkato.Name, "Merkato");
     EXPECT_EQ(merkato.Paragraphs.at(0).Text, "Merkato help with {braces} and a time: 10:30.");
-    EXPECT_EQ(merkato.Targets, (std::vector<std::size_t>{0}));
+    EXPECT_EQ(TargetsOf(merkato), (std::vector<std::size_t>{0}));
 
     EXPECT_TRUE(f.GetTopic(5).Paragraphs.empty());
     EXPECT_EQ(f.GetTopic(99).Paragraphs.at(0).Text, "No help is available for this item.");
