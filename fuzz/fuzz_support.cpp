@@ -67,14 +67,14 @@ const std::string& LastDetail() {
     return gLastDetail;
 }
 
-int RunInput(const std::function<void()>& Body, const std::string& table) {
+int RunInput(const std::function<void()>& body, const std::string& table) {
     ResetRuntime();
     DateInit();
     InitDiskFiles();
     InitWorkAreas();
     RunBody([&] {
         TErrorContextScope context(table);
-        Body();
+        body();
     });
     RunExitChain();
     const int code = ExitCode;

@@ -22,8 +22,9 @@ bool IsBlank(char c) {
 // Names compare ignoring case.
 struct TNameLess {
     bool operator()(std::string_view a, std::string_view b) const {
-        return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
-                                            [](char x, char y) { return AsciiLower(x) < AsciiLower(y); });
+        return std::lexicographical_compare(
+            a.begin(), a.end(), b.begin(), b.end(),
+            [](char x, char y) { return AsciiLower(x) < AsciiLower(y); });
     }
 };
 

@@ -177,7 +177,7 @@ std::string ReferenceNumToStr(double r, int d) {
         whole + std::string(std::strchr(buf.data(), '.') + 1, res.ptr) + std::string(24, '0');
     const std::size_t pointAt = whole.size(); // digits before the point
     // Adds one at digit index I and zeroes everything after it; may grow Digits by one in front.
-    std::size_t Point = pointAt;
+    std::size_t point = pointAt;
     const auto roundAt = [&](std::size_t keep) {
         const bool up = keep < digits.size() && digits[keep] >= '5';
         for (std::size_t i = keep; i < digits.size(); ++i)
@@ -192,15 +192,15 @@ std::string ReferenceNumToStr(double r, int d) {
             digits[--i] = '0';
         }
         digits.insert(digits.begin(), '1');
-        ++Point;
+        ++point;
     };
     const std::size_t first = digits.find_first_not_of('0');
     if (first != std::string::npos) roundAt(first + 11);
-    roundAt(Point + static_cast<std::size_t>(d));
-    std::string intPart = digits.substr(0, Point);
+    roundAt(point + static_cast<std::size_t>(d));
+    std::string intPart = digits.substr(0, point);
     intPart.erase(0, std::min(intPart.find_first_not_of('0'), intPart.size() - 1));
     std::string out = (r < 0 ? "-" : "") + intPart;
-    if (d > 0) out += "." + digits.substr(Point, static_cast<std::size_t>(d));
+    if (d > 0) out += "." + digits.substr(point, static_cast<std::size_t>(d));
     return out;
 }
 

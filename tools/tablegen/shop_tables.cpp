@@ -458,12 +458,12 @@ class TSentencePool {
 // characters, each break a soft return. The blank at a break is mostly dropped and now and
 // then kept; a hyphenated word may break after its hyphen.
 std::string SoftWrapped(TRandom& rng, std::string_view text, std::size_t width) {
-    std::string Out;
+    std::string out;
     std::string line;
     auto lineBreak = [&](bool keepBlank) {
         if (keepBlank) line += ' ';
-        Out += line;
-        Out += kSoftEnd;
+        out += line;
+        out += kSoftEnd;
         line.clear();
     };
     std::size_t pos = 0;
@@ -487,8 +487,8 @@ std::string SoftWrapped(TRandom& rng, std::string_view text, std::size_t width) 
         if (!line.empty()) line += ' ';
         line += word;
     }
-    Out += line;
-    return Out;
+    out += line;
+    return out;
 }
 
 std::string MerkatoMemo(TRandom& rng, const TCategory& cat, const TProduct& product,
