@@ -7,6 +7,7 @@
 #include "run_outcome.h"
 #include "tablegen/table_gen.h"
 
+#include "conversion_fixture.h"
 #include "platform/little_endian.h"
 #include "temp_dir.h"
 #include "test_files.h"
@@ -86,23 +87,12 @@ TGenTable MerkatoLayout() {
     return t;
 }
 
-class Converters : public ::testing::Test {
+class Converters : public test::TConversionTest {
   protected:
+    Converters() : TConversionTest("merk_conv") {}
     void SetUp() override {
-        ResetRuntime();
-        InitDiskFiles();
-        InitWorkAreas();
-        SetProgressSink(&quiet_);
-        fs::create_directories(root_ / "out");
-        fs::create_directories(root_ / "shop");
-        DosGetDir(savedDir_);
-        DosChDir((root_ / "out").string());
-    }
-    void TearDown() override {
-        AreaCloseAll();
-        DosChDir(savedDir_);
-        SetProgressSink(nullptr);
-        ResetRuntime();
+        TConversionTest::SetUp();
+        std::filesystem::create_directories(root_ / "shop");
     }
 
     // Writes shop/NAME.DBF (+ .DBT) from rows; returns the table's path.
@@ -144,15 +134,6 @@ class Converters : public ::testing::Test {
     std::string Output(const std::string& name = "DBF001.CVT") {
         return ReadFile(root_ / "out" / name);
     }
-
-    class TQuiet : public TProgressSink {
-      public:
-        void Start(std::int32_t) override {}
-        void Counter(std::int32_t) override {}
-    } quiet_;
-    test::TTempDir tmp_{"merk_conv"};
-    const fs::path root_ = tmp_.Path;
-    std::string savedDir_;
 };
 
 TEST_F(Converters, MerkatoUniformTaxAndWarrantyGoIntoTheHeader) {

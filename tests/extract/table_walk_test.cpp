@@ -1,5 +1,6 @@
 // The converters' walk on helper threads against the same walk on one thread: the same bytes
 // for every kind of table, the same run-time error at the same record for damaged ones.
+#include "conversion_fixture.h"
 #include "dbase/disk_file.h"
 #include "dbase/work_area.h"
 #include "extract/converters.h"
@@ -55,24 +56,9 @@ struct TResult {
     std::string Output;
 };
 
-class TableWalk : public ::testing::Test {
+class TableWalk : public test::TConversionTest {
   protected:
-    void SetUp() override {
-        ResetRuntime();
-        InitDiskFiles();
-        InitWorkAreas();
-        SetProgressSink(&quiet_);
-        fs::create_directories(root_ / "out");
-        DosGetDir(savedDir_);
-        DosChDir((root_ / "out").string());
-    }
-    void TearDown() override {
-        AreaCloseAll();
-        DosChDir(savedDir_);
-        SetProgressSink(nullptr);
-        SetConversionJobs(0);
-        ResetRuntime();
-    }
+    TableWalk() : TConversionTest("merk_walk") {}
 
     // Writes NAME.DBF (and .DBT) from `count` generated records, each passed through `edit`.
     std::string WriteTable(const std::string& name, const tablegen::TGenTable& layout,
@@ -151,15 +137,6 @@ class TableWalk : public ::testing::Test {
     TResult MerkatoBothWays(const std::string& path) {
         return ConvertBothWays([&] { ExtractMerkato(path); }, "DBF001.CVT");
     }
-
-    class TQuiet : public TProgressSink {
-      public:
-        void Start(std::int32_t) override {}
-        void Counter(std::int32_t) override {}
-    } quiet_;
-    test::TTempDir tmp_{"merk_walk"};
-    const fs::path root_ = tmp_.Path;
-    std::string savedDir_;
 };
 
 // Tables of every kind, over many batches: uniform and per-record values, both memo layouts,
