@@ -56,12 +56,16 @@ class App : public ::testing::Test {
         ASSERT_TRUE(p.WaitForText("Select Merkato-Database to Extract"));
     }
     // Chooses DBF001.DBF in the file list and confirms the extraction dialog.
-    static void Extract(TPtyProgram& p) {
+    // Takes DBF001.DBF in the open file dialog: the extraction dialog is then on the screen.
+    static void ChooseTable(TPtyProgram& p) {
         ASSERT_TRUE(p.WaitForText("DBF001.DBF")) << p.Screen();
         p.Send(keys::kTab); // into the list, whose focused entry goes into the name line
         ASSERT_TRUE(p.WaitForSync());
         p.Send(keys::kEnter);
         ASSERT_TRUE(p.WaitForText("Merkato-Database Extracter")) << p.Screen();
+    }
+    static void Extract(TPtyProgram& p) {
+        ChooseTable(p);
         p.Send(keys::kEnter);
     }
 
@@ -108,11 +112,7 @@ TEST_F(App, ProgressReachesTheTerminalDuringTheConversion) {
     WriteTable(4000);
     auto p = Start();
     OpenMerkatoFileDialog(*p);
-    ASSERT_TRUE(p->WaitForText("DBF001.DBF")) << p->Screen();
-    p->Send(keys::kTab);
-    ASSERT_TRUE(p->WaitForSync());
-    p->Send(keys::kEnter);
-    ASSERT_TRUE(p->WaitForText("Merkato-Database Extracter"));
+    ASSERT_NO_FATAL_FAILURE(ChooseTable(*p));
     ASSERT_TRUE(p->WaitForSync());
     const std::size_t before = p->Output().size();
     p->Send(keys::kEnter);
@@ -145,11 +145,7 @@ TEST_F(App, RecordCounterCountsWhileALargeTableConverts) {
     }
     auto p = Start();
     OpenMerkatoFileDialog(*p);
-    ASSERT_TRUE(p->WaitForText("DBF001.DBF")) << p->Screen();
-    p->Send(keys::kTab);
-    ASSERT_TRUE(p->WaitForSync());
-    p->Send(keys::kEnter);
-    ASSERT_TRUE(p->WaitForText("Merkato-Database Extracter"));
+    ASSERT_NO_FATAL_FAILURE(ChooseTable(*p));
     ASSERT_TRUE(p->WaitForSync());
     const std::size_t before = p->Output().size();
     p->Send(keys::kEnter);
