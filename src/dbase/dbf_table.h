@@ -30,7 +30,7 @@ enum : std::uint16_t {
     dbeBadHeader = 1007,  // damaged table header
 };
 
-// Move codes of GoTo; every N above 0 is a record number.
+// Move codes of GoTo; every `n` above 0 is a record number.
 constexpr std::int32_t mvNext = -1;
 constexpr std::int32_t mvPrev = -2;
 constexpr std::int32_t mvFirst = -3;

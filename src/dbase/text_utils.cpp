@@ -188,11 +188,11 @@ std::size_t FixedText(std::uint64_t n, int d, bool negative, char* out) {
     return len;
 }
 
-// NumToChars for a value whose two roundings are plain to see, with T = `x` * 10^`d` below
+// NumToChars for a value whose two roundings are plain to see, with `t` = `x` * 10^`d` below
 // 10^11 - 1: at most 11 significant digits then stand before the `d`-th place, so the
-// rounding at the 11th significant digit is the rounding at that place itself, or moves T
-// by at most 0.05 (0.005 for T below 10^9). When T lies farther than that, and the error
-// of its product, from a half, both roundings give the whole number nearest to T. False
+// rounding at the 11th significant digit is the rounding at that place itself, or moves `t`
+// by at most 0.05 (0.005 for `t` below 10^9). When `t` lies farther than that, and the error
+// of its product, from a half, both roundings give the whole number nearest to `t`. False
 // when the value is not such.
 bool PlainRoundingText(double r, double x, int d, char* out, std::size_t& len) {
     const double t = x * kExactPow10[static_cast<std::size_t>(d)];
@@ -335,7 +335,7 @@ std::size_t NumToChars(double r, std::int16_t d, char* out) {
     std::size_t len = 0;
     if (PlainRoundingText(r, x, decimals, out, len)) return len;
 
-    // The value times 10^Decimals is `scaled` followed by TrailingZeros zeros.
+    // The value times 10^`decimals` is `scaled` followed by `trailingZeros` zeros.
     std::uint64_t scaled = 0;
     int trailingZeros = 0;
     // Below 10^-12 every digit up to the last decimal place (10^-11) rounds to 0.

@@ -176,7 +176,8 @@ std::string ReferenceNumToStr(double r, int d) {
     std::string digits =
         whole + std::string(std::strchr(buf.data(), '.') + 1, res.ptr) + std::string(24, '0');
     const std::size_t pointAt = whole.size(); // digits before the point
-    // Adds one at digit index I and zeroes everything after it; may grow Digits by one in front.
+    // Adds one at digit index `keep` and zeroes everything after it; may grow `digits` by one in
+    // front.
     std::size_t point = pointAt;
     const auto roundAt = [&](std::size_t keep) {
         const bool up = keep < digits.size() && digits[keep] >= '5';
