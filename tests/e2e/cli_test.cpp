@@ -53,9 +53,11 @@ struct TChild {
 };
 
 // Starts merkext (or the program `bin`) in `cwd`; `fileLimit` > 0 sets the largest file it
-// may write.
+// may write. `inChild` runs in the child just before the program starts, with standard output
+// and error already on the pipes, to change what a case needs (a stream, the directory, the
+// user); it ends the child with _exit(120) when it cannot.
 TChild Start(const std::vector<std::string>& args, const fs::path& cwd, rlim_t fileLimit = 0,
-             std::string bin = MERKEXT_PATH) {
+             std::string bin = MERKEXT_PATH, const std::function<void()>& inChild = {}) {
     int out[2], err[2];
     EXPECT_EQ(pipe(out), 0);
     EXPECT_EQ(pipe(err), 0);
@@ -65,11 +67,12 @@ TChild Start(const std::vector<std::string>& args, const fs::path& cwd, rlim_t f
         dup2(err[1], 2);
         close(out[0]);
         close(err[0]);
-        if (chdir(cwd.c_str()) != 0) _exit(120);
+        if (!cwd.empty() && chdir(cwd.c_str()) != 0) _exit(120);
         if (fileLimit > 0) {
             rlimit lim{fileLimit, fileLimit};
             setrlimit(RLIMIT_FSIZE, &lim);
         }
+        if (inChild) inChild();
         std::vector<char*> argv;
         argv.push_back(bin.data());
         std::vector<std::string> copy = args;
@@ -103,8 +106,9 @@ TResult Finish(TChild c) {
 }
 
 TResult RunMerkext(const std::vector<std::string>& args, const fs::path& cwd, rlim_t fileLimit = 0,
-                   const std::string& bin = MERKEXT_PATH) {
-    return Finish(Start(args, cwd, fileLimit, bin));
+                   const std::string& bin = MERKEXT_PATH,
+                   const std::function<void()>& inChild = {}) {
+    return Finish(Start(args, cwd, fileLimit, bin, inChild));
 }
 
 using TBytes = std::vector<std::uint8_t>;
@@ -559,29 +563,12 @@ TEST_F(CliDamaged, OutputFailuresNameTheOutputFile) {
         << r.Err;
 
     // "Created File:" that cannot be written: the script would not learn the file's name.
-    int err[2];
-    ASSERT_EQ(pipe(err), 0);
-    const pid_t pid = fork();
-    if (pid == 0) {
-        const int full = open("/dev/full", O_WRONLY);
-        dup2(full, 1);
-        dup2(err[1], 2);
-        close(err[0]);
-        if (chdir((root_ / "out").c_str()) != 0) _exit(120);
-        std::string bin = MERKEXT_PATH, a0 = "-q", a1 = "--orvalo", a2 = table;
-        char* argv[] = {bin.data(), a0.data(), a1.data(), a2.data(), nullptr};
-        execv(bin.c_str(), argv);
-        _exit(121);
-    }
-    close(err[1]);
-    const std::string report = ReadAll(err[0]);
-    close(err[0]);
-    int st = 0;
-    waitpid(pid, &st, 0);
-    EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 1);
-    EXPECT_NE(report.find("\nstandard output: write failed (No space left on device)\n"),
+    auto full = RunMerkext({"-q", "--orvalo", table}, root_ / "out", 0, MERKEXT_PATH,
+                           [] { dup2(open("/dev/full", O_WRONLY), 1); });
+    EXPECT_EQ(full.Status, 1);
+    EXPECT_NE(full.Err.find("\nstandard output: write failed (No space left on device)\n"),
               std::string::npos)
-        << report;
+        << full.Err;
 }
 
 // Started with its standard streams closed, a failing run must not write its report into
@@ -593,19 +580,11 @@ TEST_F(CliDamaged, ClosedStandardStreamsNeverReachTheTable) {
     const std::string before = ReadFile(table);
     for (int closed : {1, 2, 3}) { // stdout, stderr, both
         SCOPED_TRACE(closed);
-        const pid_t pid = fork();
-        if (pid == 0) {
-            if (chdir((root_ / "out").c_str()) != 0) _exit(120);
+        auto r = RunMerkext({"--orvalo", table}, root_ / "out", 0, MERKEXT_PATH, [closed] {
             if (closed & 1) close(1);
             if (closed & 2) close(2);
-            std::string bin = MERKEXT_PATH, a1 = "--orvalo", a2 = table;
-            char* argv[] = {bin.data(), a1.data(), a2.data(), nullptr};
-            execv(bin.c_str(), argv);
-            _exit(121);
-        }
-        int st = 0;
-        waitpid(pid, &st, 0);
-        EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 1) << st;
+        });
+        EXPECT_EQ(r.Status, 1);
         EXPECT_EQ(ReadFile(table), before);
         EXPECT_NE(ReadFile(root_ / "out" / "ERROR.LOG").find("Runtime error 1003"),
                   std::string::npos);
@@ -721,26 +700,10 @@ TEST_F(CliDamaged, DeepDirectoriesAndLongNamesStillConvert) {
         ASSERT_GE(dir, 0);
     }
     auto run = [&](const std::string& path) {
-        int out[2];
-        EXPECT_EQ(pipe(out), 0);
-        const pid_t pid = fork();
-        if (pid == 0) {
-            dup2(out[1], 1);
-            dup2(out[1], 2);
-            close(out[0]);
+        TResult r = RunMerkext({"-q", "--orvalo", path}, {}, 0, MERKEXT_PATH, [dir] {
             if (fchdir(dir) != 0) _exit(120);
-            std::string bin = MERKEXT_PATH, a0 = "-q", a1 = "--orvalo", a2 = path;
-            char* argv[] = {bin.data(), a0.data(), a1.data(), a2.data(), nullptr};
-            execv(bin.c_str(), argv);
-            _exit(121);
-        }
-        close(out[1]);
-        TResult r;
-        r.Out = ReadAll(out[0]);
-        close(out[0]);
-        int st = 0;
-        waitpid(pid, &st, 0);
-        r.Status = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
+        });
+        r.Out += r.Err;
         return r;
     };
     auto good = run(table);
@@ -776,26 +739,9 @@ TEST_F(CliDamaged, AccessDeniedNamesTheFile) {
                                             fs::perms::group_exec | fs::perms::others_read |
                                             fs::perms::others_exec);
     auto runAsNobody = [&](const fs::path& cwd) {
-        int err[2];
-        EXPECT_EQ(pipe(err), 0);
-        const pid_t pid = fork();
-        if (pid == 0) {
-            dup2(err[1], 2);
-            close(err[0]);
-            if (chdir(cwd.c_str()) != 0 || setgid(65534) != 0 || setuid(65534) != 0) _exit(120);
-            std::string bin = MERKEXT_PATH, a0 = "-q", a1 = "--merkato", a2 = dbf;
-            char* argv[] = {bin.data(), a0.data(), a1.data(), a2.data(), nullptr};
-            execv(bin.c_str(), argv);
-            _exit(121);
-        }
-        close(err[1]);
-        TResult r;
-        r.Err = ReadAll(err[0]);
-        close(err[0]);
-        int st = 0;
-        waitpid(pid, &st, 0);
-        r.Status = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
-        return r;
+        return RunMerkext({"-q", "--merkato", dbf}, cwd, 0, MERKEXT_PATH, [] {
+            if (setgid(65534) != 0 || setuid(65534) != 0) _exit(120);
+        });
     };
     fs::permissions(root_ / "shop" / "DBF001.DBT", fs::perms::none);
     auto memo = runAsNobody(root_ / "out");
