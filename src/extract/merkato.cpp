@@ -102,15 +102,15 @@ void TagLine(TImportWriter& out, const TRecordField& field, double value, int de
 class TMerkatoConversion final : public TConversion {
   public:
     void Prepare() override {
-        Fields.Locate();
-        ScanUniform(Fields.Tax.Area, Tax, Fields.Warranty.Area, Warranty);
+        Fields_.Locate();
+        ScanUniform(Fields_.Tax.Area, Tax_, Fields_.Warranty.Area, Warranty_);
     }
 
     void WriteRecord(const TRecordView& rec, TImportWriter& out) override {
-        TMerkatoFields& f = Fields;
+        TMerkatoFields& f = Fields_;
         if (rec.RecNo() == 1) WriteHeader(rec, out);
-        if (!Tax.Same) out.Joined("@TAX=", TNumText(rec.Number(f.Tax), 2));
-        if (!Warranty.Same) out.Joined("@WARRANTY=", TNumText(rec.Number(f.Warranty), 0));
+        if (!Tax_.Same) out.Joined("@TAX=", TNumText(rec.Number(f.Tax), 2));
+        if (!Warranty_.Same) out.Joined("@WARRANTY=", TNumText(rec.Number(f.Warranty), 0));
         out.Line(rec.Raw(f.RecType));
         out.Line(rec.Raw(f.Item));
         out.Line(rec.Raw(f.SellPrice));
@@ -132,23 +132,23 @@ class TMerkatoConversion final : public TConversion {
         out.Line("@");
     }
 
-    TRecordField* MemoField() override { return &Fields.Article; }
+    TRecordField* MemoField() override { return &Fields_.Article; }
 
   private:
     // Record 1 is always read live: the memo width is set on the table for the memos after it.
     void WriteHeader(const TRecordView& rec, TImportWriter& out) {
-        TMerkatoFields& f = Fields;
-        if (Tax.Same) {
-            if (Tax.First == -1)
+        TMerkatoFields& f = Fields_;
+        if (Tax_.Same) {
+            if (Tax_.First == -1)
                 out.Line("@NO_TAX");
             else
-                out.InParts("@TAX=", TNumText(Tax.First, 2));
+                out.InParts("@TAX=", TNumText(Tax_.First, 2));
         }
-        if (Warranty.Same) {
-            if (Warranty.First == -1)
+        if (Warranty_.Same) {
+            if (Warranty_.First == -1)
                 out.Line("@NO_WARRANTY");
             else
-                out.InParts("@WARRANTY=", TNumText(Warranty.First, 0));
+                out.InParts("@WARRANTY=", TNumText(Warranty_.First, 0));
         }
         out.Joined("@VALUTA=", rec.Raw(f.Valuta));
         const std::string_view shopType = rec.RTrim(f.ShopType);
@@ -162,9 +162,9 @@ class TMerkatoConversion final : public TConversion {
         }
     }
 
-    TMerkatoFields Fields;
-    TUniform Tax;
-    TUniform Warranty;
+    TMerkatoFields Fields_;
+    TUniform Tax_;
+    TUniform Warranty_;
 };
 
 } // namespace

@@ -33,14 +33,14 @@ void WriteHeader(TImportWriter& out) {
 class TOrvaloConversion final : public TConversion {
   public:
     void Prepare() override {
-        TOrvaloFields& f = Fields;
+        TOrvaloFields& f = Fields_;
         for (TRecordField* field : {&f.Category, &f.Markup, &f.Cost, &f.Nomencla, &f.Manufactu,
                                     &f.Vender, &f.Weight, &f.StockNo, &f.GifName})
             field->Locate();
     }
 
     void WriteRecord(const TRecordView& rec, TImportWriter& out) override {
-        TOrvaloFields& f = Fields;
+        TOrvaloFields& f = Fields_;
         if (rec.RecNo() == 1) WriteHeader(out);
         const std::string_view category = rec.Raw(f.Category);
         out.Line(category);
@@ -62,7 +62,7 @@ class TOrvaloConversion final : public TConversion {
     TRecordField* MemoField() override { return nullptr; }
 
   private:
-    TOrvaloFields Fields;
+    TOrvaloFields Fields_;
 };
 
 } // namespace
