@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -41,6 +42,8 @@ constexpr std::size_t kShName = 0;
 constexpr std::size_t kShOffset = 0x18;
 constexpr std::size_t kShSize = 0x20;
 constexpr std::uint32_t kPtLoad = 1;
+constexpr std::uint32_t kPtDynamic = 2;
+constexpr std::uint32_t kPtGnuRelro = 0x6474E552;
 constexpr std::uint32_t kPfWrite = 2;
 constexpr std::uint16_t kPnXnum = 0xFFFF;
 
@@ -58,9 +61,13 @@ bool Within(std::uint64_t offset, std::uint64_t size, std::size_t fileSize) {
 struct TSegment {
     std::uint64_t Offset, Size;
     bool Writable;
+    // Bytes of a writable segment that the loader only relocates and the program never
+    // writes: the dynamic table, the offset tables, init arrays and relocated constants.
+    bool Sealed = false;
 };
 
-// Checks the file header and hands each loadable segment to `each`.
+// Checks the file header and hands each loadable segment, and each range of one that is
+// sealed after loading, to `each`.
 template <typename F> bool ForEachLoadSegment(TBytes file, std::string& problem, F each) {
     static constexpr std::uint8_t kMagic[4] = {0x7F, 'E', 'L', 'F'};
     if (file.size() < kEhdrSize || std::memcmp(file.data(), kMagic, 4) != 0) {
@@ -83,9 +90,10 @@ template <typename F> bool ForEachLoadSegment(TBytes file, std::string& problem,
     }
     for (std::uint64_t i = 0; i < phnum; ++i) {
         const std::size_t ph = static_cast<std::size_t>(phoff + i * kPhdrSize);
-        if (Le(file, ph + kPType, 4) != kPtLoad) continue;
+        const std::uint64_t type = Le(file, ph + kPType, 4);
+        if (type != kPtLoad && type != kPtDynamic && type != kPtGnuRelro) continue;
         TSegment s{Le(file, ph + kPOffset, 8), Le(file, ph + kPFilesz, 8),
-                   (Le(file, ph + kPFlags, 4) & kPfWrite) != 0};
+                   (Le(file, ph + kPFlags, 4) & kPfWrite) != 0, type != kPtLoad};
         if (!Within(s.Offset, s.Size, file.size())) {
             problem = "a loadable segment lies outside the file (cut short?)";
             return false;
@@ -168,7 +176,12 @@ bool DigestLoadedImage(TBytes file, TImageDigest& digest, std::string& problem) 
         ok = ok && EVP_DigestUpdate(ctx.get(), file.data() + offset, size) == 1;
     };
     std::uint64_t readOnly = 0;
+    std::vector<TSegment> sealed; // after the read-only ones, whatever the headers' order
     const bool parsed = ForEachLoadSegment(file, problem, [&](const TSegment& s) {
+        if (s.Sealed) {
+            sealed.push_back(s);
+            return;
+        }
         if (s.Writable) return;
         if (readOnly++ == 0) {
             feed(0, kEhdrSize);
@@ -181,6 +194,8 @@ bool DigestLoadedImage(TBytes file, TImageDigest& digest, std::string& problem) 
         problem = "no read-only loadable segment";
         return false;
     }
+    for (const TSegment& s : sealed)
+        feed(s.Offset, s.Size);
     unsigned int length = 0;
     if (!ok || EVP_DigestFinal_ex(ctx.get(), digest.data(), &length) != 1 ||
         length != kImageDigestSize) {
@@ -250,7 +265,7 @@ bool FindStamp(TBytes file, std::size_t& offset, std::string& problem) {
     }
     ForEachLoadSegment(file, problem, [&](const TSegment& s) {
         if (start + kStampSize <= s.Offset || start >= s.Offset + s.Size) return;
-        (s.Writable ? inWritable : inReadOnly) = true;
+        (s.Writable && !s.Sealed ? inWritable : inReadOnly) = true;
     });
     if (!inWritable || inReadOnly || start < kEhdrSize) {
         problem = "the stamp section is not in a writable segment of its own";

@@ -25,8 +25,10 @@ constexpr std::uint32_t kStampUnstamped = 0;
 constexpr std::uint32_t kStampStamped = 1;
 
 // SHA-256 over what the system loads and the program never writes: the ELF header (its
-// section-table fields, which strip rewrites, taken as zero), the program headers and every
-// loadable segment without the write flag. False, with `problem` in words, for a file that
+// section-table fields, which strip rewrites, taken as zero), the program headers, every
+// loadable segment without the write flag, and then the file's bytes of the dynamic table and
+// of the range sealed read-only after relocation (PT_DYNAMIC, PT_GNU_RELRO), which the code
+// follows as it does its constants. False, with `problem` in words, for a file that
 // is no 64-bit little-endian ELF file or whose program headers are damaged or cut short.
 bool DigestLoadedImage(std::span<const std::uint8_t> file, TImageDigest& digest,
                        std::string& problem);
@@ -36,7 +38,8 @@ bool FindSection(std::span<const std::uint8_t> file, std::string_view name, std:
                  std::uint64_t& size, std::string& problem);
 
 // The file offset of the stamp object in an executable's bytes: the section named
-// kStampSection, which must start with the marker and lie in a writable loadable segment.
+// kStampSection, which must start with the marker and lie in a writable loadable segment,
+// outside the sealed ranges.
 bool FindStamp(std::span<const std::uint8_t> file, std::size_t& offset, std::string& problem);
 
 // Compares the executable at `path` with `stamp` (kStampSize bytes). False, with `problem`

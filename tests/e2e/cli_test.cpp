@@ -345,6 +345,26 @@ TEST_F(Cli, AnAlteredOrUnstampedProgramRefusesToRunAndWritesNothing) {
              rodata[at] = 'c';
          },
          "has been altered since it was built"},
+        // Written only by the loader's relocation, then sealed: the libraries to load, the
+        // tables of pointers to code and constants.
+        {"dynamic-table",
+         [](TBytes& b) {
+             // The value of the debugger's entry, which the loader overwrites in memory
+             // only: the loader itself minds no change there, so only the check can.
+             std::span<std::uint8_t> dynamic = Section(b, ".dynamic");
+             std::size_t at = 0;
+             while (at + 16 <= dynamic.size() && merk::GetLE(&dynamic[at], 8) != 21) // DT_DEBUG
+                 at += 16;
+             ASSERT_LT(at + 16, dynamic.size());
+             dynamic[at + 8] ^= 0x01;
+         },
+         "has been altered since it was built"},
+        {"relocated-constants",
+         [](TBytes& b) {
+             std::span<std::uint8_t> relro = Section(b, ".data.rel.ro");
+             relro[relro.size() / 2] ^= 0x01;
+         },
+         "has been altered since it was built"},
         {"unstamped",
          [](TBytes& b) {
              std::size_t at = 0;

@@ -22,12 +22,14 @@ void Put(TFile& f, std::size_t at, std::uint64_t v, int width) {
     PutLE(&f[at], v, width);
 }
 
-// Layout: header; four program headers (read-only segment over the headers and constants,
-// code, a note that is no segment, data with the stamp); section names; section headers.
+// Layout: header; six program headers (read-only segment over the headers and constants,
+// code, a note that is no segment, data with the stamp, and in the data the range sealed
+// after relocation and the dynamic table); section names; section headers.
 constexpr std::size_t kPhoff = 0x40;
-constexpr std::size_t kConstants = 0x140;
+constexpr std::size_t kConstants = 0x1A0;
 constexpr std::size_t kCode = 0x200;
 constexpr std::size_t kData = 0x300;
+constexpr std::size_t kSealedEnd = kData + 0x30; // relocated constants, then the dynamic table
 constexpr std::size_t kStampAt = 0x340;
 constexpr std::size_t kNames = 0x400;
 constexpr std::size_t kShoff = 0x440;
@@ -61,7 +63,7 @@ TFile MakeElf() {
     Put(f, 0x28, kShoff, 8);
     Put(f, 0x34, 64, 2);
     Put(f, 0x36, 56, 2);
-    Put(f, 0x38, 4, 2);
+    Put(f, 0x38, 6, 2);
     Put(f, 0x3A, 64, 2);
     Put(f, 0x3C, 4, 2);
     Put(f, 0x3E, 2, 2);
@@ -69,6 +71,10 @@ TFile MakeElf() {
     PutPhdr(f, 1, 1, 5, kCode, 0x100);
     PutPhdr(f, 2, 4, 4, kConstants, 0x20);
     PutPhdr(f, 3, 1, 6, kData, 0x100);
+    PutPhdr(f, 4, 0x6474E552, 4, kData, 0x20);
+    PutPhdr(f, 5, 2, 6, kData + 0x20, 0x10);
+    for (std::size_t i = kData; i < kSealedEnd; ++i)
+        f[i] = static_cast<std::uint8_t>(i * 3);
     std::memcpy(f.data() + kConstants, "Created File: ", 14);
     for (std::size_t i = kCode; i < kData; ++i)
         f[i] = static_cast<std::uint8_t>(i * 7);
@@ -94,7 +100,7 @@ TEST(ExeImage, DigestCoversEveryReadOnlyLoadedByteAndNothingElse) {
     for (std::size_t at = 0; at < kFileSize; ++at) {
         TFile f = good;
         f[at] ^= 0x01;
-        const bool readOnly = at < kData;
+        const bool readOnly = at < kSealedEnd;
         // What strip rewrites: the place and size of the section table.
         const bool stripField = (at >= 0x28 && at < 0x30) || (at >= 0x3A && at < 0x40);
         TImageDigest d{};
@@ -129,6 +135,8 @@ TEST(ExeImage, DamagedOrCutShortHeadersAreRefused) {
         {"segment size wraps", [](TFile& f) { Put(f, kPhoff + 56 + 32, ~std::uint64_t{0}, 8); },
          "outside the file"},
         {"file cut in the code", [](TFile& f) { f.resize(kCode + 0x80); }, "outside the file"},
+        {"sealed range past the end", [](TFile& f) { Put(f, kPhoff + 4 * 56 + 32, kFileSize, 8); },
+         "outside the file"},
         {"all writable",
          [](TFile& f) {
              Put(f, kPhoff + 4, 6, 4);
@@ -168,6 +176,12 @@ TEST(ExeImage, StampIsFoundOnlyInAWritableSegmentBehindItsMarker) {
          [](TFile& f) {
              PutShdr(f, 1, 1, kCode + 0x10, kStampSize);
              std::memcpy(f.data() + kCode + 0x10, kStampMarker.data(), kStampMarker.size());
+         },
+         "writable segment"},
+        {"in the sealed range",
+         [](TFile& f) {
+             PutShdr(f, 1, 1, kData + 0x10, kStampSize);
+             std::memcpy(f.data() + kData + 0x10, kStampMarker.data(), kStampMarker.size());
          },
          "writable segment"},
         {"past the end", [](TFile& f) { PutShdr(f, 1, 1, kFileSize - 8, kStampSize); },
@@ -215,6 +229,8 @@ TEST_F(ExeCheck, TheStampedFilePassesAndEveryOtherIsRefusedByName) {
     code[kCode + 0x42] ^= 0x80;
     TFile text = good;
     text[kConstants] = 'c';
+    TFile table = good;
+    table[kData + 0x24] ^= 0x01;
     TFile cut = good;
     cut.resize(kPhoff + 30);
     struct TCase {
@@ -227,6 +243,7 @@ TEST_F(ExeCheck, TheStampedFilePassesAndEveryOtherIsRefusedByName) {
         {"unstamped", good, unstamped, "carries no integrity stamp"},
         {"a byte of code", code, stamp, "has been altered since it was built"},
         {"a byte of a constant text", text, stamp, "has been altered since it was built"},
+        {"a byte of the dynamic table", table, stamp, "has been altered since it was built"},
         {"program headers cut short", cut, stamp, "cannot check the executable"},
     };
     for (const TCase& c : cases) {
