@@ -11,6 +11,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <sys/auxv.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -317,6 +318,11 @@ bool CheckOwnExecutable(std::string& problem) {
     std::uint8_t stamp[kStampSize];
     for (std::size_t i = 0; i < kStampSize; ++i)
         stamp[i] = OwnStamp[i];
+    // Started through the dynamic loader (`ld.so PROGRAM`), the system started the loader:
+    // no interpreter was loaded for it, and the loader names the program it loaded.
+    const auto* loaded = reinterpret_cast<const char*>(getauxval(AT_EXECFN));
+    if (getauxval(AT_BASE) == 0 && loaded != nullptr && *loaded != '\0')
+        return Check(loaded, loaded, stamp, problem);
     // The name for the message; the file read is the one the system started.
     char name[4096];
     const ssize_t n = readlink("/proc/self/exe", name, sizeof name - 1);

@@ -389,6 +389,25 @@ TEST_F(Cli, AnAlteredOrUnstampedProgramRefusesToRunAndWritesNothing) {
     }
 }
 
+// Started through the dynamic loader, the program checks its own file, not the loader's.
+TEST_F(Cli, ThroughTheLoaderTheProgramItselfIsChecked) {
+    const std::string loader = "/lib64/ld-linux-x86-64.so.2";
+    if (!fs::exists(loader)) GTEST_SKIP() << "no " << loader;
+    const std::string table = WriteOrvalo(3);
+    auto r = RunMerkext({MERKEXT_PATH, "-q", "--orvalo", table}, root_ / "out", 0, loader);
+    EXPECT_EQ(r.Status, 0) << r.Err;
+    EXPECT_EQ(Entries(root_ / "out"), std::vector<std::string>{"ORVALO.CVT"});
+    fs::remove(root_ / "out" / "ORVALO.CVT");
+    const std::string altered = CopyOfProgram("altered", [](TBytes& b) {
+        std::span<std::uint8_t> text = Section(b, ".text");
+        text[text.size() / 3] ^= 0x01;
+    });
+    r = RunMerkext({altered, "-q", "--orvalo", table}, root_ / "out", 0, loader);
+    EXPECT_EQ(r.Status, 1);
+    EXPECT_TRUE(r.Err.starts_with("merkext: " + altered + " has been altered")) << r.Err;
+    EXPECT_EQ(Entries(root_ / "out"), std::vector<std::string>{});
+}
+
 TEST_F(Cli, AStrippedProgramRunsAndConvertsAlike) {
     const std::string table = WriteOrvalo(3);
     auto ref = RunMerkext({"--orvalo", table}, root_ / "out");
