@@ -363,7 +363,9 @@ void ConvertTable(const std::string& path, std::string& createdFile, TConversion
     AreaSelect(1);
     // The table is opened by its full path: the current directory stays where it is, so
     // there is nothing to restore and the error log stays in the program's directory.
-    AreaUseReadOnly(table.Dir + table.Name);
+    // An empty name would only close the area (and end in a 1008 that names nothing): it
+    // is the table ".DBF" of the current directory, as a path ending in "/" names one.
+    AreaUseReadOnly(table.Dir.empty() && table.Name.empty() ? "./" : table.Dir + table.Name);
     // The walk only reads, record after record and memo after memo.
     AreaSetReadAhead(true);
     Progress().Start(AreaRecCount());

@@ -556,6 +556,10 @@ TEST_F(CliDamaged, TablesAndMemosMustBeRegularFiles) {
                   "DBF002.DBF: not a regular file (directory)");
     ExpectFailure({"-q", "--orvalo", (root_ / "nowhere" / "ORVALO.DBF").string()}, 3,
                   "ORVALO.DBF: path not found");
+    // No name at all is the table ".DBF", as a path ending in "/" is: never a 1008 that
+    // names nothing.
+    ExpectFailure({"-q", "--orvalo", ""}, 2, ".DBF: file not found");
+    ExpectFailure({"-q", "--merkato", (root_ / "shop").string() + "/"}, 2, ".DBF: file not found");
 
     // A link to a regular file works as the file does.
     fs::remove(root_ / "shop" / "DBF001.DBT");
