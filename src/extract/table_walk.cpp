@@ -98,11 +98,11 @@ struct TBatch {
 // formats each batch itself as it is full.
 class TBatchWalk {
   public:
+    // The helpers start with the first full batch: a table of one batch or less is
+    // converted on the program's thread alone, without a thread start.
     TBatchWalk(TTextFile& file, TConversion& conversion, int jobs)
         : File_(file), Conversion_(conversion), RecordLen_(AreaRecordView().size()),
-          ContextFile_(RunErrorContext().File) {
-        if (jobs > 1) StartHelpers(jobs);
-    }
+          ContextFile_(RunErrorContext().File), Jobs_(jobs) {}
     // After a normal end every batch is written; a walk that ends the program gives the
     // file up, so that nothing writes from its batches any more.
     ~TBatchWalk() {
@@ -160,7 +160,7 @@ class TBatchWalk {
         batch.Memos.push_back(span);
         batch.Records.append(AreaRecordView());
         batch.RecNos.push_back(AreaRecNo());
-        if (batch.Full()) Submit();
+        if (batch.Full()) SubmitFull();
         return true;
     }
 
@@ -177,7 +177,7 @@ class TBatchWalk {
         batch.Memos.resize(batch.RecNos.size());
         for (std::size_t i = first; i < batch.RecNos.size(); ++i)
             Progress().Counter(batch.RecNos[i]);
-        if (batch.Full()) Submit();
+        if (batch.Full()) SubmitFull();
     }
 
     std::unique_ptr<TBatch> NewBatch() {
@@ -221,8 +221,18 @@ class TBatchWalk {
         context = saved;
     }
 
+    // A full batch, with records after it to come: the helpers start if they have not.
+    void SubmitFull() {
+        if (Jobs_ > 1) {
+            StartHelpers(Jobs_);
+            Jobs_ = 0;
+        }
+        Submit();
+    }
+
     // The batch being filled goes to the helpers (or is formatted here); finished batches
-    // are handed on, waiting for the oldest when too many are in flight.
+    // are handed on, waiting for the oldest when too many are in flight. A helper is woken
+    // only when one waits for work.
     void Submit() {
         if (!Filling_ || Filling_->Empty()) return;
         TBatch* batch = Filling_.get();
@@ -231,11 +241,13 @@ class TBatchWalk {
             Format(*batch);
             batch->Done = true;
         } else {
+            bool wake = false;
             {
                 std::lock_guard lock(Mutex_);
                 Todo_.push_back(batch);
+                wake = Idle_ > 0;
             }
-            Changed_.notify_one();
+            if (wake) WorkReady_.notify_one();
         }
         while (!InFlight_.empty() &&
                (IsDone(*InFlight_.front()) || InFlight_.size() > MaxInFlight_))
@@ -261,7 +273,9 @@ class TBatchWalk {
         if (!Helpers_.empty()) {
             std::unique_lock lock(Mutex_);
             while (!batch.Done) {
-                Changed_.wait_for(lock, kBreakPoll);
+                WaitingFor_ = &batch;
+                BatchDone_.wait_for(lock, kBreakPoll);
+                WaitingFor_ = nullptr;
                 if (BreakPending()) {
                     lock.unlock();
                     CheckBreak();
@@ -303,15 +317,18 @@ class TBatchWalk {
             std::lock_guard lock(Mutex_);
             Stop_ = true;
         }
-        Changed_.notify_all();
+        WorkReady_.notify_all();
         for (std::thread& helper : Helpers_)
             helper.join();
     }
 
+    // The program's thread is woken only when it waits for the batch just formatted.
     void Help() {
         std::unique_lock lock(Mutex_);
         for (;;) {
-            Changed_.wait(lock, [this] { return Stop_ || !Todo_.empty(); });
+            ++Idle_;
+            WorkReady_.wait(lock, [this] { return Stop_ || !Todo_.empty(); });
+            --Idle_;
             if (Stop_) return;
             TBatch* batch = Todo_.front();
             Todo_.pop_front();
@@ -319,7 +336,7 @@ class TBatchWalk {
             Format(*batch);
             lock.lock();
             batch->Done = true;
-            Changed_.notify_all();
+            if (WaitingFor_ == batch) BatchDone_.notify_one();
         }
     }
 
@@ -332,11 +349,15 @@ class TBatchWalk {
     std::deque<std::unique_ptr<TBatch>> Writing_;  // handed on, the file writing them
     std::vector<std::unique_ptr<TBatch>> Free_;
     std::size_t MaxInFlight_ = 0;
+    int Jobs_; // helpers still to start at the first full batch (0: started, or none)
 
     std::vector<std::thread> Helpers_;
     std::mutex Mutex_;
-    std::condition_variable Changed_;
+    std::condition_variable WorkReady_; // helpers wait on it for batches
+    std::condition_variable BatchDone_; // the program's thread waits on it for WaitingFor_
     std::deque<TBatch*> Todo_;
+    int Idle_ = 0;                       // helpers waiting for a batch
+    const TBatch* WaitingFor_ = nullptr; // the batch the program's thread waits for
     bool Stop_ = false;
 };
 
