@@ -50,6 +50,8 @@ constexpr std::int64_t LockBase = 0x40000000;
 constexpr int LockRetries = 1000;
 // The byte after the last record, and the last byte of RecBuf.
 constexpr std::uint8_t kEndMark = 0x1A;
+// The first byte of a record marked as deleted.
+constexpr std::uint8_t kDeletedFlag = '*';
 
 // One field descriptor in memory. Data and Number are the table's own: the field's first
 // byte in RecBuf and its number from 1.
@@ -118,6 +120,12 @@ class TDbfTable : public TDiskFile {
     virtual void PutText(std::string_view name, std::string_view s);
     virtual void PutTextNo(int n, std::string_view s);
     virtual void RecallRecord();
+
+    // Reads up to `count` whole records from record `first` on into `buf` with one
+    // positioned read; returns how many the file holds there. A failure is raised as Read
+    // raises it. It touches no member, so that any thread may call it while the table
+    // stays open.
+    std::int32_t ReadRecordsAt(std::int32_t first, std::int32_t count, std::uint8_t* buf);
 
     bool TryLock(std::int64_t pos, std::int64_t len);
     // The field `name`, reporting 1003 when there is none and 1004 when its type is not

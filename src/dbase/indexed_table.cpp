@@ -294,12 +294,16 @@ std::int32_t TIndexedTable::MemoBlockOf(TFieldDesc* field) {
         NoMemo(CurField, {});
         return -1;
     }
+    Memo->ForRecord = RecNo;
+    return MemoBlockNumber(
+        std::string_view(reinterpret_cast<const char*>(CurField->Data), CurField->Length));
+}
+
+std::int32_t MemoBlockNumber(std::string_view fieldText) {
     // The whole 32-bit number: a 16-bit block number would give every memo past the first
     // 16 MiB of the file another memo's text. A number that reads as negative is no memo.
     std::int32_t block = 0;
-    ReadWholeLong(std::string_view(reinterpret_cast<const char*>(CurField->Data), CurField->Length),
-                  block);
-    Memo->ForRecord = RecNo;
+    ReadWholeLong(fieldText, block);
     return block < 0 ? 0 : block;
 }
 

@@ -29,6 +29,10 @@ constexpr std::int32_t kMaxReadAhead = 32768;
 // test like all others.
 extern bool IncludeDeleted;
 
+// The first block of the memo a memo field's text names: its whole 32-bit number, 0 for
+// one that reads as negative (no memo).
+std::int32_t MemoBlockNumber(std::string_view fieldText);
+
 // The table class under every work area. Version 0x83 gets a dBASE III memo file, 0x8B a
 // dBASE IV one, every other version none. Every move that is not to an explicit record
 // number goes on in its direction until a record passes Accept. With a current index, moves

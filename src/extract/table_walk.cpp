@@ -33,6 +33,11 @@ constexpr std::size_t kBatchBytes = 512 * 1024;
 constexpr std::size_t kKeptMemoLimit = 256 * 1024;
 // Records of a table without memos taken at a time, between two looks for a user break.
 constexpr std::size_t kRunRecords = 256;
+// A range read by the thread that formats it holds at least this many records, and stops
+// early only when its records and memo texts reach kRangeBytes (the rest of it is then read
+// on the program's thread).
+constexpr std::int64_t kMinRangeRecords = 16;
+constexpr std::size_t kRangeBytes = 2 * kBatchBytes;
 // The room a batch's output starts with: a full batch's blocks mostly fit.
 constexpr std::size_t kOutputRoom = 2 * kBatchBytes;
 // Batches handed on whose blocks the file may still be writing.
@@ -51,20 +56,13 @@ int JobsFromEnvironment() {
     return jobs;
 }
 
-// The text of a kept record's memo: where it lies in the batch's store, and its width (0:
-// nothing to wrap).
-struct TMemoSpan {
-    std::size_t Begin = 0;
-    std::size_t End = 0;
-    std::uint16_t Width = 0;
-};
-
-// Records copied from the table, in order, and the blocks formatted from them.
-struct TBatch {
-    std::vector<std::int32_t> RecNos;
-    std::string Records; // RecNos.size() records of the table's record length
-    std::string Memo;
-    std::vector<TMemoSpan> Memos;
+// Records copied from the table, in order, and the blocks formatted from them. A batch of a
+// range (Last > 0) is read by the thread that formats it: the records First to Last, or
+// those up to where End says the reading stopped.
+struct TBatch : TRecordRun {
+    std::int32_t First = 0;
+    std::int32_t Last = 0;
+    TRunEnd End;
     TTextBuffer Out;
     // The run-time error of the first record that failed; Out ends before its block.
     bool Faulted = false;
@@ -72,15 +70,15 @@ struct TBatch {
     bool Done = false;         // formatted: guarded by the walk's mutex while helpers run
     std::uint64_t Written = 0; // the file's number of its held blocks
 
-    bool Empty() const { return RecNos.empty(); }
+    bool Empty() const { return RecNos.empty() && Last == 0; }
     bool Full() const {
         return RecNos.size() >= kBatchRecords || Records.size() + Memo.size() >= kBatchBytes;
     }
     void Clear() {
-        RecNos.clear();
-        Records.clear();
-        Memo.clear();
-        Memos.clear();
+        TRecordRun::Clear();
+        First = 0;
+        Last = 0;
+        End = TRunEnd{};
         Out.Clear();
         Faulted = false;
         Done = false;
@@ -107,7 +105,7 @@ class TBatchWalk {
     // file up, so that nothing writes from its batches any more.
     ~TBatchWalk() {
         StopHelpers();
-        if (!Writing_.empty()) File_.Abandon();
+        if (!Writing_.empty() || Raised_) File_.Abandon();
     }
     TBatchWalk(const TBatchWalk&) = delete;
     TBatchWalk& operator=(const TBatchWalk&) = delete;
@@ -115,11 +113,16 @@ class TBatchWalk {
     void Run() {
         TRunFault fault;
         bool first = true;
+        bool ranges = true;
         const bool failed = CaptureRunError(
             [&] {
                 while (!AreaEof()) {
                     CheckBreak();
                     RunErrorContext().Record = AreaRecNo();
+                    if (!first && ranges && (ranges = StartRanges())) {
+                        RunRanges(AreaRecNo(), AreaRecCount());
+                        break;
+                    }
                     if (!first && !Conversion_.MemoField()) {
                         TakeRun();
                         continue;
@@ -135,14 +138,117 @@ class TBatchWalk {
                 }
             },
             fault);
-        // After a failure the batch holds the records before the failing one.
-        HandOnAll();
+        // After a failure of the reading here the batch holds the records before the
+        // failing one; a failure raised while handing on is the first in record order.
+        if (!Raised_) HandOnAll();
         if (failed) RaiseRunFault(fault);
         while (!Writing_.empty())
             Recycle();
     }
 
   private:
+    // Whether the rest of the table can be read in ranges, by the threads that format them:
+    // so when its records are visited in the order of its file.
+    bool StartRanges() {
+        TRecordField* memo = Conversion_.MemoField();
+        Reader_ = AreaTableReader(memo ? &memo->Area : nullptr);
+        return Reader_ != nullptr;
+    }
+
+    // The records `first` to `last` in ranges of a batch each, read and formatted by the
+    // helpers (or here): this thread only hands them out, and on in order.
+    void RunRanges(std::int32_t first, std::int32_t last) {
+        const std::int64_t perBatch = RangeRecords(last);
+        for (std::int64_t r = first; r <= last && !TableEnded_; r += perBatch) {
+            CheckBreak();
+            RunErrorContext().Record = static_cast<std::int32_t>(r);
+            Filling_ = NewBatch();
+            Filling_->First = static_cast<std::int32_t>(r);
+            Filling_->Last =
+                static_cast<std::int32_t>(std::min<std::int64_t>(r + perBatch - 1, last));
+            if (Filling_->Last < last)
+                SubmitFull();
+            else
+                Submit();
+        }
+        HandOnAll();
+    }
+
+    // Records in a range: about kBatchBytes of records and memo texts, from the sizes of the
+    // files.
+    std::int64_t RangeRecords(std::int32_t records) const {
+        const std::int64_t memoBytes = Reader_->MemoBytes() / std::max<std::int32_t>(records, 1);
+        const std::int64_t per =
+            static_cast<std::int64_t>(kBatchBytes) / (std::int64_t(RecordLen_) + memoBytes + 1);
+        return std::clamp<std::int64_t>(per, kMinRangeRecords, kBatchRecords);
+    }
+
+    // Reads the range of a batch with `reader` and formats it. A failure of the reading
+    // ends the batch at its record, after the blocks of the records before it, unless
+    // formatting one of those failed first.
+    void ReadAndFormat(TBatch& batch, TTableReader& reader) {
+        TErrorContext& context = RunErrorContext();
+        const TErrorContext saved = context;
+        context.File = ContextFile_;
+        context.Record = batch.First;
+        TRunFault readFault;
+        const bool readFailed = CaptureRunError(
+            [&] {
+                batch.End =
+                    reader.Read(batch.First, batch.Last, kRangeBytes, kKeptMemoLimit, batch);
+            },
+            readFault);
+        context = saved;
+        Format(batch);
+        if (readFailed && !batch.Faulted) {
+            batch.Faulted = true;
+            batch.Fault = std::move(readFault);
+        }
+    }
+
+    // The blocks of a batch handed on: its records counted, its failure raised, and the rest
+    // of its range after where the reading stopped taken here, a record whose memo is too
+    // long to copy written from the table, streaming.
+    void FinishRange(TBatch& batch) {
+        for (const std::int32_t recNo : batch.RecNos)
+            Progress().Counter(recNo);
+        if (batch.Faulted) Raise(batch.Fault);
+        TRunEnd end = batch.End;
+        const std::int32_t last = batch.Last;
+        while (end.Stop == TRunEnd::kFull || end.Stop == TRunEnd::kLongMemo) {
+            std::int32_t next = end.Next;
+            if (end.Stop == TRunEnd::kLongMemo) {
+                CheckBreak();
+                RunErrorContext().Record = next;
+                Progress().Counter(next);
+                AreaGoTo(next);
+                TImportWriter out(File_);
+                Conversion_.WriteRecord(TRecordView::Live(), out);
+                if (next++ == last) return;
+            }
+            std::unique_ptr<TBatch> rest = NewBatch();
+            rest->First = next;
+            rest->Last = last;
+            ReadAndFormat(*rest, *Reader_);
+            rest->Written = File_.WriteHeld(rest->Out.View());
+            end = rest->End;
+            TBatch& written = *rest;
+            Writing_.push_back(std::move(rest));
+            for (const std::int32_t recNo : written.RecNos)
+                Progress().Counter(recNo);
+            if (written.Faulted) Raise(written.Fault);
+            while (Writing_.size() > kMaxWriting)
+                Recycle();
+        }
+        if (end.Stop == TRunEnd::kTableEnd) TableEnded_ = true;
+    }
+
+    // Raises the first failure in record order; nothing after it is handed on.
+    [[noreturn]] void Raise(const TRunFault& fault) {
+        Raised_ = true;
+        RaiseRunFault(fault);
+    }
+
     // Copies the current record, with its memo text, into the batch being filled; false for a
     // record to write from the table instead.
     bool Keep() {
@@ -238,7 +344,7 @@ class TBatchWalk {
         TBatch* batch = Filling_.get();
         InFlight_.push_back(std::move(Filling_));
         if (Helpers_.empty()) {
-            Format(*batch);
+            Work(*batch, Reader_.get());
             batch->Done = true;
         } else {
             bool wake = false;
@@ -284,11 +390,29 @@ class TBatchWalk {
             }
         }
         batch.Written = File_.WriteHeld(batch.Out.View());
-        if (batch.Faulted) RaiseRunFault(batch.Fault);
-        Writing_.push_back(std::move(InFlight_.front()));
-        InFlight_.pop_front();
+        if (batch.Last > 0) {
+            Writing_.push_back(std::move(InFlight_.front()));
+            InFlight_.pop_front();
+            // Whatever fails now is the first failure in record order: no batch after this
+            // one may be handed on before it is raised.
+            Raised_ = true;
+            FinishRange(batch);
+            Raised_ = false;
+        } else {
+            if (batch.Faulted) Raise(batch.Fault);
+            Writing_.push_back(std::move(InFlight_.front()));
+            InFlight_.pop_front();
+        }
         while (Writing_.size() > kMaxWriting)
             Recycle();
+    }
+
+    // Formats a batch, reading its range first with `reader` when it has one.
+    void Work(TBatch& batch, TTableReader* reader) {
+        if (batch.Last > 0)
+            ReadAndFormat(batch, *reader);
+        else
+            Format(batch);
     }
 
     // The oldest batch handed on is used again once the file has written its blocks.
@@ -299,10 +423,17 @@ class TBatchWalk {
         Writing_.pop_front();
     }
 
+    // Each helper of a walk in ranges reads through a reader of its own, made here.
     void StartHelpers(int jobs) {
         for (int i = 0; i < jobs; ++i) {
+            TTableReader* reader = nullptr;
+            if (Reader_) {
+                TRecordField* memo = Conversion_.MemoField();
+                Readers_.push_back(AreaTableReader(memo ? &memo->Area : nullptr));
+                reader = Readers_.back().get();
+            }
             try {
-                Helpers_.push_back(StartQuietThread([this] { Help(); }));
+                Helpers_.push_back(StartQuietThread([this, reader] { Help(reader); }));
             } catch (const std::system_error&) {
                 break; // fewer helpers, or none: the batches are formatted here
             }
@@ -323,7 +454,7 @@ class TBatchWalk {
     }
 
     // The program's thread is woken only when it waits for the batch just formatted.
-    void Help() {
+    void Help(TTableReader* reader) {
         std::unique_lock lock(Mutex_);
         for (;;) {
             ++Idle_;
@@ -333,7 +464,7 @@ class TBatchWalk {
             TBatch* batch = Todo_.front();
             Todo_.pop_front();
             lock.unlock();
-            Format(*batch);
+            Work(*batch, reader);
             lock.lock();
             batch->Done = true;
             if (WaitingFor_ == batch) BatchDone_.notify_one();
@@ -343,7 +474,11 @@ class TBatchWalk {
     TTextFile& File_;
     TConversion& Conversion_;
     const std::size_t RecordLen_;
-    const std::string ContextFile_; // the file failures name
+    const std::string ContextFile_;        // the file failures name
+    std::unique_ptr<TTableReader> Reader_; // a walk in ranges: the reader of this thread
+    std::vector<std::unique_ptr<TTableReader>> Readers_; // those of the helpers
+    bool TableEnded_ = false;                            // a range found the table's end
+    bool Raised_ = false; // the failure being raised was handed on in its turn
     std::unique_ptr<TBatch> Filling_;
     std::deque<std::unique_ptr<TBatch>> InFlight_; // in the order they were filled
     std::deque<std::unique_ptr<TBatch>> Writing_;  // handed on, the file writing them

@@ -200,6 +200,40 @@ TEST_F(TableWalk, DamagedMemoInTheMiddleOfABatch) {
     EXPECT_FALSE(one.Written);
 }
 
+// Memos far larger than the others fill a batch's bytes before its records are all read:
+// the rest of its range follows in order, a memo too long to copy in its place, and a
+// damaged memo among them is still the first failure, named by its record.
+TEST_F(TableWalk, LargeMemosInTheMiddleOfARange) {
+    const TMerkatoStyle style = tablegen::Dbase4Style();
+    for (const bool damaged : {false, true}) {
+        SCOPED_TRACE(damaged);
+        const std::string path = WriteMerkato(style, 2500, [](std::uint32_t i, TShopRecord& r) {
+            if (i >= 1200 && i < 1220) r.Memo = tablegen::ProductMemoText(3, i, 120 * 1024);
+            if (i == 1221) r.Memo = tablegen::ProductMemoText(3, i, 300 * 1024);
+        });
+        std::string detail;
+        if (damaged) {
+            const std::uint32_t block = MemoBlockOf(path, style.Version, 1215);
+            Patch((root_ / "DBF001.DBT").string(), std::size_t(block) * 512,
+                  std::string_view("\0\0", 2));
+            detail = "DBF001.DBT: record 1216, block " + std::to_string(block) + ": ";
+        }
+        const TResult one = MerkatoBothWays(path);
+        EXPECT_EQ(one.Ended, damaged);
+        if (damaged) {
+            EXPECT_EQ(one.Code, 1005);
+            EXPECT_TRUE(one.Detail.starts_with(detail)) << one.Detail;
+            continue;
+        }
+        std::size_t records = 0;
+        for (std::size_t at = one.Output.find("\r\n@\r\n"); at != std::string::npos;
+             at = one.Output.find("\r\n@\r\n", at + 1))
+            ++records;
+        EXPECT_EQ(records, 2500u);
+        EXPECT_GT(one.Output.size(), 20u * 120 * 1024 + 300 * 1024);
+    }
+}
+
 // A sale price that overflows is run-time error 205 at its record, in the middle of a batch
 // formatted on a helper thread as on one thread; the first such record in order counts.
 TEST_F(TableWalk, NumberOverflowInTheMiddleOfABatch) {
@@ -320,14 +354,21 @@ TEST_F(TableWalk, BreakWhileHelpersFormat) {
             if (recNo == 1700) RequestBreak();
         }
     } breaker;
-    const std::string path = WriteMerkato(tablegen::Dbase3Style(), 3000);
     SetProgressSink(&breaker);
-    for (int jobs : {1, 4}) {
-        const TResult r = Convert([&] { ExtractMerkato(path); }, jobs, "DBF001.CVT");
-        EXPECT_TRUE(r.Ended);
-        EXPECT_EQ(r.Code, 255) << jobs;
-        EXPECT_FALSE(r.Written) << jobs;
-        ResetRuntime();
+    // Memos of many runs of blocks too: the helpers reading them never end the program
+    // themselves, the break is the program's thread's.
+    for (const std::size_t memo : {std::size_t(0), std::size_t(8 * 1024)}) {
+        const std::string path =
+            WriteMerkato(tablegen::Dbase3Style(), 3000, [&](std::uint32_t i, TShopRecord& r) {
+                if (memo > 0) r.Memo = tablegen::ProductMemoText(3, i, memo);
+            });
+        for (int jobs : {1, 4}) {
+            const TResult r = Convert([&] { ExtractMerkato(path); }, jobs, "DBF001.CVT");
+            EXPECT_TRUE(r.Ended);
+            EXPECT_EQ(r.Code, 255) << jobs;
+            EXPECT_FALSE(r.Written) << jobs;
+            ResetRuntime();
+        }
     }
 }
 
