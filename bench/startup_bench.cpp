@@ -60,7 +60,8 @@ double Median(std::vector<double> v) {
 
 int main(int argc, char** argv) {
     int runs = 0;
-    if (argc < 5 || std::from_chars(argv[1], argv[1] + std::strlen(argv[1]), runs).ec != std::errc{} ||
+    if (argc < 5 ||
+        std::from_chars(argv[1], argv[1] + std::strlen(argv[1]), runs).ec != std::errc{} ||
         runs < 1) {
         std::fprintf(stderr, "usage: bench-startup RUNS DIR TABLE PROGRAM...\n");
         return 2;
@@ -85,8 +86,8 @@ int main(int argc, char** argv) {
         }
     }
     const double truth = Median(times[0]);
-    std::printf("%-40s %10s %12s %14s\n", "program (one-record conversion)", "median", "÷ /bin/true",
-                "median ratio");
+    std::printf("%-40s %10s %12s %14s\n", "program (one-record conversion)", "median",
+                "÷ /bin/true", "median ratio");
     std::printf("%-40s %8.3f ms %12s %14s\n", "/bin/true", truth, "1.00×", "");
     for (std::size_t c = 1; c < commands.size(); ++c) {
         const double m = Median(times[c]);
