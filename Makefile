@@ -15,7 +15,7 @@ test: build
 	ctest --preset debug -j $(JOBS)
 
 # The tests of the threaded code (run-time layer, output file, table walk, converters, the
-# program) built and run with ThreadSanitizer; CI does not run it.
+# program in both modes) built and run with ThreadSanitizer; CI does not run it.
 tsan: deps
 	cmake --preset tsan >/dev/null
 	cmake --build --preset tsan -j $(JOBS)
