@@ -177,28 +177,35 @@ for records in $records_list; do
 done
 [ -n "$pgdbf_line" ] && echo "$pgdbf_line"
 
-# Start-up: a one-record conversion against /bin/true, both started by bench-time.
+# Start-up: a one-record conversion against /bin/true, both started by bench-time; the output
+# fresh (removed before each run) and replaced (a rename over the last run's file, which ext4
+# makes start writing the new file's data out).
 tables_for 1
 echo "== start-up: $start_pairs alternating pairs, merkext -q --merkato on a one-record table against /bin/true"
-start_load=$(load)
-rm -f "$work/DBF001.CVT"
-ours=() trues=()
-for ((i = 0; i < start_pairs; i++)); do
-    if ((i % 2)); then
-        run_once "" /bin/true; trues+=("$run_s")
-        run_once "" -C "$work" "$merkext" -q --merkato "$data/DBF001.DBF"; ours+=("$run_s")
-    else
-        run_once "" -C "$work" "$merkext" -q --merkato "$data/DBF001.DBF"; ours+=("$run_s")
-        run_once "" /bin/true; trues+=("$run_s")
-    fi
+for mode in fresh replaced; do
+    start_load=$(load)
+    clear=""
+    [ "$mode" = fresh ] && clear=$work/DBF001.CVT
+    rm -f "$work/DBF001.CVT"
+    ours=() trues=()
+    for ((i = 0; i < start_pairs; i++)); do
+        if ((i % 2)); then
+            run_once "" /bin/true; trues+=("$run_s")
+            run_once "$clear" -C "$work" "$merkext" -q --merkato "$data/DBF001.DBF"; ours+=("$run_s")
+        else
+            run_once "$clear" -C "$work" "$merkext" -q --merkato "$data/DBF001.DBF"; ours+=("$run_s")
+            run_once "" /bin/true; trues+=("$run_s")
+        fi
+    done
+    rm -f "$work/DBF001.CVT"
+    start=$(median_ratio "${ours[*]}" "${trues[*]}")
+    awk -v mode="$mode" -v o="$(median_of "${ours[*]}")" -v t="$(median_of "${trues[*]}")" \
+        -v r="$start" -v load="$start_load / $(load)" 'BEGIN {
+        printf "output %-8s one-record conversion %.2f ms, /bin/true %.2f ms: %.2fx (load %s)\n",
+            mode, o * 1e3, t * 1e3, r, load }'
+    mark "$start" 4
+    echo "    target: ${start}x <= 4x $verdict"
 done
-rm -f "$work/DBF001.CVT"
-start=$(median_ratio "${ours[*]}" "${trues[*]}")
-awk -v o="$(median_of "${ours[*]}")" -v t="$(median_of "${trues[*]}")" -v r="$start" \
-    -v load="$start_load / $(load)" 'BEGIN {
-    printf "one-record conversion %.2f ms, /bin/true %.2f ms: %.2fx (load %s)\n", o * 1e3, t * 1e3, r, load }'
-mark "$start" 4
-echo "    target: ${start}x <= 4x $verdict"
 
 # The full-screen program's conversion: start line, live counter and final message through
 # the terminal driver into a pseudo-terminal, against the same conversion without progress.
