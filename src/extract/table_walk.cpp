@@ -15,6 +15,7 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -195,15 +196,16 @@ class TBatchWalk {
     }
 
     // Formats the blocks of a batch; runs on a helper thread, or on the program's. A failure
-    // names the record being formatted, whichever thread it is on.
+    // names the record being formatted, whichever thread it is on. Nothing here allocates
+    // outside the capture: running out of memory is this batch's failure like any other.
     void Format(TBatch& batch) {
-        TImportWriter out(batch.Out);
-        TErrorContext& context = RunErrorContext();
-        const TErrorContext saved = context;
-        context.File = ContextFile_;
-        std::size_t mark = 0;
+        TThreadErrorContext own;
+        TErrorContext& context = own.Context;
+        std::size_t mark = batch.Out.Size();
         batch.Faulted = CaptureRunError(
             [&] {
+                context.File = ContextFile_;
+                TImportWriter out(batch.Out);
                 const std::string_view records = batch.Records;
                 const std::string_view memo = batch.Memo;
                 for (std::size_t i = 0; i < batch.RecNos.size(); ++i) {
@@ -218,7 +220,6 @@ class TBatchWalk {
             },
             batch.Fault);
         if (batch.Faulted) batch.Out.Truncate(mark);
-        context = saved;
     }
 
     // The batch being filled goes to the helpers (or is formatted here); finished batches
@@ -291,6 +292,8 @@ class TBatchWalk {
                 Helpers_.push_back(StartQuietThread([this] { Help(); }));
             } catch (const std::system_error&) {
                 break; // fewer helpers, or none: the batches are formatted here
+            } catch (const std::bad_alloc&) {
+                break; // no memory for another thread's stack or state: the same
             }
         }
         // A batch waiting for each helper besides the one it formats, and no more than eight
