@@ -181,15 +181,17 @@ class TBatchWalk {
         if (batch.Full()) Submit();
     }
 
+    // Room for a full batch at once: growing it step by step would copy it each time.
+    std::unique_ptr<TBatch> MakeBatch() {
+        auto batch = std::make_unique<TBatch>();
+        batch->Records.reserve(kBatchBytes + RecordLen_);
+        if (Conversion_.MemoField()) batch->Memo.reserve(kBatchBytes);
+        batch->Out.Reserve(kOutputRoom);
+        return batch;
+    }
+
     std::unique_ptr<TBatch> NewBatch() {
-        if (Free_.empty()) {
-            // Room for a full batch at once: growing it step by step would copy it each time.
-            auto batch = std::make_unique<TBatch>();
-            batch->Records.reserve(kBatchBytes + RecordLen_);
-            if (Conversion_.MemoField()) batch->Memo.reserve(kBatchBytes);
-            batch->Out.Reserve(kOutputRoom);
-            return batch;
-        }
+        if (Free_.empty()) return MakeBatch();
         std::unique_ptr<TBatch> batch = std::move(Free_.back());
         Free_.pop_back();
         return batch;
@@ -287,6 +289,29 @@ class TBatchWalk {
     }
 
     void StartHelpers(int jobs) {
+        // The batches that many helpers keep in flight are made first: where memory is short
+        // (an address-space limit), fewer helpers run, down to none, rather than the walk
+        // failing half-way where one thread would not. Besides those in flight: the one being
+        // filled and those the file is writing.
+        const std::size_t others = 1 + kMaxWriting;
+        const std::size_t wanted = InFlightFor(static_cast<std::size_t>(jobs)) + others;
+        // Two batches' worth more must be there for the rest of the walk (the file's buffers,
+        // a long record's text): made too, and given back at once.
+        constexpr std::size_t kSlack = 2;
+        std::size_t room = wanted - others;
+        try {
+            while (Free_.size() < wanted + kSlack)
+                Free_.push_back(MakeBatch());
+        } catch (const std::bad_alloc&) {
+            room = Free_.size() > others + kSlack ? Free_.size() - others - kSlack : 0;
+        }
+        while (jobs > 0 && InFlightFor(static_cast<std::size_t>(jobs)) > room)
+            --jobs;
+        // The batches no helper will use go back, leaving their room to the rest of the walk.
+        const std::size_t kept =
+            (jobs < 2 ? 0 : InFlightFor(static_cast<std::size_t>(jobs))) + others;
+        if (Free_.size() > kept) Free_.resize(kept);
+        if (jobs < 2) return; // the program's thread formats each batch itself
         for (int i = 0; i < jobs; ++i) {
             try {
                 Helpers_.push_back(StartQuietThread([this] { Help(); }));
@@ -296,9 +321,13 @@ class TBatchWalk {
                 break; // no memory for another thread's stack or state: the same
             }
         }
-        // A batch waiting for each helper besides the one it formats, and no more than eight
-        // batches in all, so that many helpers do not hold more memory.
-        MaxInFlight_ = std::min<std::size_t>(2 * Helpers_.size(), 8);
+        MaxInFlight_ = InFlightFor(Helpers_.size());
+    }
+
+    // A batch waiting for each helper besides the one it formats, and no more than eight
+    // batches in all, so that many helpers do not hold more memory.
+    static std::size_t InFlightFor(std::size_t helpers) {
+        return std::min<std::size_t>(2 * helpers, 8);
     }
 
     void StopHelpers() {

@@ -17,6 +17,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <mutex>
+#include <new>
 #include <sys/stat.h>
 #include <system_error>
 #include <thread>
@@ -410,6 +411,10 @@ bool TTextFile::StartBehind() {
             Behind_ = std::make_unique<TWriteBehind>(Fd_);
             Spare_ = std::make_unique_for_overwrite<char[]>(kBufferSize);
         } catch (const std::system_error&) {
+            NoThread_ = true;
+        } catch (const std::bad_alloc&) {
+            // No memory for the thread or its second buffer: the file writes itself.
+            Behind_.reset();
             NoThread_ = true;
         }
     }

@@ -33,6 +33,15 @@ std::atomic<bool> gOthersArmed{false};
 std::atomic<long> gOthersLeft{0};
 std::thread::id gMain;
 
+// The bytes allocated and not yet freed, and the most they came to; once armed, an allocation
+// that would take them past `gLimit` fails, as an address-space limit makes it fail.
+std::atomic<std::size_t> gLive{0};
+std::atomic<std::size_t> gPeak{0};
+std::atomic<bool> gLimitArmed{false};
+std::atomic<std::size_t> gLimit{0};
+// Each block starts with its size, so that its release is counted.
+constexpr std::size_t kHead = alignof(std::max_align_t);
+
 void* Allocate(std::size_t size) {
     if (gArmed.load()) {
         std::size_t left = gBudget.load();
@@ -42,8 +51,27 @@ void* Allocate(std::size_t size) {
     }
     if (gOthersArmed.load() && std::this_thread::get_id() != gMain && gOthersLeft.fetch_sub(1) <= 1)
         throw std::bad_alloc();
-    if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
+    const std::size_t live = gLive.fetch_add(size) + size;
+    if (gLimitArmed.load() && live > gLimit.load()) {
+        gLive.fetch_sub(size);
+        throw std::bad_alloc();
+    }
+    std::size_t peak = gPeak.load();
+    while (live > peak && !gPeak.compare_exchange_weak(peak, live)) {
+    }
+    if (auto* p = static_cast<char*>(std::malloc(size + kHead))) {
+        *reinterpret_cast<std::size_t*>(p) = size;
+        return p + kHead;
+    }
+    gLive.fetch_sub(size);
     throw std::bad_alloc();
+}
+
+void Release(void* p) {
+    if (p == nullptr) return;
+    char* block = static_cast<char*>(p) - kHead;
+    gLive.fetch_sub(*reinterpret_cast<std::size_t*>(block));
+    std::free(block);
 }
 
 } // namespace
@@ -55,16 +83,16 @@ void* operator new[](std::size_t size) {
     return Allocate(size);
 }
 void operator delete(void* p) noexcept {
-    std::free(p);
+    Release(p);
 }
 void operator delete[](void* p) noexcept {
-    std::free(p);
+    Release(p);
 }
 void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
+    Release(p);
 }
 void operator delete[](void* p, std::size_t) noexcept {
-    std::free(p);
+    Release(p);
 }
 
 namespace merk {
@@ -120,6 +148,7 @@ test::TRunOutcome Convert(const fs::path& root, const std::string& table, int jo
         });
     gArmed = false;
     gOthersArmed = false;
+    gLimitArmed = false;
     SetConversionJobs(0);
     SetProgressSink(nullptr);
     DosChDir(saved);
@@ -181,6 +210,30 @@ TEST(OutOfMemory, AFailureOnAnotherThreadIsHeapOverflowToo) {
             EXPECT_EQ(test::ReadFile(root / "out" / "DBF001.CVT"), "earlier");
         }
         EXPECT_EQ(std::distance(fs::directory_iterator(root / "out"), {}), 1);
+    }
+}
+
+// Under a memory limit that a conversion on one thread survives, more jobs survive too: the
+// helpers' batches are had first, and fewer helpers run (down to none) where they do not fit.
+TEST(OutOfMemory, ALimitOneJobSurvivesManyJobsSurviveToo) {
+    const test::TTempDir tmp("merk_oom_limit");
+    const fs::path root = tmp.Path;
+    const std::string table = MakeTable(root);
+    // What one job takes beyond what is taken when it starts, and a twentieth more.
+    std::size_t start = 0;
+    const auto one = Convert(root, table, 1, [&] { gPeak = start = gLive.load(); });
+    const std::size_t need = gPeak.load() - start;
+    ASSERT_EQ(one.Status, 0);
+    const std::string converted = test::ReadFile(root / "out" / "DBF001.CVT");
+    for (int jobs : {2, 4, 8}) {
+        SCOPED_TRACE(jobs);
+        fs::remove(root / "out" / "DBF001.CVT");
+        auto out = Convert(root, table, jobs, [&] {
+            gLimit = gLive.load() + need + need / 20;
+            gLimitArmed = true;
+        });
+        EXPECT_EQ(out.Status, 0) << out.Detail;
+        EXPECT_TRUE(test::ReadFile(root / "out" / "DBF001.CVT") == converted);
     }
 }
 
