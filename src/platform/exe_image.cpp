@@ -2,8 +2,7 @@
 #include "platform/exe_image.h"
 
 #include "platform/little_endian.h"
-
-#include <openssl/evp.h>
+#include "platform/sha256.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -108,10 +107,6 @@ template <typename F> bool ForEachLoadSegment(TBytes file, std::string& problem,
     return true;
 }
 
-struct TMdCtxFree {
-    void operator()(EVP_MD_CTX* c) const { EVP_MD_CTX_free(c); }
-};
-
 // The stamp the build writes; volatile, so that its unstamped start value is never folded
 // into the code that reads it.
 [[gnu::section(".merk_stamp"), gnu::used]] volatile std::uint8_t OwnStamp[kStampSize] = {
@@ -195,11 +190,7 @@ class TMappedFile {
 
 bool DigestLoadedImage(TBytes file, std::size_t stampAt, TImageDigest& digest,
                        std::string& problem) {
-    std::unique_ptr<EVP_MD_CTX, TMdCtxFree> ctx(EVP_MD_CTX_new());
-    if (!ctx || EVP_DigestInit_ex(ctx.get(), EVP_sha256(), nullptr) != 1) {
-        problem = "no SHA-256 digest available";
-        return false;
-    }
+    TSha256 hash;
     // The header with strip's fields cleared stands for the file's first bytes wherever a
     // segment covers them, and zeros for the stamp, which holds the digest.
     std::uint8_t header[kEhdrSize] = {};
@@ -209,9 +200,8 @@ bool DigestLoadedImage(TBytes file, std::size_t stampAt, TImageDigest& digest,
         std::memset(header + kEShentsize, 0, kEhdrSize - kEShentsize);
     }
     static constexpr std::uint8_t kNoStamp[kStampSize] = {};
-    bool ok = true;
     auto update = [&](const std::uint8_t* bytes, std::uint64_t size) {
-        ok = ok && EVP_DigestUpdate(ctx.get(), bytes, size) == 1;
+        hash.Update({bytes, static_cast<std::size_t>(size)});
     };
     auto feed = [&](std::uint64_t offset, std::uint64_t size) {
         if (offset < kEhdrSize) {
@@ -254,12 +244,8 @@ bool DigestLoadedImage(TBytes file, std::size_t stampAt, TImageDigest& digest,
     // the memory the program writes.
     for (const TSegment& s : writable)
         feed(s.Offset, s.Size);
-    unsigned int length = 0;
-    if (!ok || EVP_DigestFinal_ex(ctx.get(), digest.data(), &length) != 1 ||
-        length != kImageDigestSize) {
-        problem = "the SHA-256 digest failed";
-        return false;
-    }
+    static_assert(kImageDigestSize == kSha256Size);
+    digest = hash.Final();
     return true;
 }
 
