@@ -8,8 +8,11 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <sys/resource.h>
+#include <unistd.h>
 #include <vector>
 
 namespace merk {
@@ -261,6 +264,30 @@ TEST_F(ExeCheck, TheStampedFilePassesAndEveryOtherIsRefusedByName) {
     EXPECT_NE(problem.find("No such file"), std::string::npos) << problem;
     EXPECT_FALSE(CheckExecutable(dir_.string(), stamp, problem));
     EXPECT_NE(problem.find("not a regular file"), std::string::npos) << problem;
+}
+
+// A file that cannot be read for want of memory or descriptors is the system's state, not a
+// damaged program: the problem says what is lacking and asks for no reinstall.
+TEST_F(ExeCheck, ALackOfResourcesAsksForNoReinstall) {
+    const TFile good = MakeElf();
+    const std::string path = Write(good);
+    const TFile stamp = StampOf(good);
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
+    const int lowest = ::open("/dev/null", O_RDONLY | O_CLOEXEC); // the lowest free descriptor
+    ASSERT_GE(lowest, 0);
+    ::close(lowest);
+    rlimit none = saved;
+    none.rlim_cur = static_cast<rlim_t>(lowest);
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &none), 0);
+    std::string problem;
+    const bool passed = CheckExecutable(path, stamp, problem);
+    setrlimit(RLIMIT_NOFILE, &saved);
+    EXPECT_FALSE(passed);
+    EXPECT_NE(problem.find("cannot check the executable " + path + ": Too many open files"),
+              std::string::npos)
+        << problem;
+    EXPECT_EQ(problem.find("reinstall"), std::string::npos) << problem;
 }
 
 // The running program's own file is checked only as the very file it was mapped from: a copy
