@@ -56,6 +56,8 @@ struct TErrorContext {
     std::string File;
     std::int32_t Record = 0;
 };
+// The program's context, or the calling thread's own while a TThreadErrorContext lives on it;
+// a thread other than the program's makes one before it raises errors.
 TErrorContext& RunErrorContext();
 // Gives the calling thread a context of its own for its lifetime (a helper names the record
 // it works on), the one it replaces back afterwards. Made without allocating; no thread-local
