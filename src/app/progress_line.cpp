@@ -86,8 +86,7 @@ std::string KeepEnd(std::string_view text, int cells) {
 std::string ProgressLineText(std::string_view name, std::int32_t done, std::int32_t total,
                              long long seconds, int columns) {
     const int limit = (columns > 0 ? columns : kDefaultColumns) - 1;
-    const int percent =
-        total > 0 ? static_cast<int>(static_cast<double>(done) * 100 / total) : 0;
+    const int percent = total > 0 ? static_cast<int>(static_cast<double>(done) * 100 / total) : 0;
     char stats[96];
     std::snprintf(stats, sizeof stats, " %3d%% %d/%d %lld:%02lld", percent, done, total,
                   seconds / 60, seconds % 60);

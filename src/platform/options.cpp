@@ -22,8 +22,8 @@ int LongMatches(std::span<const TOptionSpec> specs, std::string_view prefix) {
 
 // The words for the argument getopt_long refused: `arg` is the argument it stopped in.
 std::string LongProblem(std::span<const TOptionSpec> specs, const std::string& arg) {
-    std::string name = arg.substr(2, arg.find('=') == std::string::npos ? std::string::npos
-                                                                         : arg.find('=') - 2);
+    std::string name =
+        arg.substr(2, arg.find('=') == std::string::npos ? std::string::npos : arg.find('=') - 2);
     const int matches = LongMatches(specs, name);
     if (matches > 1) return "option '--" + name + "' is ambiguous";
     if (matches == 1 && arg.find('=') != std::string::npos)
@@ -65,7 +65,8 @@ TParsedArgs ParseOptions(const std::vector<std::string>& args, std::span<const T
     int longIndex = -1;
     for (;;) {
         longIndex = -1;
-        const int c = getopt_long(argc, argv.data(), shortOpts.c_str(), longOpts.data(), &longIndex);
+        const int c =
+            getopt_long(argc, argv.data(), shortOpts.c_str(), longOpts.data(), &longIndex);
         if (c == -1) break;
         const std::string current = optind - 1 < argc ? argv[optind - 1] : "";
         if (c == '?' || c == ':') {

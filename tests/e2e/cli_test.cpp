@@ -24,6 +24,7 @@
 #include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -637,6 +638,51 @@ TEST_F(Cli, AStrippedProgramRunsAndConvertsAlike) {
     }
 }
 
+// The words bash completes for the command line `words`, the last one being completed, run
+// in `cwd`.
+std::vector<std::string> Completions(const std::vector<std::string>& words, const fs::path& cwd) {
+    std::string array;
+    for (const std::string& w : words)
+        array += " '" + w + "'";
+    const std::string script = "source '" MERK_SOURCE_DIR "/packaging/bash-completion/merkext'; "
+                               "COMP_WORDS=(merkext" +
+                               array + "); COMP_CWORD=" + std::to_string(words.size()) +
+                               "; _merkext; printf '%s\\n' \"${COMPREPLY[@]}\" | sort";
+    TResult r = RunMerkext({"-c", script}, cwd, 0, "/bin/bash");
+    EXPECT_EQ(r.Status, 0) << r.Err;
+    std::vector<std::string> out;
+    std::istringstream lines(r.Out);
+    for (std::string line; std::getline(lines, line);)
+        if (!line.empty()) out.push_back(line);
+    return out;
+}
+
+// The completion knows every option --help names, and offers tables once the kind is given.
+TEST_F(Cli, BashCompletesOptionsAndTables) {
+    const std::string help = RunMerkext({"--help"}, root_).Out;
+    const std::vector<std::string> options = Completions({"-"}, root_);
+    std::regex option(R"((^|[ ,])(--[a-z][a-z-]*|-[a-zA-Z](?![a-zA-Z])))");
+    int named = 0;
+    for (auto it = std::sregex_iterator(help.begin(), help.end(), option);
+         it != std::sregex_iterator(); ++it) {
+        const std::string name = (*it)[2];
+        ++named;
+        EXPECT_NE(std::find(options.begin(), options.end(), name), options.end()) << name;
+    }
+    EXPECT_GE(named, 10);
+    fs::create_directories(root_ / "tables" / "sub");
+    for (const char* name : {"DBF001.DBF", "orvalo.dbf", "notes.txt"})
+        std::ofstream(root_ / "tables" / name) << "x";
+    using TList = std::vector<std::string>;
+    EXPECT_EQ(Completions({""}, root_ / "tables"), (TList{"--merkato", "--orvalo"}));
+    EXPECT_EQ(Completions({"--orvalo", ""}, root_ / "tables"),
+              (TList{"DBF001.DBF", "orvalo.dbf", "sub"}));
+    EXPECT_EQ(Completions({"--merkato", "x", "D"}, root_ / "tables"), (TList{"DBF001.DBF"}));
+    EXPECT_EQ(Completions({"--jobs", "1"}, root_), (TList{"1"}));
+    EXPECT_EQ(Completions({"-o", "s"}, root_ / "tables"), (TList{"sub"}));
+    EXPECT_EQ(Completions({"--ou"}, root_), (TList{"--output-dir"}));
+}
+
 // A Merkato table of one record whose ARTICLE memo starts at block 1, with its memo file.
 struct TMerkatoCase {
     const char* Name;
@@ -925,6 +971,78 @@ TEST_F(CliDamaged, ControlBytesOfNamesAreEscapedOnATerminalOnly) {
         << shown;
     EXPECT_EQ(shown.find("\x1b]0;"), std::string::npos);
     EXPECT_EQ(shown.find("\x1b[2J"), std::string::npos);
+}
+
+// On a terminal the progress line fits its width, a long name shortened keeping its end, and
+// follows a resize: no redraw is wider than the terminal, so none wraps.
+TEST_F(CliDamaged, ProgressLineFitsTheTerminal) {
+    const std::string name = std::string(90, 'n') + "-END";
+    const std::string table = (root_ / "shop" / (name + ".DBF")).string();
+    {
+        merk::tablegen::TDbfWriter w(table, OrvaloLayout());
+        for (std::uint32_t i = 0; i < 200000; ++i)
+            w.Add(OrvaloRow(i));
+        ASSERT_TRUE(w.Finish());
+    }
+    const int master = posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(grantpt(master), 0);
+    ASSERT_EQ(unlockpt(master), 0);
+    winsize ws{};
+    ws.ws_row = 24;
+    ws.ws_col = 50;
+    ASSERT_EQ(ioctl(master, TIOCSWINSZ, &ws), 0);
+    const std::string slaveName = ptsname(master);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const int slave = open(slaveName.c_str(), O_RDWR);
+        dup2(slave, 2);
+        dup2(open("/dev/null", O_WRONLY), 1);
+        close(master);
+        if (chdir((root_ / "out").c_str()) != 0) _exit(120);
+        std::string bin = MERKEXT_PATH, a0 = "--orvalo", a1 = table, a2 = "-j1";
+        char* argv[] = {bin.data(), a2.data(), a0.data(), a1.data(), nullptr};
+        execv(bin.c_str(), argv);
+        _exit(121);
+    }
+    std::string shown;
+    std::size_t resizedAt = std::string::npos;
+    char buf[4096];
+    for (;;) {
+        const ssize_t n = read(master, buf, sizeof buf);
+        if (n <= 0) break;
+        shown.append(buf, static_cast<std::size_t>(n));
+        if (resizedAt == std::string::npos && std::count(shown.begin(), shown.end(), '\r') >= 3) {
+            ws.ws_col = 30;
+            ASSERT_EQ(ioctl(master, TIOCSWINSZ, &ws), 0);
+            resizedAt = shown.size();
+        }
+    }
+    int st = 0;
+    waitpid(pid, &st, 0);
+    close(master);
+    ASSERT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0) << shown;
+    // The redraws: each begins with a carriage return and ends by clearing the line's rest.
+    std::size_t narrowAfterResize = 0, drawn = 0;
+    for (std::size_t at = shown.find('\r'); at != std::string::npos;) {
+        const std::size_t next = shown.find('\r', at + 1);
+        std::string line = shown.substr(at + 1, next == std::string::npos ? next : next - at - 1);
+        const std::size_t clear = line.find("\x1b[K");
+        if (clear != std::string::npos) line.erase(clear);
+        line.erase(std::remove(line.begin(), line.end(), '\n'), line.end());
+        if (!line.empty() && line.find("Created File") == std::string::npos) {
+            ++drawn;
+            EXPECT_LE(line.size(), 49u) << line;
+            if (at < resizedAt) {
+                EXPECT_NE(line.find("n-END"), std::string::npos) << line;
+                EXPECT_TRUE(line.starts_with("...")) << line;
+            }
+            if (at > resizedAt + 1 && line.size() <= 29) ++narrowAfterResize;
+        }
+        at = next;
+    }
+    EXPECT_GE(drawn, 3u);
+    EXPECT_GE(narrowAfterResize, 1u) << shown;
 }
 
 // A working directory deeper than a path may be long, and a table whose name leaves no room
