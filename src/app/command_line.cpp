@@ -67,6 +67,15 @@ class TQuietProgress : public TProgressSink {
     void Counter(std::int32_t) override {}
 };
 
+// The progress sink of one conversion, however it ends; the line is cleared by its own end.
+class TSinkScope {
+  public:
+    explicit TSinkScope(TProgressSink* sink) { SetProgressSink(sink); }
+    ~TSinkScope() { SetProgressSink(nullptr); }
+    TSinkScope(const TSinkScope&) = delete;
+    TSinkScope& operator=(const TSinkScope&) = delete;
+};
+
 // A name on standard error: escaped when that is a terminal, the exact bytes for a script.
 std::string ForStderr(const std::string& text) {
     return StderrIsTerminal() ? TerminalSafe(text) : text;
@@ -98,6 +107,37 @@ bool StdoutWritten() {
     if (errno == EPIPE) EndByPipeSignal();
     std::fprintf(stderr, "merkext: standard output: write failed (%s)\n", std::strerror(errno));
     return false;
+}
+
+// A table of the command line and its output.
+struct TPlanned {
+    TFailedFile Names;
+    std::string Dir;        // the output's directory, resolved
+    std::size_t SameAs = 0; // the first table of the same output (itself: none before it)
+};
+
+// Every table's output, worked out before any is converted: a table whose output is that of
+// an earlier one is refused, not written over the first one's. Names are found regardless of
+// case here, so DBF001.CVT and dbf001.CVT in one directory are one output.
+std::vector<TPlanned> PlanOutputs(const std::vector<std::string>& tables,
+                                  const std::string& shownDir) {
+    std::vector<TPlanned> plan;
+    for (std::size_t i = 0; i < tables.size(); ++i) {
+        TPlanned p;
+        p.Names.Table = tables[i];
+        p.Names.OutputPath = ImportFilePath(SplitTablePath(tables[i]).Name);
+        p.Names.OutputShown = shownDir + BaseNameOf(p.Names.OutputPath);
+        p.Dir = ResolvedDirectory(DirOf(p.Names.OutputPath));
+        p.SameAs = i;
+        for (std::size_t j = 0; j < i && p.SameAs == i; ++j) {
+            if (plan[j].SameAs == j && plan[j].Dir == p.Dir &&
+                SameIgnoringCase(BaseNameOf(plan[j].Names.OutputPath),
+                                 BaseNameOf(p.Names.OutputPath)))
+                p.SameAs = j;
+        }
+        plan.push_back(std::move(p));
+    }
+    return plan;
 }
 
 } // namespace
@@ -250,26 +290,7 @@ int RunConversions(const TCommandLine& cmd) {
         cmd.OutputDir.empty() || cmd.OutputDir.back() == '/' ? cmd.OutputDir : cmd.OutputDir + "/";
     const int status = RunProgram([&] {
         bool failed = false;
-        // Every table's output first: a second table of the same output is refused, not
-        // written over the first one's.
-        struct TPlanned {
-            TFailedFile Names;
-            std::string Key; // the output in its resolved directory
-            std::size_t SameAs = 0;
-        };
-        std::vector<TPlanned> plan;
-        for (std::size_t i = 0; i < cmd.Tables.size(); ++i) {
-            TPlanned p;
-            p.Names.Table = cmd.Tables[i];
-            p.Names.OutputPath = ImportFilePath(SplitTablePath(cmd.Tables[i]).Name);
-            p.Names.OutputShown = shownDir + BaseNameOf(p.Names.OutputPath);
-            p.Key =
-                ResolvedDirectory(DirOf(p.Names.OutputPath)) + "/" + BaseNameOf(p.Names.OutputPath);
-            p.SameAs = i;
-            for (std::size_t j = 0; j < i; ++j)
-                if (plan[j].SameAs == j && plan[j].Key == p.Key) p.SameAs = j;
-            plan.push_back(std::move(p));
-        }
+        const std::vector<TPlanned> plan = PlanOutputs(cmd.Tables, shownDir);
         for (std::size_t i = 0; i < plan.size(); ++i) {
             const TPlanned& p = plan[i];
             if (p.SameAs != i) {
@@ -285,13 +306,11 @@ int RunConversions(const TCommandLine& cmd) {
                 [&] {
                     TQuietProgress quiet;
                     TProgressLine line(TerminalSafe(BaseNameOf(p.Names.Table)));
-                    SetProgressSink(showProgress ? static_cast<TProgressSink*>(&line) : &quiet);
+                    const TSinkScope sink(showProgress ? static_cast<TProgressSink*>(&line)
+                                                       : &quiet);
                     cmd.Kind->Convert(p.Names.Table);
-                    line.Finish();
-                    SetProgressSink(nullptr);
                 },
                 fault);
-            SetProgressSink(nullptr);
             if (broken) {
                 // What the failed conversion left open is closed before the next one.
                 TRunFault ignored;

@@ -338,6 +338,7 @@ TEST_F(Cli, TwoTablesNeverWriteOneOutput) {
     write(root_ / "a" / "DBF001.DBF", 2);
     write(root_ / "b" / "DBF001.DBF", 5);
     write(root_ / "a" / "DBF002.DBF", 1);
+    write(root_ / "b" / "dbf001.dbf", 1);
     fs::create_directory_symlink(root_ / "out", root_ / "outlink");
     struct TCase {
         std::vector<std::string> Args;
@@ -353,6 +354,10 @@ TEST_F(Cli, TwoTablesNeverWriteOneOutput) {
          "DBF001.CVT",
          "merkext: ../a/../a/DBF001.DBF: not converted: its output ../outlink/DBF001.CVT is "
          "that of ../a/DBF001.DBF\n"},
+        {{"../a/DBF001.DBF", "../b/dbf001.dbf"},
+         "DBF001.CVT",
+         "merkext: ../b/dbf001.dbf: not converted: its output dbf001.CVT is that of "
+         "../a/DBF001.DBF\n"},
     };
     for (const TCase& c : cases) {
         std::vector<std::string> args = {"-q", "--orvalo"};
