@@ -4,6 +4,8 @@
 
 #include <getopt.h>
 
+#include <algorithm>
+
 namespace merk {
 
 namespace {
@@ -35,7 +37,11 @@ std::string LongProblem(std::span<const TOptionSpec> specs, const std::string& a
 
 TParsedArgs ParseOptions(const std::vector<std::string>& args, std::span<const TOptionSpec> specs) {
     TParsedArgs result;
-    std::string shortOpts = ":"; // ':' first: a missing argument is told apart
+    std::string shortOpts = ":";        // ':' first: a missing argument is told apart
+    std::vector<std::string> longNames; // getopt_long wants them ended by a zero byte
+    longNames.reserve(specs.size());
+    for (const TOptionSpec& s : specs)
+        longNames.emplace_back(s.Long);
     std::vector<option> longOpts;
     for (std::size_t i = 0; i < specs.size(); ++i) {
         const TOptionSpec& s = specs[i];
@@ -44,11 +50,16 @@ TParsedArgs ParseOptions(const std::vector<std::string>& args, std::span<const T
             if (s.TakesArgument) shortOpts += ':';
         }
         if (!s.Long.empty()) {
-            longOpts.push_back({s.Long.data(), s.TakesArgument ? required_argument : no_argument,
-                                nullptr, s.Short != 0 ? s.Short : kLongOnly + static_cast<int>(i)});
+            longOpts.push_back({longNames[i].c_str(),
+                                s.TakesArgument ? required_argument : no_argument, nullptr,
+                                s.Short != 0 ? s.Short : kLongOnly + static_cast<int>(i)});
         }
     }
     longOpts.push_back({nullptr, 0, nullptr, 0});
+    auto isShort = [&](int c) {
+        return c > 0 && c < kLongOnly &&
+               shortOpts.find(static_cast<char>(c), 1) != std::string::npos;
+    };
 
     std::vector<std::string> owned;
     owned.reserve(args.size() + 1);
@@ -62,24 +73,27 @@ TParsedArgs ParseOptions(const std::vector<std::string>& args, std::span<const T
 
     opterr = 0;
     optind = 0; // 0 starts afresh, the state of an earlier parse forgotten
-    int longIndex = -1;
     for (;;) {
-        longIndex = -1;
-        const int c =
-            getopt_long(argc, argv.data(), shortOpts.c_str(), longOpts.data(), &longIndex);
+        const int c = getopt_long(argc, argv.data(), shortOpts.c_str(), longOpts.data(), nullptr);
         if (c == -1) break;
-        const std::string current = optind - 1 < argc ? argv[optind - 1] : "";
         if (c == '?' || c == ':') {
-            const bool isLong = current.starts_with("--");
+            // The long option refused is the last one before optind (processed options are
+            // moved before it); a short one is known by optopt.
+            std::string longArg;
+            for (int k = std::min(optind, argc) - 1; k >= 1 && longArg.empty(); --k) {
+                const std::string_view a = argv[static_cast<std::size_t>(k)];
+                if (a.starts_with("--")) longArg = a;
+            }
+            const std::string_view last =
+                argv[static_cast<std::size_t>(std::min(optind, argc) - 1)];
             if (c == ':') {
-                result.Problem = isLong ? "option '" + current.substr(0, current.find('=')) +
-                                              "' requires an argument"
-                                        : std::string("option requires an argument -- '") +
-                                              static_cast<char>(optopt) + "'";
-            } else if (isLong && optopt == 0) {
-                result.Problem = LongProblem(specs, current);
-            } else if (optopt >= kLongOnly || (isLong && optopt != 0)) {
-                result.Problem = LongProblem(specs, current);
+                result.Problem = last.starts_with("--")
+                                     ? "option '" + longArg.substr(0, longArg.find('=')) +
+                                           "' requires an argument"
+                                     : std::string("option requires an argument -- '") +
+                                           static_cast<char>(optopt) + "'";
+            } else if (optopt == 0 || optopt >= kLongOnly || isShort(optopt)) {
+                result.Problem = LongProblem(specs, longArg);
             } else {
                 result.Problem =
                     std::string("invalid option -- '") + static_cast<char>(optopt) + "'";
