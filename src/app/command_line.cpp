@@ -292,6 +292,8 @@ int RunConversions(const TCommandLine& cmd) {
         bool failed = false;
         const std::vector<TPlanned> plan = PlanOutputs(cmd.Tables, shownDir);
         for (std::size_t i = 0; i < plan.size(); ++i) {
+            // A break that came between two tables, or after the last, ends the run too.
+            CheckBreak();
             const TPlanned& p = plan[i];
             if (p.SameAs != i) {
                 std::fprintf(stderr, "merkext: %s: not converted: its output %s is that of %s\n",
@@ -327,6 +329,7 @@ int RunConversions(const TCommandLine& cmd) {
             // A script that cannot be told which file was written learns it from the status.
             if (!StdoutWritten()) Halt(1);
         }
+        CheckBreak();
         if (failed) Halt(1);
     });
     if (status == 255) EndByBreakSignal();
