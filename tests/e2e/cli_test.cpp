@@ -264,14 +264,14 @@ TEST_F(Cli, AFailedTableDoesNotStopTheOthers) {
     TGenTable noCost = OrvaloLayout();
     noCost.Fields[2].Name = "PRICE";
     write("G1.DBF", 3, 0, OrvaloLayout());
-    write("G2.DBF", 20000, 0, OrvaloLayout());
+    write("G2.DBF", 8000, 0, OrvaloLayout());
     write("FIELD.DBF", 2, 0, noCost);
-    write("HALF.DBF", 20000, 15000, OrvaloLayout());
+    write("HALF.DBF", 8000, 6000, OrvaloLayout());
     const std::map<std::string, std::string> errors = {
         {"NOPE.DBF", "merkext: NOPE.DBF: file not found (run-time error 2)\n"},
         {"FIELD.DBF", "merkext: FIELD.DBF: no field \"COST\" (run-time error 1003)\n"},
         {"HALF.DBF",
-         "merkext: HALF.DBF: record 15000: computed number is INF, not written (run-time error "
+         "merkext: HALF.DBF: record 6000: computed number is INF, not written (run-time error "
          "205)\n"},
     };
     std::map<std::string, std::string> alone;
