@@ -233,7 +233,7 @@ std::string HelpText() {
             "\n"
             "Exit status:\n"
             " 0  every table was converted\n"
-            " 1  a table failed, or the output directory cannot be used\n"
+            " 1  a table failed, or the output directory or standard output cannot be used\n"
             " 2  a mistake in the arguments\n"
             "Ended by SIGINT, SIGTERM or SIGHUP, it removes its partial output and ends by\n"
             "that signal.\n"
