@@ -23,10 +23,6 @@ TTableReader::TTableReader(TIndexedTable& table, const TFieldDesc* memoField)
 
 TTableReader::~TTableReader() = default;
 
-std::int64_t TTableReader::MemoBytes() const {
-    return Memo_ ? Memo_->FileSize() * kMemoBlockSize : 0;
-}
-
 TRunEnd TTableReader::Read(std::int32_t first, std::int32_t last, std::size_t byteLimit,
                            std::size_t memoLimit, TRecordRun& run) {
     std::string& records = run.Records;

@@ -71,8 +71,6 @@ class TTableReader {
     // record whose memo is longer than `memoLimit`, or where the table ends.
     TRunEnd Read(std::int32_t first, std::int32_t last, std::size_t byteLimit,
                  std::size_t memoLimit, TRecordRun& run);
-    // The size of the memo file in bytes (0 without memo texts).
-    std::int64_t MemoBytes() const;
 
   private:
     TIndexedTable& Table_;

@@ -39,6 +39,11 @@ constexpr std::size_t kRunRecords = 256;
 // on the program's thread).
 constexpr std::int64_t kMinRangeRecords = 16;
 constexpr std::size_t kRangeBytes = 2 * kBatchBytes;
+// A range is read in parts of kRangeBytes until its output holds this much; the rest of it
+// is then read on the program's thread when its turn comes.
+constexpr std::size_t kRangeOutput = 4 * kBatchBytes;
+// The first range, read on the program's thread to size the others.
+constexpr std::int64_t kProbeRecords = 64;
 // The room a batch's output starts with: a full batch's blocks mostly fit.
 constexpr std::size_t kOutputRoom = 2 * kBatchBytes;
 // Batches handed on whose blocks the file may still be writing.
@@ -66,6 +71,7 @@ struct TBatch : TRecordRun {
     std::int32_t First = 0;
     std::int32_t Last = 0;
     TRunEnd End;
+    std::size_t ReadBytes = 0; // of records and memo texts read for the range
     TTextBuffer Out;
     // The run-time error of the first record that failed; Out ends before its block.
     bool Faulted = false;
@@ -82,6 +88,7 @@ struct TBatch : TRecordRun {
         First = 0;
         Last = 0;
         End = TRunEnd{};
+        ReadBytes = 0;
         Out.Clear();
         Faulted = false;
         Done = false;
@@ -153,59 +160,94 @@ class TBatchWalk {
     // Whether the rest of the table can be read in ranges, by the threads that format them:
     // so when its records are visited in the order of its file.
     bool StartRanges() {
-        TRecordField* memo = Conversion_.MemoField();
-        Reader_ = AreaTableReader(memo ? &memo->Area : nullptr);
+        Reader_ = MakeReader();
         return Reader_ != nullptr;
     }
 
+    // A reader of the table for one thread; null where none can be made (no memory, no
+    // descriptor left for the memo file's copy): the walk then goes on without it, as it
+    // would have without threads.
+    std::unique_ptr<TTableReader> MakeReader() {
+        TRecordField* memo = Conversion_.MemoField();
+        std::unique_ptr<TTableReader> reader;
+        TRunFault fault;
+        if (CaptureRunError([&] { reader = AreaTableReader(memo ? &memo->Area : nullptr); }, fault))
+            return nullptr;
+        return reader;
+    }
+
     // The records `first` to `last` in ranges of a batch each, read and formatted by the
-    // helpers (or here): this thread only hands them out, and on in order.
+    // helpers (or here): this thread only hands them out, and on in order. The first range
+    // is read here before any helper starts: what its records take, memo texts included,
+    // sizes the ranges after it (PerRange_).
     void RunRanges(std::int32_t first, std::int32_t last) {
-        const std::int64_t perBatch = RangeRecords(last);
-        for (std::int64_t r = first; r <= last && !TableEnded_; r += perBatch) {
+        std::int64_t r = first;
+        while (r <= last && !TableEnded_) {
             CheckBreak();
             RunErrorContext().Record = static_cast<std::int32_t>(r);
+            const bool probe = r == first;
+            const std::int64_t count =
+                probe ? kProbeRecords : std::max<std::int64_t>(PerRange_, kMinRangeRecords);
+            const std::int64_t end = std::min<std::int64_t>(r + count - 1, last);
             Filling_ = NewBatch();
             Filling_->First = static_cast<std::int32_t>(r);
-            Filling_->Last =
-                static_cast<std::int32_t>(std::min<std::int64_t>(r + perBatch - 1, last));
-            if (Filling_->Last < last)
-                SubmitFull();
-            else
+            Filling_->Last = static_cast<std::int32_t>(end);
+            if (probe || end == last)
                 Submit();
+            else
+                SubmitFull();
+            r = end + 1;
         }
         HandOnAll();
     }
 
-    // Records in a range: about kBatchBytes of records and memo texts, from the sizes of the
-    // files.
-    std::int64_t RangeRecords(std::int32_t records) const {
-        const std::int64_t memoBytes = Reader_->MemoBytes() / std::max<std::int32_t>(records, 1);
-        const std::int64_t per =
-            static_cast<std::int64_t>(kBatchBytes) / (std::int64_t(RecordLen_) + memoBytes + 1);
-        return std::clamp<std::int64_t>(per, kMinRangeRecords, kBatchRecords);
+    // Records in a range after the first: about kBatchBytes of records and memo texts, as
+    // the first range's records took them.
+    void SizeRanges(const TBatch& probe) {
+        const std::size_t records = probe.RecNos.size();
+        if (records == 0) {
+            PerRange_ = kBatchRecords;
+            return;
+        }
+        const std::size_t perRecord = std::max<std::size_t>(probe.ReadBytes / records, 1);
+        PerRange_ = std::clamp<std::int64_t>(static_cast<std::int64_t>(kBatchBytes / perRecord),
+                                             kMinRangeRecords, kBatchRecords);
     }
 
-    // Reads the range of a batch with `reader` and formats it. A failure of the reading
+    // Reads the range of a batch with `reader` and formats it, in parts of kRangeBytes of
+    // records and memo texts, until its output holds kRangeOutput. A failure of the reading
     // ends the batch at its record, after the blocks of the records before it, unless
     // formatting one of those failed first.
     void ReadAndFormat(TBatch& batch, TTableReader& reader) {
-        TErrorContext& context = RunErrorContext();
-        const TErrorContext saved = context;
-        context.File = ContextFile_;
-        context.Record = batch.First;
-        TRunFault readFault;
-        const bool readFailed = CaptureRunError(
-            [&] {
-                batch.End =
-                    reader.Read(batch.First, batch.Last, kRangeBytes, kKeptMemoLimit, batch);
-            },
-            readFault);
-        context = saved;
-        Format(batch);
-        if (readFailed && !batch.Faulted) {
-            batch.Faulted = true;
-            batch.Fault = std::move(readFault);
+        std::int32_t next = batch.First;
+        for (;;) {
+            const std::size_t from = batch.RecNos.size();
+            batch.Records.clear();
+            batch.Memo.clear();
+            batch.Memos.clear();
+            TRunFault readFault;
+            bool readFailed = false;
+            {
+                TThreadErrorContext own;
+                readFailed = CaptureRunError(
+                    [&] {
+                        own.Context.File = ContextFile_;
+                        own.Context.Record = next;
+                        batch.End =
+                            reader.Read(next, batch.Last, kRangeBytes, kKeptMemoLimit, batch);
+                    },
+                    readFault);
+            }
+            batch.ReadBytes += batch.Records.size() + batch.Memo.size();
+            Format(batch, from);
+            if (batch.Faulted) return;
+            if (readFailed) {
+                batch.Faulted = true;
+                batch.Fault = std::move(readFault);
+                return;
+            }
+            if (batch.End.Stop != TRunEnd::kFull || batch.Out.Size() >= kRangeOutput) return;
+            next = batch.End.Next;
         }
     }
 
@@ -213,6 +255,7 @@ class TBatchWalk {
     // of its range after where the reading stopped taken here, a record whose memo is too
     // long to copy written from the table, streaming.
     void FinishRange(TBatch& batch) {
+        if (PerRange_ == 0) SizeRanges(batch);
         for (const std::int32_t recNo : batch.RecNos)
             Progress().Counter(recNo);
         if (batch.Faulted) Raise(batch.Fault);
@@ -308,7 +351,9 @@ class TBatchWalk {
     // Formats the blocks of a batch; runs on a helper thread, or on the program's. A failure
     // names the record being formatted, whichever thread it is on. Nothing here allocates
     // outside the capture: running out of memory is this batch's failure like any other.
-    void Format(TBatch& batch) {
+    // `from`: the first record to format, the first of Records (a range read in parts keeps
+    // only the records of its last part).
+    void Format(TBatch& batch, std::size_t from = 0) {
         TThreadErrorContext own;
         TErrorContext& context = own.Context;
         std::size_t mark = batch.Out.Size();
@@ -318,12 +363,12 @@ class TBatchWalk {
                 TImportWriter out(batch.Out);
                 const std::string_view records = batch.Records;
                 const std::string_view memo = batch.Memo;
-                for (std::size_t i = 0; i < batch.RecNos.size(); ++i) {
+                for (std::size_t i = from; i < batch.RecNos.size(); ++i) {
                     mark = batch.Out.Size();
                     context.Record = batch.RecNos[i];
-                    const TMemoSpan& span = batch.Memos[i];
+                    const TMemoSpan& span = batch.Memos[i - from];
                     const TRecordView rec(
-                        batch.RecNos[i], records.substr(i * RecordLen_, RecordLen_),
+                        batch.RecNos[i], records.substr((i - from) * RecordLen_, RecordLen_),
                         memo.substr(span.Begin, span.End - span.Begin), span.Width);
                     Conversion_.WriteRecord(rec, out);
                 }
@@ -456,9 +501,10 @@ class TBatchWalk {
         for (int i = 0; i < jobs; ++i) {
             TTableReader* reader = nullptr;
             if (Reader_) {
-                TRecordField* memo = Conversion_.MemoField();
-                Readers_.push_back(AreaTableReader(memo ? &memo->Area : nullptr));
-                reader = Readers_.back().get();
+                std::unique_ptr<TTableReader> made = MakeReader();
+                if (!made) break; // fewer helpers, or none, as below
+                reader = made.get();
+                Readers_.push_back(std::move(made));
             }
             try {
                 Helpers_.push_back(StartQuietThread([this, reader] { Help(reader); }));
@@ -512,7 +558,8 @@ class TBatchWalk {
     std::unique_ptr<TTableReader> Reader_; // a walk in ranges: the reader of this thread
     std::vector<std::unique_ptr<TTableReader>> Readers_; // those of the helpers
     bool TableEnded_ = false;                            // a range found the table's end
-    bool Raised_ = false; // the failure being raised was handed on in its turn
+    std::int64_t PerRange_ = 0; // records in a range after the first (0: not known yet)
+    bool Raised_ = false;       // the failure being raised was handed on in its turn
     std::unique_ptr<TBatch> Filling_;
     std::deque<std::unique_ptr<TBatch>> InFlight_; // in the order they were filled
     std::deque<std::unique_ptr<TBatch>> Writing_;  // handed on, the file writing them
