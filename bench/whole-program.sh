@@ -74,7 +74,7 @@ median() { sort -g | awk '{ v[NR] = $1 } END { print NR % 2 ? v[(NR + 1) / 2] : 
 median_ratio() { paste <(tr ' ' '\n' <<<"$1") <(tr ' ' '\n' <<<"$2") | awk 'NF == 2 { print $1 / $2 }' | median; }
 median_of() { tr ' ' '\n' <<<"$1" | awk 'NF' | median; }
 
-size_of() { stat -c %s "$@" | awk '{ n += $1 } END { print n }'; }
+size_of() { stat -c %s "$@" | awk '{ n += $1 } END { printf "%.0f\n", n }'; }
 
 missed=0
 # Sets verdict to "ok" or "MISSED" for $1 <= $2 and remembers a miss.
