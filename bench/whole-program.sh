@@ -5,11 +5,10 @@
 #
 # Runs are taken in alternating pairs (the order turns from pair to pair) and each figure is
 # the median of the pairs' ratios, so that a shared machine's load falls on both sides alike;
-# the load average is printed with every table.
+# the load average is printed with every table. The start-up is bench/startup.sh's.
 #   MERK_BENCH_RECORDS  record counts to measure (default "200000")
 #   MERK_BENCH_LARGE=1  adds 2000000 records (about 7 GB of tables, generated once)
 #   MERK_BENCH_PAIRS    pairs per figure (default 9, at least 9 for the targets)
-#   MERK_BENCH_START_PAIRS  pairs of the start-up figure (default 41)
 #   MERK_BENCH_PROGRAM  the program to measure (default BUILD_DIR/src/app/merkext)
 set -euo pipefail
 
@@ -18,7 +17,6 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 records_list=${MERK_BENCH_RECORDS:-200000}
 [ "${MERK_BENCH_LARGE:-0}" = 1 ] && records_list="$records_list 2000000"
 pairs=${MERK_BENCH_PAIRS:-9}
-start_pairs=${MERK_BENCH_START_PAIRS:-41}
 
 merkext=${MERK_BENCH_PROGRAM:-$build/src/app/merkext}
 gen=$build/tools/gen-samples
@@ -176,36 +174,6 @@ for records in $records_list; do
     done
 done
 [ -n "$pgdbf_line" ] && echo "$pgdbf_line"
-
-# Start-up: a one-record conversion against /bin/true, both started by bench-time; the output
-# fresh (removed before each run) and replaced (a rename over the last run's file, which ext4
-# makes start writing the new file's data out).
-tables_for 1
-echo "== start-up: $start_pairs alternating pairs, merkext -q --merkato on a one-record table against /bin/true"
-for mode in fresh replaced; do
-    start_load=$(load)
-    clear=""
-    [ "$mode" = fresh ] && clear=$work/DBF001.CVT
-    rm -f "$work/DBF001.CVT"
-    ours=() trues=()
-    for ((i = 0; i < start_pairs; i++)); do
-        if ((i % 2)); then
-            run_once "" /bin/true; trues+=("$run_s")
-            run_once "$clear" -C "$work" "$merkext" -q --merkato "$data/DBF001.DBF"; ours+=("$run_s")
-        else
-            run_once "$clear" -C "$work" "$merkext" -q --merkato "$data/DBF001.DBF"; ours+=("$run_s")
-            run_once "" /bin/true; trues+=("$run_s")
-        fi
-    done
-    rm -f "$work/DBF001.CVT"
-    start=$(median_ratio "${ours[*]}" "${trues[*]}")
-    awk -v mode="$mode" -v o="$(median_of "${ours[*]}")" -v t="$(median_of "${trues[*]}")" \
-        -v r="$start" -v load="$start_load / $(load)" 'BEGIN {
-        printf "output %-8s one-record conversion %.2f ms, /bin/true %.2f ms: %.2fx (load %s)\n",
-            mode, o * 1e3, t * 1e3, r, load }'
-    mark "$start" 4
-    echo "    target: ${start}x <= 4x $verdict"
-done
 
 # The full-screen program's conversion: start line, live counter and final message through
 # the terminal driver into a pseudo-terminal, against the same conversion without progress.
