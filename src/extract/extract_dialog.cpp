@@ -3,8 +3,10 @@
 
 #include "extract/converters.h"
 #include "extract/progress.h"
+#include "extract/progress_view.h"
 #include "ui/button.h"
 #include "ui/fit_path.h"
+#include "ui/program.h"
 #include "ui/static_text.h"
 
 #include <memory>
@@ -20,6 +22,19 @@ constexpr int kRuleLength = 53;
 constexpr std::string_view kSelectedLabel = "Selected File: ";
 // The static text's one row, from column 4 to 60 of the dialog.
 constexpr std::size_t kSelectedWidth = 60 - 4;
+// Where the dialog's top-left corner stands on the screen (0-based) in the fixed positions of
+// the progress display: (5, 3) of the desktop, which begins on the screen's second row.
+constexpr ui::TPoint kProgressStandard{5, 4};
+
+// Keys and clicks that came while the converter ran were meant for no one: one of them would
+// close the final message before it was seen. A change of the terminal's size is kept: the
+// driver has resized its screen, and the program redraws at its next event.
+void DropInputSoFar() {
+    if (ui::Application == nullptr) return;
+    ui::TEvent ev;
+    while (ui::Application->Driver().PollEvent(ev, 0)) {
+    }
+}
 
 } // namespace
 
@@ -41,6 +56,7 @@ TExtractDialog::TExtractDialog(std::string_view title, std::string selectedFile,
     Insert(
         std::make_unique<ui::TButton>(TRect(14, 8, 24, 10), "Cancel", ui::cmCancel, ui::bfDefault));
     Insert(std::make_unique<ui::TButton>(TRect(27, 8, 37, 10), "~O~K", ui::cmOK, ui::bfNormal));
+    Progress_ = Insert(std::make_unique<TProgressView>(kProgressStandard));
 }
 
 TExtractDialog::~TExtractDialog() {
@@ -57,16 +73,21 @@ void TExtractDialog::Draw() {
         ShowFinalMessage(CreatedFile());
         break;
     default:
+        ui::TDialog::Draw();
         break;
     }
 }
 
 void TExtractDialog::HandleEvent(ui::TEvent& event) {
     if (event.What == ui::evCommand && event.Message.Command == ui::cmOK && Phase == phWaiting) {
-        RunConverter(SelectedFile_);
-        Phase = phFinished;
-        Draw();
+        {
+            TProgressView::TCapture capture(*Progress_);
+            RunConverter(SelectedFile_);
+            Phase = phFinished;
+            Draw();
+        }
         Phase = phDone;
+        DropInputSoFar();
         ClearEvent(event);
     }
     ui::TDialog::HandleEvent(event);
