@@ -263,7 +263,15 @@ void TFileDialog::HandleEvent(TEvent& event) {
 
 bool TFileDialog::Valid(std::uint16_t command) {
     if (command == cmValid || command == cmCancel) return TDialog::Valid(command);
-    const TFileInput in = InterpretFileInput(Directory_, WildCard_, FileName->Data);
+    TFileInput in = InterpretFileInput(Directory_, WildCard_, FileName->Data);
+    // A directory chosen in the list is entered whatever the mask: with a mask without
+    // wildcards, its name and the mask would read as a file in it.
+    const merk::TDirEntry* chosen = FileList->FocusedEntry();
+    if ((FileList->State & sfSelected) && chosen != nullptr && chosen->Directory) {
+        in.Kind = TFileInputKind::ChangeDir;
+        in.Directory = ExpandPath(Directory_, chosen->Name);
+        in.Mask = WildCard_;
+    }
     switch (in.Kind) {
     case TFileInputKind::File:
         Chosen_ = in.Path;

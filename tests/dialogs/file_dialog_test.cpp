@@ -208,6 +208,26 @@ TEST_F(FileDialogTest, WildcardsAndDirectoriesChangeTheListing) {
     EXPECT_EQ(HistoryCount(5), 0);
 }
 
+// With a mask without wildcards, a directory chosen in the list is entered all the same, by
+// Enter and by a double click, and the dialog stays open.
+TEST_F(FileDialogTest, DirectoryChosenInTheListIsEnteredWhateverTheMask) {
+    std::ofstream(Dir / "shop" / "ORVALO.DBF") << "data";
+    TFileDialog d("ORVALO.DBF", "Select Orvalo-Database to Extract", "~F~ile name",
+                  fdOKButton | fdOpenButton, 1);
+    Drv.Keys({kbTab, kbEnter});
+    Drv.Then([&] {
+        EXPECT_EQ(d.Directory(), D("shop"));
+        EXPECT_EQ(d.WildCard(), "ORVALO.DBF");
+        EXPECT_EQ(Drv.Text(X0 + 3, Y0 + 6, 11), " ORVALO.DBF");
+        EXPECT_EQ(Drv.Text(X0 + 3, Y0 + 7, 11), " ../       ");
+    });
+    Drv.MouseDown(X0 + 5, Y0 + 7, mbLeftButton, true);
+    Drv.Then([&] { EXPECT_EQ(d.Directory(), D()); });
+    Drv.Key(kbEsc);
+    EXPECT_EQ(DeskTop->ExecView(&d), cmCancel);
+    EXPECT_TRUE(Drv.ScriptDone());
+}
+
 TEST_F(FileDialogTest, InfoPaneShortensALongDirectoryFromTheLeft) {
     const std::string deep = D("shop") + "/" + std::string(40, 'x');
     fs::create_directories(deep);
