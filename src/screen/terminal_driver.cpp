@@ -236,12 +236,14 @@ bool TTerminalDriver::PollEvent(TEvent& ev, int timeoutMs) {
                 Input_.erase(0, d.Length);
                 Consumed_ += d.Length;
                 if (d.Status == TDecoded::TStatus::Skip) continue;
+                // Behind the size notice the user sees nothing to act on.
+                if (TerminalTooSmall()) continue;
                 ev = d.Event;
                 if ((ev.What & evMouse) != 0 && !Mouse_.Apply(ev, now)) continue;
                 return true;
             }
         }
-        if (Mouse_.Held() && now >= Mouse_.NextAutoMs()) {
+        if (Mouse_.Held() && now >= Mouse_.NextAutoMs() && !TerminalTooSmall()) {
             ev = Mouse_.Auto(now);
             return true;
         }

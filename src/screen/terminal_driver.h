@@ -63,7 +63,8 @@ class TTerminalDriver final : public TDriver {
     TScreenBuffer& Screen() override { return Screen_; }
     TScreenMode Mode() const override { return Mode_; }
     // Sees a pending user break (CheckBreak, which may end the program) before and after
-    // it waits; the wait itself sleeps in the system, woken by input or a signal.
+    // it waits; the wait itself sleeps in the system, woken by input or a signal. While the
+    // terminal is too small, keys and mouse events are dropped: only the notice shows.
     bool PollEvent(TEvent& ev, int timeoutMs) override;
     // At most every kFlushIntervalMs; a flush put off is done before the next wait.
     void Flush() override;

@@ -204,6 +204,10 @@ TEST_F(DriverFixture, SizeNoticeWhileTheTerminalIsTooSmall) {
         const long written = T->CellsWritten;
         EXPECT_FALSE(d->PollEvent(ev, 100));
         EXPECT_EQ(T->CellsWritten, written);
+        // Keys and clicks behind the notice go nowhere.
+        T->Script = {{TTermInput::Data, "q\r\x1b[<0;3;4M\x1b[<0;3;4m\x1b", 0}};
+        EXPECT_FALSE(d->PollEvent(ev, 1000));
+        EXPECT_TRUE(T->Script.empty());
     }
     T->NextW = 80;
     T->NextH = 25;
