@@ -86,6 +86,7 @@ class TTerminalDriver final : public TDriver {
     void MaybeMark();
     bool TerminalTooSmall() const;
     void ShowSizeNotice();
+    TCell WholeCell(int x, int y) const;
     void FitTerminal();
 
     std::unique_ptr<TTerminalAdapter> Terminal_;

@@ -61,7 +61,7 @@ TEST(ScreenMode, CellsWithoutColour) {
         EXPECT_EQ(t.Flags, c.Flags) << std::hex << int(c.Attr);
         EXPECT_EQ(t.Ch, c.Ch) << std::hex << int(c.Attr);
     }
-    TTermCell colour = ToTermCell(TCell{0xC9, 0x9E}, TScreenMode::Color);
+    TTermCell colour = ToTermCell(TCell{U'╔', 0x9E}, TScreenMode::Color);
     EXPECT_EQ(colour.Ch, U'╔');
     EXPECT_EQ(colour.Fg, 14);
     EXPECT_EQ(colour.Bg, 1); // the blink bit is no colour

@@ -60,11 +60,12 @@ class TTestDriver : public TDriver {
     // The timeout of the last poll that was allowed to wait.
     int LastWaitMs = -1;
 
-    // The screen, as text (UTF-8) and attributes.
+    // The screen, as text (UTF-8; the right halves of wide characters left out), attributes
+    // and the code page 437 byte of a cell ("?" when the code page has none).
     std::string Line(int y) const;
     std::string Text(int x, int y, int width) const;
     std::uint8_t Attr(int x, int y) const { return Screen_.At(x, y).Attr; }
-    std::uint8_t Char(int x, int y) const { return Screen_.At(x, y).Ch; }
+    std::uint8_t Char(int x, int y) const;
 
   private:
     struct TItem {
