@@ -104,6 +104,8 @@ enum : std::uint16_t {
     kbAltB = 0x3000,
     kbAltN = 0x3100,
     kbAltM = 0x3200,
+    // A typed character that code page 437 lacks (TKeyEvent::Text holds it).
+    kbCharOnly = 0xFE00,
 };
 
 struct TMouseEvent {
@@ -114,6 +116,9 @@ struct TMouseEvent {
 
 struct TKeyEvent {
     std::uint16_t KeyCode = kbNoKey;
+    // The character typed, when it is not ASCII (its code page 437 byte, if any, is the key
+    // code's character): names of files are typed as their characters.
+    char32_t Text = 0;
     std::uint8_t CharCode() const { return static_cast<std::uint8_t>(KeyCode & 0xFF); }
     std::uint8_t ScanCode() const { return static_cast<std::uint8_t>(KeyCode >> 8); }
 };

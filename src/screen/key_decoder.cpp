@@ -341,6 +341,8 @@ TDecoded DecodeEscape(std::string_view s, bool timedOut) {
             char c = s[3];
             return c >= 'A' && c <= 'E' ? Key(4, FunctionKey(c - 'A' + 1, 0)) : Skip(4);
         }
+        // Esc and "[" with nothing after them in time: Alt-[, which has no code of its own.
+        if (s.size() == 2 && timedOut) return Skip(2);
         TCsi csi;
         switch (ParseCsi(s, csi)) {
         case TParse::Incomplete:
@@ -373,7 +375,8 @@ TDecoded DecodeEscape(std::string_view s, bool timedOut) {
     return Skip(1 + utf8.Length);
 }
 
-// A UTF-8 character typed by the user, as its code page 437 byte.
+// A UTF-8 character typed by the user: the character in `Text`, and its code page 437 byte
+// in the key code (kbCharOnly when the code page lacks it).
 TDecoded DecodeUtf8(std::string_view s, bool timedOut) {
     auto lead = static_cast<std::uint8_t>(s[0]);
     std::size_t len = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
@@ -389,9 +392,12 @@ TDecoded DecodeUtf8(std::string_view s, bool timedOut) {
         if ((c & 0xC0) != 0x80) return Skip(1);
         cp = (cp << 6) | (c & 0x3F);
     }
+    if (cp < 0xA0 || (cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF) return Skip(len);
     std::uint8_t byte = 0;
-    if (!UnicodeToCp437(cp, byte) || byte < 0x80) return Skip(len);
-    return Key(len, byte);
+    const bool inCodePage = UnicodeToCp437(cp, byte) && byte >= 0x80;
+    TDecoded d = Key(len, inCodePage ? std::uint16_t{byte} : std::uint16_t{kbCharOnly});
+    d.Event.Key.Text = cp;
+    return d;
 }
 
 } // namespace
