@@ -23,7 +23,7 @@ TListViewer::TListViewer(const TRect& bounds, int numCols, TScrollBar* hScrollBa
                          TScrollBar* vScrollBar)
     : TView(bounds), HScrollBar(hScrollBar), VScrollBar(vScrollBar), NumCols(std::max(numCols, 1)) {
     Options |= ofFirstClick | ofSelectable;
-    EventMask |= evBroadcast;
+    EventMask |= evBroadcast | evMouseWheel;
     UpdateScrollBars();
 }
 
@@ -143,6 +143,10 @@ void TListViewer::HandleEvent(TEvent& event) {
         return local.Y + Size.Y * (local.X / colWidth) + TopItem;
     };
     switch (event.What) {
+    case evMouseWheel:
+        FocusItemNum(Focused + kWheelLines * event.Mouse.Wheel);
+        ClearEvent(event);
+        break;
     case evMouseDown: {
         const bool dbl = event.Mouse.Double;
         int newItem = itemAt(MakeLocal(event.Mouse.Where));

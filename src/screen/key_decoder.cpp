@@ -161,8 +161,16 @@ bool AltKey(std::uint8_t b, std::uint16_t& code) {
 TDecoded Mouse(std::size_t length, int button, bool release, int x, int y) {
     TDecoded d;
     d.Length = length;
-    if ((button & 64) != 0 || x < 1 || y < 1) { // wheel, or outside the screen
+    if (x < 1 || y < 1 || ((button & 64) != 0 && ((button & 2) != 0 || release))) {
+        // Outside the screen, a sideways wheel, or the end of a wheel step.
         d.Status = TStatus::Skip;
+        return d;
+    }
+    if ((button & 64) != 0) {
+        d.Status = TStatus::Event;
+        d.Event.What = evMouseWheel;
+        d.Event.Mouse.Wheel = (button & 1) != 0 ? 1 : -1;
+        d.Event.Mouse.Where = {x - 1, y - 1};
         return d;
     }
     d.Status = TStatus::Event;

@@ -31,7 +31,8 @@ struct TDecoded {
 // Esc and "[" alone after the time are Alt-[, which has no code: skipped as other Alt
 // combinations without a PC code are. Mouse reports (SGR and the older X10 form) give evMouseDown
 // or evMouseUp with the button that changed in `Buttons` (0 when the report does not say), or
-// evMouseMove with the button held; `Where` counts from 0.
+// evMouseMove with the button held, and evMouseWheel for a step of the wheel (`Wheel`);
+// `Where` counts from 0.
 TDecoded DecodeInput(std::string_view input, int elapsedMs, int escDelayMs = kEscDelayMs);
 
 } // namespace merk::ui

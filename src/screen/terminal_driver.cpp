@@ -92,6 +92,9 @@ bool TMouseTracker::Apply(TEvent& ev, std::int64_t nowMs) {
         if (which != 0) Buttons_ |= which;
         ev.Mouse.Buttons = Buttons_;
         return true;
+    case evMouseWheel:
+        ev.Mouse.Buttons = Buttons_;
+        return true;
     default:
         return false;
     }

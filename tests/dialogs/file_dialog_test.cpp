@@ -202,6 +202,11 @@ TEST_F(FileDialogTest, WildcardsAndDirectoriesChangeTheListing) {
     Drv.Key(kbTab);
     Drv.Type("s");
     Drv.Then([&] { EXPECT_EQ(d.FileList->Focused, 1); });
+    // The wheel over the list moves three entries a step, within the list.
+    Drv.Wheel(X0 + 5, Y0 + 7, 1);
+    Drv.Then([&] { EXPECT_EQ(d.FileList->Focused, 2); });
+    Drv.Wheel(X0 + 5, Y0 + 7, -1);
+    Drv.Then([&] { EXPECT_EQ(d.FileList->Focused, 0); });
     Drv.Key(kbEsc);
     EXPECT_EQ(DeskTop->ExecView(&d), cmCancel);
     // Only names taken are kept in the history.

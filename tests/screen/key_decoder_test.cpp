@@ -183,7 +183,10 @@ TEST(KeyDecoder, MouseReports) {
         {"\x1b[<32;5;6M", TStatus::Event, 10, evMouseMove, mbLeftButton, {4, 5}},
         {"\x1b[<35;5;6M", TStatus::Event, 10, evMouseMove, 0, {4, 5}},
         {"\x1b[<4;11;13M", TStatus::Event, 11, evMouseDown, mbLeftButton, {10, 12}}, // Shift
-        {"\x1b[<64;5;6M", TStatus::Skip, 10, 0, 0, {}},                              // wheel
+        {"\x1b[<64;5;6M", TStatus::Event, 10, evMouseWheel, 0, {4, 5}},              // wheel up
+        {"\x1b[<65;5;6M", TStatus::Event, 10, evMouseWheel, 0, {4, 5}},              // wheel down
+        {"\x1b[<66;5;6M", TStatus::Skip, 10, 0, 0, {}},                              // sideways
+        {"\x1b[<64;5;6m", TStatus::Skip, 10, 0, 0, {}},
         {"\x1b[<0;11;1", TStatus::Incomplete, 0, 0, 0, {}},
         // The older X10 form: button and position as bytes from 32 on.
         {"\x1b[M !!", TStatus::Event, 6, evMouseDown, mbLeftButton, {0, 0}},
@@ -200,6 +203,8 @@ TEST(KeyDecoder, MouseReports) {
         EXPECT_EQ(d.Event.Mouse.Buttons, c.Buttons);
         EXPECT_EQ(d.Event.Mouse.Where, c.Where);
     }
+    EXPECT_EQ(DecodeInput("\x1b[<64;5;6M", 0).Event.Mouse.Wheel, -1);
+    EXPECT_EQ(DecodeInput("\x1b[<65;5;6M", 0).Event.Mouse.Wheel, 1);
 }
 
 } // namespace

@@ -94,6 +94,14 @@ void TTestDriver::MouseMove(int x, int y, std::uint8_t buttons) {
     Event(e);
 }
 
+void TTestDriver::Wheel(int x, int y, int step) {
+    TEvent e;
+    e.What = evMouseWheel;
+    e.Mouse.Wheel = step;
+    e.Mouse.Where = TPoint{x, y};
+    Event(e);
+}
+
 void TTestDriver::Click(int x, int y) {
     MouseDown(x, y);
     MouseUp(x, y);

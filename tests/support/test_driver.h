@@ -44,6 +44,8 @@ class TTestDriver : public TDriver {
     void MouseDown(int x, int y, std::uint8_t buttons = mbLeftButton, bool isDouble = false);
     void MouseUp(int x, int y);
     void MouseMove(int x, int y, std::uint8_t buttons = mbLeftButton);
+    // A step of the scroll wheel: -1 up, 1 down.
+    void Wheel(int x, int y, int step);
     // A left-button press and release at one place.
     void Click(int x, int y);
     void Event(const TEvent& ev);
