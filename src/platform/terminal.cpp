@@ -4,6 +4,7 @@
 #include "platform/posix_io.h"
 #include "platform/runtime.h"
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cerrno>
@@ -183,6 +184,7 @@ struct TTerminal::TState {
     int ColorCount = 0;
     bool Mouse = false;
     bool Utf8 = true;
+    bool Underline = true; // else bold stands for it
     int CursorX = 0;
     int CursorY = 0;
     TCursorShape Cursor = TCursorShape::Hidden;
@@ -369,7 +371,12 @@ std::unique_ptr<TTerminal> OpenTerminal(std::string& error, int inFd, int outFd)
     keypad(stdscr, FALSE);
     scrollok(stdscr, FALSE);
 
-    if (has_colors() && start_color() == OK) {
+    // NO_COLOR: no colour is set up, so no colour code is ever sent; the count still
+    // chooses the screen mode.
+    const char* noColor = std::getenv("NO_COLOR");
+    if (noColor != nullptr && *noColor != '\0') {
+        s->ColorCount = std::max(tigetnum("colors"), 0);
+    } else if (has_colors() && start_color() == OK) {
         if (COLORS >= 16 && COLOR_PAIRS > 16 * 8) {
             s->Scheme = TColorScheme::Sixteen;
             s->ColorCount = 16;
@@ -386,6 +393,7 @@ std::unique_ptr<TTerminal> OpenTerminal(std::string& error, int inFd, int outFd)
             }
     }
     s->Mouse = !Capability("kmous").empty();
+    s->Underline = !Capability("smul").empty();
 
     std::string leave;
     if (s->Mouse) leave += kMouseOff;
@@ -476,7 +484,7 @@ void TTerminal::WriteCells(int x, int y, std::span<const TTermCell> cells) {
         }
         if ((c.Flags & tsBold) != 0) attrs |= A_BOLD;
         if ((c.Flags & tsReverse) != 0) attrs |= A_REVERSE;
-        if ((c.Flags & tsUnderline) != 0) attrs |= A_UNDERLINE;
+        if ((c.Flags & tsUnderline) != 0) attrs |= S_->Underline ? A_UNDERLINE : A_BOLD;
         if ((c.Flags & tsDim) != 0) attrs |= A_DIM;
         setcchar(&S_->Row[out++], wch, attrs, pair, nullptr);
     }

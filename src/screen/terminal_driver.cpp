@@ -60,6 +60,8 @@ TTermCell ToTermCell(TCell cell, TScreenMode mode) {
         if ((fore & 8) != 0) out.Flags |= tsBold;
         if (mode == TScreenMode::Monochrome && (fore & 7) == 1) out.Flags |= tsUnderline;
     }
+    // The mark of a hot letter (the palettes without colours set the blink bit for it).
+    if ((cell.Attr & 0x80) != 0) out.Flags |= tsUnderline;
     return out;
 }
 

@@ -17,7 +17,8 @@ namespace merk::ui {
 TScreenMode ChooseScreenMode(int colors, bool noColor);
 
 // How a cell of the screen goes to the terminal in a mode. In colour, the attribute's
-// colours; otherwise bold, reverse, underline (monochrome) and dim stand for them.
+// colours; otherwise bold, reverse, underline (monochrome) and dim stand for them, and the
+// blink bit, which marks hot letters there, is underline.
 TTermCell ToTermCell(TCell cell, TScreenMode mode);
 
 // The mouse as the framework sees it: buttons held, double clicks, repeats while held.

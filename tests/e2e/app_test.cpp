@@ -179,6 +179,51 @@ TEST_F(App, NamesShowAsTheirCharacters) {
     EXPECT_EQ(p->WaitForExit(), 0);
 }
 
+// Without colours, the hot letters of the menu bar, the menu boxes and the status line all
+// carry one mark, underline; under NO_COLOR no colour code is sent at all.
+TEST_F(App, HotLettersAreMarkedWithoutColours) {
+    for (bool noColor : {false, true}) {
+        SCOPED_TRACE(noColor ? "NO_COLOR" : "vt100");
+        TPtyOptions o;
+        if (noColor)
+            o.Env = {{"NO_COLOR", "1"}};
+        else
+            o.Term = "vt100";
+        auto p = Start(o);
+        ASSERT_TRUE(p->WaitForText("Merkato Extracter v2.20"));
+        p->Send(keys::kEsc);
+        ASSERT_TRUE(p->WaitForNoText("Merkato Extracter v2.20"));
+        ASSERT_TRUE(p->WaitForSync());
+        EXPECT_EQ(p->Text(5, 0, 9), "Extracter");
+        EXPECT_TRUE(p->Cell(5, 0).Underline);
+        EXPECT_FALSE(p->Cell(6, 0).Underline);
+        EXPECT_EQ(p->Text(1, 24, 5), "Alt-X");
+        EXPECT_TRUE(p->Cell(1, 24).Underline);
+        EXPECT_FALSE(p->Cell(7, 24).Underline);
+        // The open menu: the hot letters of its items, the first selected, the others not.
+        p->Send(keys::Alt('e'));
+        ASSERT_TRUE(p->WaitForText("Merkato Database"));
+        ASSERT_TRUE(p->WaitForSync());
+        EXPECT_EQ(p->Text(7, 2, 7), "Merkato");
+        EXPECT_EQ(p->Text(7, 3, 6), "Orvalo");
+        int marked = 0;
+        for (int y = 1; y <= 6; ++y)
+            for (int x = 0; x < 40; ++x)
+                if (p->Cell(x, y).Underline) ++marked;
+        EXPECT_EQ(marked, 2) << p->Screen();
+        EXPECT_TRUE(p->Cell(7, 2).Underline);
+        EXPECT_TRUE(p->Cell(7, 3).Underline);
+        p->Send(keys::kEsc);
+        ASSERT_TRUE(p->WaitForSync());
+        p->Send(keys::Alt('x'));
+        EXPECT_EQ(p->WaitForExit(), 0);
+        if (noColor) {
+            const std::regex colour("\x1b\\[[0-9;]*(3[0-9]|4[0-9]|9[0-7])[;m]");
+            EXPECT_FALSE(std::regex_search(p->Output(), colour)) << "a colour code was sent";
+        }
+    }
+}
+
 // The counter row sampled while a large table converts: the start line with "Record 0"
 // first, then numbers that grow, and never the field blanked between two of them.
 TEST_F(App, RecordCounterCountsWhileALargeTableConverts) {

@@ -55,6 +55,10 @@ TEST(ScreenMode, CellsWithoutColour) {
         {0x01, TScreenMode::BlackWhite, 0, U'A'},
         {0x00, TScreenMode::Monochrome, 0, U' '},
         {0x77, TScreenMode::BlackWhite, tsReverse, U' '},
+        // Hot letters without colours: the blink bit, on either background.
+        {0xF0, TScreenMode::BlackWhite, tsReverse | tsUnderline, U'A'},
+        {0x87, TScreenMode::Monochrome, tsUnderline, U'A'},
+        {0xF0, TScreenMode::Color, tsColor, U'A'},
     };
     for (const Case& c : cases) {
         TTermCell t = ToTermCell(TCell{'A', c.Attr}, c.Mode);
