@@ -201,7 +201,9 @@ void TTerminalDriver::FlushNow() {
         int first = Screen_.DamageFirst(y);
         int last = std::min(Screen_.DamageLast(y), Screen_.Width());
         // A wide character goes out whole, with the cell it covers.
-        if (first > 0 && Screen_.At(first, y).Ch == kWideTail) --first;
+        if (first > 0 &&
+            (Screen_.At(first, y).Ch == kWideTail || CharWidth(Screen_.At(first - 1, y).Ch) == 2))
+            --first;
         if (last < Screen_.Width() && Screen_.At(last, y).Ch == kWideTail) ++last;
         Row_.clear();
         for (int x = first; x < last; ++x)

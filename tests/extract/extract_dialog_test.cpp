@@ -109,8 +109,15 @@ TEST_F(ExtractDialog, SelectedPathIsShortenedToItsRowKeepingTheEnd) {
         std::string Path;
         std::string Shown;
     };
+    // Counted by the characters of the name, not its bytes.
+    std::string umlauts;
+    for (int i = 0; i < 29; ++i)
+        umlauts += "ü";
+    const std::string wide = "/" + umlauts + "/DBF001.DBF";
+    const std::string wider = "/ü" + umlauts + "/DBF001.DBF";
     for (const Case& c : {Case{fits, fits}, Case{longer, "..." + longer.substr(4)},
-                          Case{unbroken, "..." + unbroken.substr(unbroken.size() - 38)}}) {
+                          Case{unbroken, "..." + unbroken.substr(unbroken.size() - 38)},
+                          Case{wide, wide}, Case{wider, "..." + wider.substr(7)}}) {
         SCOPED_TRACE(c.Path);
         SelectedFile = c.Path;
         TMerkatoDialog d(SelectedFile, HelpAllowed);
@@ -190,6 +197,24 @@ TEST_F(ExtractDialog, ResultSurvivesRedrawsMovesAndKeysTypedMeanwhile) {
     Drv.Key(kbEsc);
     EXPECT_EQ(Run(*d), cmCancel);
     EXPECT_TRUE(Drv.ScriptDone());
+}
+
+// The created file's path is a name of the system: shown as its characters.
+TEST_F(ExtractDialog, CreatedFileInAUtf8DirectoryShowsAsItsCharacters) {
+    SelectedFile = MerkatoTable();
+    fs::create_directory(Dir / "Ünï");
+    fs::current_path(Dir / "Ünï");
+    const std::string created = "Created File: " + (Dir / "Ünï" / "DBF001.CVT").string();
+    TMerkatoDialog d(SelectedFile, HelpAllowed);
+    Drv.Key(kbEnter);
+    Drv.Then([&] {
+        EXPECT_EQ(Drv.Text(9, 8, static_cast<int>(created.size()) - 2),
+                  created); // Ü, ï: 2 bytes each
+        EXPECT_EQ(Drv.Text(9, 10, 34), "Ok, finished !!!  Press a key.....");
+    });
+    Drv.Key(kbEsc);
+    EXPECT_EQ(Run(d), cmCancel);
+    fs::current_path(Dir);
 }
 
 TEST_F(ExtractDialog, CancelBeforeOkExtractsNothing) {

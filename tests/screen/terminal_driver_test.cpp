@@ -225,6 +225,32 @@ TEST_F(DriverFixture, SizeNoticeWhileTheTerminalIsTooSmall) {
     EXPECT_EQ(T->At(0, 0).Ch, U' ');
 }
 
+// A wide character goes out with the cell it covers; a half whose other half was drawn
+// over goes out as a blank, never as half a character.
+TEST_F(DriverFixture, WideCharactersGoOutWhole) {
+    auto d = Make();
+    d->FlushNow();
+    d->Screen().Put(10, 3, TCell{U'日', 0x1F});
+    d->Screen().Put(11, 3, TCell{kWideTail, 0x1F});
+    d->FlushNow();
+    EXPECT_EQ(T->At(10, 3).Ch, U'日');
+    EXPECT_EQ(T->At(11, 3).Ch, kWideTail);
+    d->Screen().ClearDamage();
+    d->Screen().Put(11, 3, TCell{U'x', 0x1F}); // only the covered cell changes
+    T->CellsWritten = 0;
+    d->FlushNow();
+    EXPECT_EQ(T->CellsWritten, 2);
+    EXPECT_EQ(T->At(10, 3).Ch, U' ');
+    EXPECT_EQ(T->At(11, 3).Ch, U'x');
+    d->Screen().Put(20, 3, TCell{U'語', 0x1F});
+    d->Screen().Put(21, 3, TCell{kWideTail, 0x1F});
+    d->FlushNow();
+    d->Screen().Put(20, 3, TCell{U'y', 0x1F}); // the character itself is drawn over
+    d->FlushNow();
+    EXPECT_EQ(T->At(20, 3).Ch, U'y');
+    EXPECT_EQ(T->At(21, 3).Ch, U' ');
+}
+
 TEST_F(DriverFixture, MouseThroughTheDriver) {
     auto d = Make();
     T->Script = {{TTermInput::Data, "\x1b[<0;3;4M", 0}};
