@@ -21,7 +21,9 @@ TEST(NameCells, CharactersWidthsAndBadBytes) {
         {"日本語.DBF", U"日本語.DBF", 10},
         {"\xF0\x9F\x98\x80", U"\U0001F600", 2},
         // A byte that is no UTF-8, a cut character, an overlong form, a surrogate: "?" each.
-        {"b\xFF" "d", U"b?d", 3},
+        {"b\xFF"
+         "d",
+         U"b?d", 3},
         {"x\xC3", U"x?", 2},
         {"\xC0\xAF", U"??", 2},
         {"\xED\xA0\x80", U"???", 3},
