@@ -93,7 +93,7 @@ TDiskFile::~TDiskFile() {
 }
 
 void TDiskFile::Raise(std::uint16_t code, std::uint16_t where, std::string_view what) {
-    SetRunErrorDetail(FileErrorDetail(FileName, what));
+    SetRunFileErrorDetail(FileName, what);
     Error(code, where);
     // The handler returned: the failure is dealt with and must not describe a later one.
     SetRunErrorDetail({});

@@ -30,12 +30,18 @@ namespace {
 struct TProgramEnd {};
 
 std::atomic<int> gBreakSignals{0};
+std::atomic<int> gBreakSignalNo{0};
+// Set by EnableSignalEnds: a second break signal kills by the signal, not with status 255.
+std::atomic<bool> gSignalEnds{false};
+// The break signals ignored when the program started (1 SIGINT, 2 SIGTERM).
+int gIgnoredAtStart = 0;
 std::array<std::atomic<TEmergencyHook>, 8> gEmergencyHooks{};
 // Process exit status decided by the first non-zero program end: 255 for a user break,
 // 1 for anything else; it survives handlers that clear ExitCode after reporting.
 int gStatus = 0;
 
 std::string gDetail;
+std::string gDetailFile;
 
 // The fault kept by CaptureRunError on this thread, while it runs.
 thread_local TRunFault* tCapture = nullptr;
@@ -64,10 +70,25 @@ TErrorAddr AddressOf(const void* caller) {
 std::string& Detail() {
     return tCapture ? tCapture->Detail : gDetail;
 }
+std::string& DetailFile() {
+    return tCapture ? tCapture->File : gDetailFile;
+}
 
-void OnBreakSignal(int) {
+void KillBySignal(int sig) {
+    signal(sig, SIG_DFL);
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, sig);
+    pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+    raise(sig);
+}
+
+void OnBreakSignal(int sig) {
+    int none = 0;
+    gBreakSignalNo.compare_exchange_strong(none, sig);
     if (gBreakSignals.fetch_add(1) >= 1) {
         RunEmergencyHooks();
+        if (gSignalEnds.load()) KillBySignal(sig);
         _exit(255);
     }
 }
@@ -76,6 +97,16 @@ void OnBreakSignal(int) {
 
 void SetRunErrorDetail(std::string detail) {
     Detail() = std::move(detail);
+    DetailFile().clear();
+}
+
+const std::string& RunErrorFile() {
+    return DetailFile();
+}
+
+void SetRunFileErrorDetail(std::string_view path, std::string_view what) {
+    Detail() = FileErrorDetail(path, what);
+    DetailFile() = std::string(path);
 }
 
 std::string FileErrorDetail(std::string_view path, std::string_view what) {
@@ -97,6 +128,7 @@ namespace {
         detail = FileErrorDetail(
             context.File, context.Record > 0 ? "failed at record " + std::to_string(context.Record)
                                              : std::string("failed"));
+        DetailFile() = context.File;
     }
     if (tCapture) {
         tCapture->Code = code;
@@ -112,14 +144,29 @@ namespace {
 } // namespace
 
 [[gnu::noinline]] void RunFileError(int code, std::string_view path, std::string_view what) {
-    Detail() = FileErrorDetail(path, what);
+    SetRunFileErrorDetail(path, what);
     Raise(code, AddressOf(__builtin_extract_return_addr(__builtin_return_address(0))));
 }
 
+namespace {
+
+// The program's context, and the one a thread gave itself (TThreadErrorContext). Only a
+// pointer is thread-local: nothing the system would have to destroy at a thread's end.
+TErrorContext gContext;
+thread_local TErrorContext* tContext = nullptr;
+
+} // namespace
+
 TErrorContext& RunErrorContext() {
-    // Each thread has its own: a helper thread names the record it works on.
-    static thread_local TErrorContext context;
-    return context;
+    return tContext != nullptr ? *tContext : gContext;
+}
+
+TThreadErrorContext::TThreadErrorContext() noexcept : Saved_(tContext) {
+    tContext = &Context;
+}
+
+TThreadErrorContext::~TThreadErrorContext() {
+    tContext = Saved_;
 }
 
 TErrorContextScope::TErrorContextScope(std::string file) : Unwinding_(std::uncaught_exceptions()) {
@@ -158,30 +205,47 @@ namespace {
 TRunFault EscapedFault() {
     TRunFault fault;
     fault.Code = kEscapedCode;
-    std::string what = "unexpected failure";
+    fault.Addr = TErrorAddr{true, 0, 0};
+    bool memory = false;
     try {
         throw;
     } catch (const std::bad_alloc&) {
-        fault.Code = kHeapOverflow;
-        what = "out of memory";
+        memory = true;
     } catch (const std::length_error&) {
-        fault.Code = kHeapOverflow;
-        what = "out of memory";
+        memory = true;
     } catch (const std::system_error& e) {
         const std::error_code ec = e.code();
         if (ec == std::errc::not_enough_memory || ec == std::errc::resource_unavailable_try_again)
             fault.Code = kHeapOverflow;
-        what = std::string("system failure: ") + e.what();
-    } catch (const std::exception& e) {
-        what = std::string("unexpected failure: ") + e.what();
     } catch (...) {
     }
-    fault.Addr = TErrorAddr{true, 0, 0};
-    fault.Detail = Detail();
-    if (fault.Detail.empty()) {
-        const TErrorContext& context = RunErrorContext();
-        if (context.Record > 0) what = "record " + std::to_string(context.Record) + ": " + what;
-        fault.Detail = context.File.empty() ? what : FileErrorDetail(context.File, what);
+    if (memory) fault.Code = kHeapOverflow;
+    // The detail is made in memory that may just have run out: without it, the line says
+    // only what failed (short enough to need no allocation).
+    try {
+        std::string what = "unexpected failure";
+        try {
+            throw;
+        } catch (const std::bad_alloc&) {
+            what = "out of memory";
+        } catch (const std::length_error&) {
+            what = "out of memory";
+        } catch (const std::system_error& e) {
+            what = std::string("system failure: ") + e.what();
+        } catch (const std::exception& e) {
+            what = std::string("unexpected failure: ") + e.what();
+        } catch (...) {
+        }
+        fault.Detail = Detail();
+        fault.File = DetailFile();
+        if (fault.Detail.empty()) {
+            const TErrorContext& context = RunErrorContext();
+            if (context.Record > 0) what = "record " + std::to_string(context.Record) + ": " + what;
+            fault.Detail = context.File.empty() ? what : FileErrorDetail(context.File, what);
+            fault.File = context.File;
+        }
+    } catch (...) {
+        fault.Detail = memory ? "out of memory" : "failure";
     }
     return fault;
 }
@@ -194,11 +258,12 @@ void EscapedException() {
     ErrorAddr = fault.Addr;
     NoteEnd(fault.Code);
     gDetail = fault.Detail;
+    gDetailFile = fault.File;
 }
 
 } // namespace
 
-bool CaptureRunError(const std::function<void()>& body, TRunFault& fault) {
+bool CaptureRunError(TRunBody body, TRunFault& fault) {
     fault = TRunFault{};
     TRunFault* const outer = tCapture;
     tCapture = &fault;
@@ -219,10 +284,35 @@ bool CaptureRunError(const std::function<void()>& body, TRunFault& fault) {
     return false;
 }
 
+bool RunRecoverable(const std::function<void()>& body, TRunFault& fault) {
+    fault = TRunFault{};
+    const int status = gStatus;
+    const int code = ExitCode;
+    const TErrorAddr addr = ErrorAddr;
+    const TErrorContext context = RunErrorContext();
+    try {
+        body();
+        return false;
+    } catch (const TProgramEnd&) {
+        if (!ErrorAddr.Set) throw; // Halt: the program ends
+        fault = TRunFault{ExitCode, ErrorAddr, gDetail, gDetailFile};
+    } catch (...) {
+        fault = EscapedFault();
+    }
+    gStatus = status;
+    ExitCode = code;
+    ErrorAddr = addr;
+    gDetail.clear();
+    gDetailFile.clear();
+    RunErrorContext() = context;
+    return true;
+}
+
 void RaiseRunFault(const TRunFault& fault) {
     ErrorAddr = fault.Addr;
     ExitCode = fault.Code;
     gDetail = fault.Detail;
+    gDetailFile = fault.File;
     NoteEnd(fault.Code == 255 ? 1 : fault.Code);
     throw TProgramEnd{};
 }
@@ -277,8 +367,37 @@ void InstallBreakHandlers() {
     sa.sa_handler = OnBreakSignal;
     sigemptyset(&sa.sa_mask);
     sa.sa_flags = 0; // no SA_RESTART: a blocking wait returns so the break is seen at once
-    sigaction(SIGINT, &sa, nullptr);
-    sigaction(SIGTERM, &sa, nullptr);
+    struct sigaction old {};
+    if (sigaction(SIGINT, &sa, &old) == 0 && old.sa_handler == SIG_IGN) gIgnoredAtStart |= 1;
+    if (sigaction(SIGTERM, &sa, &old) == 0 && old.sa_handler == SIG_IGN) gIgnoredAtStart |= 2;
+}
+
+void EnableSignalEnds() {
+    gSignalEnds.store(true);
+    // A signal ignored by whoever started the program (a job in the background, nohup)
+    // stays ignored, as the tools of a shell keep it.
+    if ((gIgnoredAtStart & 1) != 0) signal(SIGINT, SIG_IGN);
+    if ((gIgnoredAtStart & 2) != 0) signal(SIGTERM, SIG_IGN);
+    struct sigaction sa {};
+    sa.sa_handler = OnBreakSignal;
+    sigemptyset(&sa.sa_mask);
+    struct sigaction old {};
+    if (sigaction(SIGHUP, &sa, &old) == 0 && old.sa_handler == SIG_IGN)
+        sigaction(SIGHUP, &old, nullptr);
+    signal(SIGPIPE, SIG_DFL);
+}
+
+int BreakSignal() {
+    return gBreakSignalNo.load();
+}
+
+void EndByBreakSignal() {
+    if (const int sig = gBreakSignalNo.load(); sig != 0) KillBySignal(sig);
+}
+
+void EndByPipeSignal() {
+    std::fflush(stderr);
+    KillBySignal(SIGPIPE);
 }
 
 bool BreakPending() {
@@ -337,8 +456,10 @@ void ResetRuntime() {
     ErrorAddr = TErrorAddr{};
     gStatus = 0;
     gDetail.clear();
+    gDetailFile.clear();
     RunErrorContext() = TErrorContext{};
     gBreakSignals.store(0);
+    gBreakSignalNo.store(0);
 }
 
 } // namespace merk

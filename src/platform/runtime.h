@@ -5,6 +5,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 namespace merk {
@@ -41,6 +42,10 @@ void InstallExitProc(TExitProc& saved, TExitProc proc);
 // report has used it.
 void SetRunErrorDetail(std::string detail);
 const std::string& RunErrorDetail();
+// The path of the file the detail names, as it was opened (empty: none).
+const std::string& RunErrorFile();
+// SetRunErrorDetail(FileErrorDetail(path, what)), the path kept as RunErrorFile.
+void SetRunFileErrorDetail(std::string_view path, std::string_view what);
 
 // The one form of a detail line: the file's name without its directories, ": ", and what
 // failed (`DBF001.DBT: record 3, block 7: no memo signature 0xFF 0xFF`).
@@ -55,7 +60,24 @@ struct TErrorContext {
     std::string File;
     std::int32_t Record = 0;
 };
+// The program's context, or the calling thread's own while a TThreadErrorContext lives on it;
+// a thread other than the program's makes one before it raises errors.
 TErrorContext& RunErrorContext();
+// Gives the calling thread a context of its own for its lifetime (a helper names the record
+// it works on), the one it replaces back afterwards. Made without allocating; no thread-local
+// object with a destructor is ever made, so a thread never needs the system to register one.
+class TThreadErrorContext {
+  public:
+    TThreadErrorContext() noexcept;
+    ~TThreadErrorContext();
+    TThreadErrorContext(const TThreadErrorContext&) = delete;
+    TThreadErrorContext& operator=(const TThreadErrorContext&) = delete;
+
+    TErrorContext Context;
+
+  private:
+    TErrorContext* Saved_;
+};
 // Sets the context's file for its lifetime.
 class TErrorContextScope {
   public:
@@ -78,6 +100,24 @@ struct TRunFault {
     int Code = 0;
     TErrorAddr Addr;
     std::string Detail;
+    std::string File; // the path of the file the detail names, as opened (empty: none)
+};
+
+// A call of a callable made without allocating (a std::function of a lambda that captures
+// more than a pointer or two allocates, and may fail where memory has run out). Valid while
+// the callable lives: pass it straight to the call.
+class TRunBody {
+  public:
+    template <typename F>
+    requires(!std::is_same_v<std::remove_cvref_t<F>, TRunBody>) TRunBody(F&& body)
+    noexcept // NOLINT: converts like a std::function
+        : Body_(const_cast<void*>(static_cast<const void*>(&body))),
+          Call_([](void* b) { (*static_cast<std::remove_reference_t<F>*>(b))(); }) {}
+    void operator()() const { Call_(Body_); }
+
+  private:
+    void* Body_;
+    void (*Call_)(void*);
 };
 
 // Runs `body` on the calling thread, any thread; a run-time error raised in it is kept in
@@ -86,7 +126,16 @@ struct TRunFault {
 // code that raises errors and the owner raises them later, in its own order. Another
 // exception escaping `body` is kept as RunBody would report it (203, 216). Halt, the user
 // break included, still ends the program.
-bool CaptureRunError(const std::function<void()>& body, TRunFault& fault);
+// Nothing in the capture itself allocates: a failure to allocate is kept (203) like any other,
+// so that it never escapes from a helper thread.
+bool CaptureRunError(TRunBody body, TRunFault& fault);
+
+// Runs `body` as a piece of the program's work that may fail alone (one table of a list): a
+// run-time error that ends it (raised, kept and raised again, or an escaped exception) is
+// kept in `fault` and true returned; the program goes on as before it (exit code, status,
+// address, detail and error context untouched). Halt, the user break included, still ends
+// the program.
+bool RunRecoverable(const std::function<void()>& body, TRunFault& fault);
 
 // Ends the program with a kept run-time error, as if it were raised now where it was raised.
 [[noreturn]] void RaiseRunFault(const TRunFault& fault);
@@ -118,6 +167,18 @@ void CheckBreak();
 // Marks a break as pending, as the signal handlers do (used by tests and by the terminal
 // layer when it reads a Ctrl-C as a byte).
 void RequestBreak();
+
+// The command line's endings, as the tools of a shell end: SIGHUP is a user break too, a
+// second break signal kills the process by that signal, and SIGPIPE takes its default
+// action again (a closed pipe ends the program quietly).
+void EnableSignalEnds();
+// The signal of the pending user break (0: none, or one requested without a signal).
+int BreakSignal();
+// Ends the process by the pending break signal with its default action, so that whoever
+// started it sees it killed by that signal; returns when there is none.
+void EndByBreakSignal();
+// Ends the process quietly by SIGPIPE, as a write to a closed pipe does by default.
+void EndByPipeSignal();
 
 // Async-signal-safe hooks run before the process is killed abruptly (second break signal,
 // crash signals): restore the terminal, remove a temporary file. At most 8.
