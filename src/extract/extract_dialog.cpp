@@ -26,10 +26,6 @@ constexpr std::string_view kSelectedLabel = "Selected File: ";
 // the progress display: (5, 3) of the desktop, which begins on the screen's second row.
 constexpr ui::TPoint kProgressStandard{5, 4};
 
-// Keys and clicks that came while the converter ran were meant for no one: one of them would
-// close the final message before it was seen. Dropped before the message shows, so that
-// nothing typed after it is lost. A change of the terminal's size is kept: the
-// driver has resized its screen, and the program redraws at its next event.
 // "Selected File: " and the path, shortened to the row by the cells its characters take.
 class TSelectedFileText : public ui::TStaticText {
   public:
@@ -52,6 +48,10 @@ class TSelectedFileText : public ui::TStaticText {
     std::string Path_;
 };
 
+// Keys and clicks that came while the converter ran were meant for no one: one of them would
+// close the final message before it was seen. Dropped before the message shows, so that
+// nothing typed after it is lost. A change of the terminal's size is kept: the
+// driver has resized its screen, and the program redraws at its next event.
 void DropInputSoFar() {
     if (ui::Application == nullptr) return;
     ui::TEvent ev;
