@@ -269,6 +269,12 @@ TEST_F(DriverFixture, MouseThroughTheDriver) {
     std::int64_t before = T->Now;
     EXPECT_FALSE(d->PollEvent(ev, 1000));
     EXPECT_EQ(T->Now - before, 1000);
+    // A step of the wheel comes through as one event.
+    T->Script = {{TTermInput::Data, "\x1b[<65;3;4M", 0}};
+    ASSERT_TRUE(d->PollEvent(ev, 1000));
+    EXPECT_EQ(ev.What, evMouseWheel);
+    EXPECT_EQ(ev.Mouse.Wheel, 1);
+    EXPECT_EQ(ev.Mouse.Where, (TPoint{2, 3}));
 }
 
 TEST(MouseTracker, DoubleClicksButtonsAndRepeats) {
