@@ -262,10 +262,14 @@ TEST_F(TableWalk, NumberOverflowInTheMiddleOfABatch) {
 // order is the one raised, whatever the program's thread has read meanwhile.
 class TFailingConversion final : public TConversion {
   public:
-    TFailingConversion(std::int32_t failAt, bool withMemo) : FailAt_(failAt), WithMemo_(withMemo) {}
+    TFailingConversion(std::int32_t failAt, bool withMemo, bool hook = false)
+        : FailAt_(failAt), WithMemo_(withMemo), Hook_(hook) {}
     void Prepare() override {
         Item_.Locate();
         Article_.Locate();
+        // An accept hook of its own (that accepts every record): the table is then walked
+        // through the work areas, not read in ranges.
+        if (Hook_) AreaTable(CurrentArea)->AcceptHook = [] { return true; };
     }
     void WriteRecord(const TRecordView& rec, TImportWriter& out) override {
         out.Line(rec.Raw(Item_));
@@ -294,7 +298,34 @@ class TFailingConversion final : public TConversion {
     TRecordField Article_{"ARTICLE"};
     std::int32_t FailAt_;
     bool WithMemo_;
+    bool Hook_;
 };
+
+// Where the table cannot be read in ranges (here: an accept hook is set), it is walked
+// through the work areas as before: the same bytes, and the same first failure.
+TEST_F(TableWalk, WalkThroughTheWorkAreasGivesTheSameResult) {
+    const TMerkatoStyle style = tablegen::Dbase4Style();
+    const std::string path = WriteMerkato(style, 2500, [](std::uint32_t i, TShopRecord& r) {
+        if (i == 700) r.Memo = tablegen::ProductMemoText(3, i, 300 * 1024);
+    });
+    for (const std::int32_t failAt : {0, 1800}) {
+        SCOPED_TRACE(failAt);
+        TResult results[2];
+        for (const bool hook : {false, true}) {
+            TFailingConversion conversion(failAt, true, hook);
+            std::string created;
+            results[hook] =
+                ConvertBothWays([&] { ConvertTable(path, created, conversion); }, "DBF001.CVT");
+        }
+        EXPECT_EQ(results[1].Ended, failAt > 0);
+        EXPECT_EQ(results[1].Code, results[0].Code);
+        EXPECT_EQ(results[1].Detail, results[0].Detail);
+        EXPECT_TRUE(results[1].Output == results[0].Output);
+        if (failAt == 0) {
+            EXPECT_GT(results[1].Output.size(), 300u * 1024);
+        }
+    }
+}
 
 TEST_F(TableWalk, FirstFailureInRecordOrderWins) {
     const TMerkatoStyle style = tablegen::Dbase4Style();
