@@ -25,22 +25,14 @@ TTableReader::~TTableReader() = default;
 
 TRunEnd TTableReader::Read(std::int32_t first, std::int32_t last, std::size_t byteLimit,
                            std::size_t memoLimit, TRecordRun& run) {
-    std::string& records = run.Records;
-    // Records read but not yet taken are dropped again however the read ends, a failure
-    // included: the run holds exactly the records of RecNos.
-    struct TTrim {
-        std::string& Records;
-        std::size_t Taken;
-        ~TTrim() { Records.resize(Taken); }
-    } trim{records, records.size()};
+    if (!Chunk_)
+        Chunk_ = std::make_unique_for_overwrite<std::uint8_t[]>(kChunkRecords * RecordLen_);
     for (std::int32_t r = first; r <= last;) {
         const std::int32_t count = std::min(last - r + 1, kChunkRecords);
-        const std::size_t at = records.size();
-        records.resize(at + std::size_t(count) * RecordLen_);
-        const std::int32_t got =
-            Table_.ReadRecordsAt(r, count, reinterpret_cast<std::uint8_t*>(records.data() + at));
+        const std::int32_t got = Table_.ReadRecordsAt(r, count, Chunk_.get());
         for (std::int32_t i = 0; i < got; ++i) {
-            const char* rec = records.data() + at + std::size_t(i) * RecordLen_;
+            const auto* rec =
+                reinterpret_cast<const char*>(Chunk_.get()) + std::size_t(i) * RecordLen_;
             if (static_cast<std::uint8_t>(rec[0]) == kEndMark) return {TRunEnd::kTableEnd, r + i};
             if (rec[0] == kDeletedFlag && !IncludeDeleted_) continue;
             TMemoSpan span;
@@ -57,13 +49,10 @@ TRunEnd TTableReader::Read(std::int32_t first, std::int32_t last, std::size_t by
                 span.End = run.Memo.size();
                 span.Width = copy.Width;
             }
-            char* to = records.data() + trim.Taken;
-            if (to != rec) std::memmove(to, rec, RecordLen_);
-            trim.Taken += RecordLen_;
+            run.Records.append(rec, RecordLen_);
             run.RecNos.push_back(r + i);
             run.Memos.push_back(span);
-            if (trim.Taken + run.Memo.size() >= byteLimit && r + i < last)
-                return {TRunEnd::kFull, r + i + 1};
+            if (run.Bytes() >= byteLimit && r + i < last) return {TRunEnd::kFull, r + i + 1};
         }
         if (got < count) return {TRunEnd::kTableEnd, r + got};
         r += count;

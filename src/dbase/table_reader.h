@@ -79,6 +79,7 @@ class TTableReader {
     std::size_t MemoOffset_ = 0;
     std::size_t MemoLength_ = 0;
     std::unique_ptr<TMemoFile> Memo_;
+    std::unique_ptr<std::uint8_t[]> Chunk_; // the records of one positioned read
 };
 
 } // namespace merk
