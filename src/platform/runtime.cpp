@@ -143,6 +143,14 @@ void InstallExitProc(TExitProc& saved, TExitProc proc) {
     Raise(code, AddressOf(__builtin_extract_return_addr(__builtin_return_address(0))));
 }
 
+void RunErrorAt(int code, const TErrorAddr& addr) {
+    Raise(code, addr);
+}
+
+TErrorAddr ErrorAddrOf(const void* returnAddress) {
+    return AddressOf(__builtin_extract_return_addr(const_cast<void*>(returnAddress)));
+}
+
 void Halt(int code) {
     ExitCode = code;
     ErrorAddr = TErrorAddr{};

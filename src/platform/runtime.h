@@ -91,6 +91,12 @@ bool CaptureRunError(const std::function<void()>& body, TRunFault& fault);
 // Ends the program with a kept run-time error, as if it were raised now where it was raised.
 [[noreturn]] void RaiseRunFault(const TRunFault& fault);
 
+// RunError(code) with the error address `addr` of the place that found the fault, which is
+// not the caller's: kept by CaptureRunError as RunError is, and with the detail set so far.
+[[noreturn]] void RunErrorAt(int code, const TErrorAddr& addr);
+// The error address of a return address (`__builtin_return_address(0)` of a caller).
+TErrorAddr ErrorAddrOf(const void* returnAddress);
+
 // Runs `body` as the program: on return, Halt or RunError the exit chain runs and the
 // process exit status is returned: 0 after a normal end, 255 after a user break, 1 when the
 // program ended with any other non-zero exit code (even if a handler cleared it).
