@@ -1,5 +1,6 @@
 // The command-line program end to end: what it prints, its exit status, the files it leaves,
 // also when it fails, is interrupted or killed half-way.
+#include "damaged_tables.h"
 #include "tablegen/table_gen.h"
 
 #include "platform/exe_image.h"
@@ -121,26 +122,8 @@ std::span<std::uint8_t> Section(TBytes& program, std::string_view name) {
     return std::span(program).subspan(offset, size);
 }
 
-TGenTable OrvaloLayout() {
-    TGenTable t;
-    t.Version = 0x03;
-    t.Fields = {{"CATEGORY", 'C', 10, 0}, {"MARKUP", 'N', 6, 2},     {"COST", 'N', 10, 2},
-                {"NOMENCLA", 'C', 30, 0}, {"MANUFACTU", 'C', 12, 0}, {"VENDER", 'C', 12, 0},
-                {"WEIGHT", 'N', 8, 3},    {"STOCKNO", 'C', 8, 0},    {"GIFNAME", 'C', 12, 0}};
-    return t;
-}
-
-TGenRecord OrvaloRow(std::uint32_t i) {
-    return {"CABLE",
-            "0.25",
-            std::to_string(10 + i % 90),
-            "USB cable " + std::to_string(i),
-            "Acme",
-            "Buro",
-            "0.125",
-            "S" + std::to_string(i),
-            ""};
-}
+using test::OrvaloLayout;
+using test::OrvaloRow;
 
 class Cli : public ::testing::Test {
   protected:
@@ -428,46 +411,16 @@ TEST_F(Cli, AStrippedProgramRunsAndConvertsAlike) {
     }
 }
 
-// A Merkato table of one record whose ARTICLE memo starts at block 1, with its memo file.
-struct TMerkatoCase {
-    const char* Name;
-    std::uint8_t Version; // of the table
-    char ArticleType;     // of the ARTICLE field
-    std::string Memo;     // the .DBT file's bytes; "-" for none
-    int Code;             // expected run-time error, 0 for none
-    const char* Detail;   // expected last line of the report
-};
-
-std::string Block(std::string bytes) {
-    bytes.resize(512, '\0');
-    return bytes;
-}
-
-std::string Le32(std::uint32_t v) {
-    std::uint8_t out[4];
-    merk::PutLE32(out, v);
-    return std::string(reinterpret_cast<const char*>(out), 4);
-}
-
-// A dBASE IV memo block: signature, text offset and length, then the text.
-std::string Memo4(std::uint16_t offset, std::uint32_t length, const std::string& text) {
-    std::string head = "\xFF\xFF";
-    head += static_cast<char>(offset & 0xFF);
-    head += static_cast<char>(offset >> 8);
-    return Block(head + Le32(length) + text);
-}
+using test::Block;
+using test::Le32;
+using test::Memo4;
+using TMerkatoCase = test::TMerkatoMemoCase;
 
 class CliDamaged : public Cli {
   protected:
     std::string WriteMerkato(const TMerkatoCase& c) {
-        TGenTable layout = merk::tablegen::ProductTable();
-        layout.Version = c.Version;
-        for (auto& f : layout.Fields)
-            if (f.Name == "ARTICLE") f.Type = c.ArticleType;
-        TGenRecord row = merk::tablegen::ProductRecord(1, 0);
-        row[23] = "1";
         const std::string path = (root_ / "shop" / "DBF001.DBF").string();
-        EXPECT_TRUE(merk::tablegen::WriteFile(path, merk::tablegen::BuildDbf(layout, {row})));
+        EXPECT_TRUE(merk::tablegen::WriteFile(path, test::MerkatoMemoTable(c)));
         if (c.Memo != "-") {
             std::ofstream(root_ / "shop" / "DBF001.DBT", std::ios::binary) << c.Memo;
         }
@@ -490,29 +443,7 @@ class CliDamaged : public Cli {
 };
 
 TEST_F(CliDamaged, MemoFailuresNameTheMemoFileRecordAndBlock) {
-    const std::string head3 = Block(Le32(2));
-    const std::string head4 = Block(Le32(3));
-    const TMerkatoCase cases[] = {
-        {"no signature", 0x8B, 'M', head4 + Block("AB text"), 1005,
-         "DBF001.DBT: record 1, block 1: no memo signature 0xFF 0xFF: a damaged block, or no dBASE "
-         "IV memo file (table version 0x8B)"},
-        {"dBASE III memo under 0x8B", 0x8B, 'M', head3 + Block("text\x1A\x1A"), 1005,
-         "DBF001.DBT: record 1, block 1: no memo signature 0xFF 0xFF: a damaged block, or no dBASE "
-         "IV memo file (table version 0x8B)"},
-        {"cut two bytes into the block", 0x8B, 'M', head4 + "AB", 1005,
-         "DBF001.DBT: record 1, block 1: no memo signature 0xFF 0xFF: a damaged block, or no dBASE "
-         "IV memo file (table version 0x8B)"},
-        {"offset outside the block", 0x8B, 'M', head4 + Memo4(600, 20, "text"), 1005,
-         "DBF001.DBT: record 1, block 1: text offset 600 outside the block"},
-        {"memo field without memo file", 0x03, 'M', "-", 1004,
-         "DBF001.DBF: memo field \"ARTICLE\": table version 0x03 has no memo file"},
-        {"memo field of 0xF5", 0xF5, 'M', "-", 1004,
-         "DBF001.DBF: memo field \"ARTICLE\": table version 0xF5 has no memo file"},
-        {"ARTICLE of another type", 0x83, 'C', head3, 1004,
-         "DBF001.DBF: field \"ARTICLE\" of type C is no memo field (type M needed)"},
-        {"missing memo file", 0x83, 'M', "-", 2, "DBF001.DBT: file not found"},
-    };
-    for (const TMerkatoCase& c : cases) {
+    for (const TMerkatoCase& c : test::MerkatoMemoCases()) {
         SCOPED_TRACE(c.Name);
         fs::remove(root_ / "shop" / "DBF001.DBT");
         ExpectFailure({"-q", "--merkato", WriteMerkato(c)}, c.Code, c.Detail);
@@ -572,25 +503,10 @@ TEST_F(CliDamaged, TablesAndMemosMustBeRegularFiles) {
 
 // Every number written is finite: a sale price that overflows ends with 205 at its record.
 TEST_F(CliDamaged, ANumberThatIsNotFiniteIsNeverWritten) {
-    TGenTable layout = OrvaloLayout();
-    layout.Fields[2].Length = 20; // COST
-    struct TCase {
-        const char* Markup;
-        const char* Cost;
-        const char* Detail;
-    };
-    const TCase cases[] = {
-        {"0.5", "1.7E308", "ORVALO.DBF: record 2: computed number is INF, not written"},
-        {"0.5", "-1.7E308", "ORVALO.DBF: record 2: computed number is -INF, not written"},
-    };
-    for (const TCase& c : cases) {
+    for (const test::TNotFiniteCase& c : test::kNotFiniteCases) {
         SCOPED_TRACE(c.Cost);
         const std::string path = (root_ / "shop" / "ORVALO.DBF").string();
-        TGenRecord bad = OrvaloRow(1);
-        bad[1] = c.Markup;
-        bad[2] = c.Cost;
-        EXPECT_TRUE(merk::tablegen::WriteFile(
-            path, merk::tablegen::BuildDbf(layout, {OrvaloRow(0), bad, OrvaloRow(2)})));
+        EXPECT_TRUE(merk::tablegen::WriteFile(path, test::NotFiniteTable(c)));
         ExpectFailure({"-q", "--orvalo", path}, 205, c.Detail);
         EXPECT_FALSE(fs::exists(root_ / "out" / "ORVALO.CVT"));
     }
