@@ -1,6 +1,7 @@
 // The command-line mode: argument parsing, the conversions, a progress line on stderr.
 #include "app/command_line.h"
 
+#include "app/table_info.h"
 #include "errors/error_report.h"
 #include "extract/converters.h"
 #include "extract/progress.h"
@@ -99,6 +100,8 @@ std::string BaseNameOf(const std::string& path) {
 TCommandLine ParseCommandLine(const std::vector<std::string>& args) {
     TCommandLine cmd;
     bool kindGiven = false;
+    bool check = false;
+    bool info = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
         if (arg == "-h" || arg == "--help") {
@@ -111,6 +114,10 @@ TCommandLine ParseCommandLine(const std::vector<std::string>& args) {
         }
         if (arg == "-q" || arg == "--quiet") {
             cmd.Quiet = true;
+        } else if (arg == "--check") {
+            check = true;
+        } else if (arg == "--info") {
+            info = true;
         } else if (arg == "-j" || arg == "--jobs") {
             int jobs = 0;
             const std::string text = i + 1 < args.size() ? args[++i] : std::string();
@@ -140,15 +147,22 @@ TCommandLine ParseCommandLine(const std::vector<std::string>& args) {
             cmd.Tables.push_back(arg);
         }
     }
-    if (!kindGiven && cmd.Tables.empty() && !cmd.Quiet) return cmd; // interactive
-    if (!kindGiven) {
+    if (!kindGiven && cmd.Tables.empty() && !cmd.Quiet && !check && !info) return cmd;
+    if (check && info) {
+        cmd.Action = TCommandLine::TAction::Usage;
+        cmd.Problem = "choose either --check or --info";
+    } else if (info) {
+        cmd.Action =
+            cmd.Tables.empty() ? TCommandLine::TAction::Usage : TCommandLine::TAction::Info;
+        if (cmd.Tables.empty()) cmd.Problem = "no table given";
+    } else if (!kindGiven) {
         cmd.Action = TCommandLine::TAction::Usage;
         cmd.Problem = "say which kind of table: --merkato or --orvalo";
     } else if (cmd.Tables.empty()) {
         cmd.Action = TCommandLine::TAction::Usage;
         cmd.Problem = "no table given";
     } else {
-        cmd.Action = TCommandLine::TAction::Convert;
+        cmd.Action = check ? TCommandLine::TAction::Check : TCommandLine::TAction::Convert;
     }
     return cmd;
 }
@@ -158,6 +172,10 @@ std::string UsageText() {
            "       merkext --merkato TABLE...   convert Merkato tables into NAME.CVT in the "
            "current directory\n"
            "       merkext --orvalo TABLE...    convert Orvalo tables\n"
+           "       merkext --check --merkato|--orvalo TABLE...\n"
+           "                                     list every problem a conversion would meet,\n"
+           "                                     writing nothing (status 1: one would fail)\n"
+           "       merkext --info TABLE...      the make-up of each table\n"
            "  -q, --quiet                       no progress\n"
            "  -j, --jobs N                      threads formatting the records (1: one thread)\n"
            "  -h, --help                        this text\n"
@@ -196,6 +214,75 @@ int RunConversions(const TCommandLine& cmd) {
         }
         RemoveErrorReport();
     });
+}
+
+namespace {
+
+// The lines of a check on stdout.
+class TStdoutReport final : public TCheckReport {
+  public:
+    void Line(std::string_view text) override {
+        std::string line = StdoutIsTerminal() ? TerminalSafe(std::string(text)) : std::string(text);
+        line += '\n';
+        std::fwrite(line.data(), 1, line.size(), stdout);
+    }
+};
+
+// A script that reads the lines must learn that some were lost.
+void FlushStdout() {
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+        RunFileError(101, "standard output",
+                     std::string("write failed (") + std::strerror(errno) + ")");
+    }
+}
+
+} // namespace
+
+int RunChecks(const TCommandLine& cmd) {
+    static TStderrConsole console;
+    SetReportConsole(&console);
+    const bool showProgress = !cmd.Quiet && StderrIsTerminal();
+    bool failed = false;
+    const int status = RunProgram([&] {
+        InstallErrorReport();
+        TStdoutReport report;
+        for (const std::string& table : cmd.Tables) {
+            TQuietProgress quiet;
+            TProgressLine line(BaseNameOf(table));
+            SetProgressSink(showProgress ? static_cast<TProgressSink*>(&line) : &quiet);
+            const TCheckCounts counts = cmd.Kind == TSourceKind::Merkato
+                                            ? CheckMerkato(table, report)
+                                            : CheckOrvalo(table, report);
+            line.Finish();
+            SetProgressSink(nullptr);
+            failed = failed || counts.Errors > 0;
+            FlushStdout();
+        }
+        RemoveErrorReport();
+    });
+    return status == 0 && failed ? 1 : status;
+}
+
+int RunInfo(const TCommandLine& cmd) {
+    bool failed = false;
+    bool first = true;
+    for (const std::string& table : cmd.Tables) {
+        std::string text;
+        if (!DescribeTable(table, text)) {
+            failed = true;
+            std::fprintf(stderr, "merkext: %s", text.c_str());
+            continue;
+        }
+        if (!first) std::fputc('\n', stdout);
+        first = false;
+        if (StdoutIsTerminal()) text = TerminalSafe(text);
+        std::fwrite(text.data(), 1, text.size(), stdout);
+    }
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+        std::fprintf(stderr, "merkext: standard output: write failed (%s)\n", std::strerror(errno));
+        return 1;
+    }
+    return failed ? 1 : 0;
 }
 
 } // namespace merk

@@ -83,9 +83,13 @@ int main(int argc, char** argv) {
         return 2;
     case TAction::Interactive:
         return RunInteractive();
+    case TAction::Info:
+        return merk::RunInfo(cmd);
+    case TAction::Check:
     case TAction::Convert:
         break;
     }
     if (!InitLayers()) return 1;
+    if (cmd.Action == TAction::Check) return merk::RunChecks(cmd);
     return merk::RunConversions(cmd);
 }

@@ -140,8 +140,8 @@ class TCheckSink final : public TProblemSink {
         Report_.Line(ProblemLine(p, p.File == TableFile_ || p.File == Path_ ? Path_ : p.File));
     }
 
-    using TKey = std::tuple<TProblemKind, int, std::string, std::int32_t, std::string,
-                            std::int64_t, std::string>;
+    using TKey = std::tuple<TProblemKind, int, std::string, std::int32_t, std::string, std::int64_t,
+                            std::string>;
 
     const std::string& Path_;
     TCheckReport& Report_;

@@ -45,8 +45,8 @@ std::vector<TTableFiles> AllDamagedTables() {
         c.Damage(bytes);
         all.push_back({std::string("header: ") + c.What, bytes});
     }
-    all.push_back({"a table of other fields",
-                   tablegen::BuildDbf(test::SmallTable(), test::kSmallRecords)});
+    all.push_back(
+        {"a table of other fields", tablegen::BuildDbf(test::SmallTable(), test::kSmallRecords)});
     for (const test::TMemoHeaderCase& c : test::kMemoHeaderCases) {
         const test::TMerkatoMemoCase table{"", 0x8B, 'M', "", 0, ""};
         all.push_back({std::string("memo header: ") + c.Name, test::MerkatoMemoTable(table),
@@ -74,7 +74,8 @@ class TableCheck : public test::TConversionTest {
         fs::create_directories(base.parent_path());
         fs::remove(base.string() + ".DBT");
         tablegen::WriteFile(base.string() + ".DBF", t.Dbf);
-        if (t.Dbt != "-") tablegen::WriteFile(base.string() + ".DBT", test::TBytes(t.Dbt.begin(), t.Dbt.end()));
+        if (t.Dbt != "-")
+            tablegen::WriteFile(base.string() + ".DBT", test::TBytes(t.Dbt.begin(), t.Dbt.end()));
         return base.string() + ".DBF";
     }
 
@@ -106,7 +107,8 @@ std::string FirstError(const TLines& lines) {
 // conversion fails, and its first error has the conversion's code, file, record, block and
 // what of the detail line.
 TEST_F(TableCheck, AgreesWithTheConversionOnEveryDamagedTable) {
-    const std::regex detailForm("([^:]+): (?:(record \\d+)(?:, (block \\d+))?: |(block \\d+): )?(.*)");
+    const std::regex detailForm(
+        "([^:]+): (?:(record \\d+)(?:, (block \\d+))?: |(block \\d+): )?(.*)");
     for (const TTableFiles& t : AllDamagedTables()) {
         for (bool orvalo : {false, true}) {
             SCOPED_TRACE(t.Name + (orvalo ? " (Orvalo)" : " (Merkato)"));
@@ -120,15 +122,16 @@ TEST_F(TableCheck, AgreesWithTheConversionOnEveryDamagedTable) {
             const std::string first = FirstError(lines);
             EXPECT_NE(first.find("(run-time error " + std::to_string(conv.Code) + ")"),
                       std::string::npos)
-                << first << "\n" << conv.Detail;
+                << first << "\n"
+                << conv.Detail;
             std::smatch m;
             ASSERT_TRUE(std::regex_match(conv.Detail, m, detailForm)) << conv.Detail;
             const std::string file = m[1];
             EXPECT_EQ(first.find("/" + file + ": "), first.find(": ") - file.size() - 1) << first;
             for (int part : {2, 3, 4, 5}) {
                 if (!m[part].matched) continue;
-                EXPECT_NE(first.find(m[part].str()), std::string::npos)
-                    << first << "\n" << conv.Detail;
+                EXPECT_NE(first.find(m[part].str()), std::string::npos) << first << "\n"
+                                                                        << conv.Detail;
             }
         }
     }
@@ -190,10 +193,11 @@ TEST_F(TableCheck, ADamagedHeaderStopsTheTable) {
     const std::string path = Write({"", bytes});
     TCheckCounts counts;
     const TLines lines = Check(path, true, &counts);
-    EXPECT_EQ(lines.All,
-              (std::vector<std::string>{
-                  path + ": header: damaged table header: record length 0 (run-time error 1007)",
-                  path + ": 0 records read, 1 error, 0 notices; stopped: nothing more can be read"}));
+    EXPECT_EQ(
+        lines.All,
+        (std::vector<std::string>{
+            path + ": header: damaged table header: record length 0 (run-time error 1007)",
+            path + ": 0 records read, 1 error, 0 notices; stopped: nothing more can be read"}));
     EXPECT_TRUE(counts.Stopped);
     const TLines missing = Check((root_ / "shop" / "NONE.DBF").string(), true);
     EXPECT_EQ(missing.All.front(),
