@@ -130,7 +130,8 @@ void DescribeMemo(std::string& out, std::uint8_t version, const std::string& bas
 bool DescribeTable(const std::string& path, std::string& out) {
     out.clear();
     const TTablePath parts = SplitTablePath(path);
-    const std::string base = parts.Dir.empty() && parts.Name.empty() ? "./" : parts.Dir + parts.Name;
+    const std::string base =
+        parts.Dir.empty() && parts.Name.empty() ? "./" : parts.Dir + parts.Name;
     const std::string file = ResolveDosName(base + ".DBF");
     THandle table;
     if (const std::uint16_t code = DosOpen(file, kReadMode, table.H); code != 0) {
@@ -176,8 +177,9 @@ bool DescribeTable(const std::string& path, std::string& out) {
     std::size_t count = 0;
     std::size_t total = 1;
     if (DosReadAt(table.H, kHeaderSize, bytes.data(), area, done) != 0 || done < area) {
-        Key(out, "Fields", "cannot be read (the header length " + std::to_string(headerLen) +
-                               " reaches past the end of the file)");
+        Key(out, "Fields",
+            "cannot be read (the header length " + std::to_string(headerLen) +
+                " reaches past the end of the file)");
     } else {
         for (std::size_t at = 0; at + kDescriptorSize <= area && bytes[at] != kDescriptorsEnd;
              at += kDescriptorSize, ++count) {
@@ -185,11 +187,11 @@ bool DescribeTable(const std::string& path, std::string& out) {
             std::string name(reinterpret_cast<const char*>(d), 11);
             name.resize(std::min(name.find('\0'), name.size()));
             const char type = static_cast<char>(d[11]);
-            fields += Padded(name, 11, false) + "  " +
-                      Padded(type >= 0x20 && type < 0x7F ? std::string(1, type) : Hex(d[11]), 4, false) +
-                      "  " +
-                      Padded(std::to_string(d[16]), 6, true) + "  " +
-                      Padded(std::to_string(d[17]), 8, true) + "\n";
+            fields +=
+                Padded(name, 11, false) + "  " +
+                Padded(type >= 0x20 && type < 0x7F ? std::string(1, type) : Hex(d[11]), 4, false) +
+                "  " + Padded(std::to_string(d[16]), 6, true) + "  " +
+                Padded(std::to_string(d[17]), 8, true) + "\n";
             total += d[16];
         }
         Key(out, "Fields", std::to_string(count));
@@ -220,7 +222,8 @@ bool DescribeTable(const std::string& path, std::string& out) {
     }
     Key(out, "Deleted records", GroupedNumber(static_cast<std::uint64_t>(deleted)));
     if (total != recordLen && count > 0) {
-        Key(out, "Field lengths", std::to_string(total) + " with the deletion flag, not the record length");
+        Key(out, "Field lengths",
+            std::to_string(total) + " with the deletion flag, not the record length");
     }
     if (count > 0) {
         out += "Name         Type  Length  Decimals\n";

@@ -450,6 +450,44 @@ TEST_F(CliDamaged, MemoFailuresNameTheMemoFileRecordAndBlock) {
     }
 }
 
+// --check writes nothing and its status says whether a conversion would fail; --info needs
+// no kind of table and fails only where a table cannot be read at all.
+TEST_F(CliDamaged, CheckAndInfoTellByTheirStatus) {
+    const std::string good = WriteOrvalo(3);
+    auto ok = RunMerkext({"--check", "--orvalo", good}, root_ / "out");
+    EXPECT_EQ(ok.Status, 0) << ok.Err;
+    EXPECT_EQ(ok.Out, good + ": 3 records read, 0 errors, 0 notices\n");
+    EXPECT_TRUE(Entries(root_ / "out").empty());
+
+    const TMerkatoCase bad = test::MerkatoMemoCases()[0];
+    const std::string dbf = WriteMerkato(bad);
+    auto failed = RunMerkext({"-q", "--check", "--merkato", good, dbf}, root_ / "out");
+    EXPECT_EQ(failed.Status, 1) << failed.Err;
+    EXPECT_NE(failed.Out.find("DBF001.DBT: record 1, field ARTICLE, block 1: no memo signature"),
+              std::string::npos)
+        << failed.Out;
+    EXPECT_NE(failed.Out.find(dbf + ": 1 record read, 1 error, 0 notices\n"), std::string::npos)
+        << failed.Out;
+    EXPECT_TRUE(Entries(root_ / "out").empty());
+    EXPECT_EQ(RunMerkext({"--check", good}, root_ / "out").Status, 2);
+    EXPECT_EQ(RunMerkext({"--check", "--info", good}, root_ / "out").Status, 2);
+
+    auto info = RunMerkext({"--info", good, dbf}, root_ / "out");
+    EXPECT_EQ(info.Status, 0) << info.Err;
+    EXPECT_TRUE(info.Out.starts_with("Table: " + good +
+                                     "\nVersion: 0x03 (dBASE III without memo "
+                                     "file)\n"))
+        << info.Out;
+    EXPECT_NE(info.Out.find("\n\nTable: " + dbf + "\nVersion: 0x8B"), std::string::npos);
+    EXPECT_NE(info.Out.find("\nMemo layout: dBASE IV\n"), std::string::npos);
+    EXPECT_NE(info.Out.find("\nCATEGORY     C         10         0\n"), std::string::npos)
+        << info.Out;
+    auto missing = RunMerkext({"--info", (root_ / "shop" / "NONE.DBF").string()}, root_ / "out");
+    EXPECT_EQ(missing.Status, 1);
+    EXPECT_EQ(missing.Err,
+              "merkext: " + (root_ / "shop" / "NONE.DBF").string() + ": file not found\n");
+}
+
 // A length of 0x80000000 or more is negative: the memo is empty, and the next memo's bytes
 // do not run into this one.
 TEST_F(CliDamaged, NegativeMemoLengthIsAnEmptyMemo) {
