@@ -57,7 +57,8 @@ std::string_view TDbfTable::NameOf(const TFieldDesc& f) const {
 
 double TDbfTable::NumberOf(const TFieldDesc& f) {
     double value = 0;
-    if (!ReadReal(Raw(f), value)) [[unlikely]] {
+    // Without a record read there is nothing damaged, only the empty buffer.
+    if (!ReadReal(Raw(f), value) && RecNo > 0) [[unlikely]] {
         TProblem notice;
         notice.Record = RecNo;
         notice.Field = NameOf(f);

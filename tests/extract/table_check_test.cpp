@@ -62,6 +62,8 @@ std::vector<TTableFiles> AllDamagedTables() {
     }
     for (const test::TNotFiniteCase& c : test::kNotFiniteCases)
         all.push_back({std::string("not finite: ") + c.Cost, test::NotFiniteTable(c)});
+    for (const test::TToleratedCase& c : test::ToleratedCases())
+        all.push_back({std::string("tolerated: ") + c.Name, c.Dbf, c.Dbt});
     return all;
 }
 
@@ -134,6 +136,54 @@ TEST_F(TableCheck, AgreesWithTheConversionOnEveryDamagedTable) {
                                                                         << conv.Detail;
             }
         }
+    }
+}
+
+// The walk's large damaged tables: the first error is the conversion's, at the same record.
+TEST_F(TableCheck, AgreesOnDamageInTheMiddleOfABatch) {
+    for (const test::TBatchDamageCase& c : test::BatchDamageCases()) {
+        SCOPED_TRACE(c.Name);
+        fs::create_directories(root_ / "shop");
+        const std::string path = c.Write((root_ / "shop").string());
+        const test::TRunOutcome conv = Convert(path, c.Orvalo);
+        TCheckCounts counts;
+        const TLines lines = Check(path, c.Orvalo, &counts);
+        EXPECT_TRUE(conv.Ended);
+        const std::string first = FirstError(lines);
+        EXPECT_NE(first.find(": record " + std::to_string(c.Record) + (c.Orvalo ? ":" : ",")),
+                  std::string::npos)
+            << first;
+        EXPECT_NE(first.find("(run-time error " + std::to_string(c.Code) + ")"), std::string::npos)
+            << first;
+        // Every later record is still read; the overflow at record 4000 is the second error.
+        EXPECT_EQ(counts.Records, c.Orvalo ? 5000 : 3000);
+        EXPECT_EQ(counts.Errors, c.Orvalo ? 2 : 1);
+    }
+}
+
+// Files that are no tables, or not there: the line says what the conversion's report says.
+TEST_F(TableCheck, FilesThatCannotBeReadAreErrorsOfTheirOwn) {
+    fs::create_directories(root_ / "shop" / "DIR.DBF");
+    const TTableFiles table{"", tablegen::BuildDbf(test::MerkatoLayout(), {})};
+    const std::string noMemo = Write(table);
+    struct TCase {
+        std::string Path;
+        std::string Line;
+    };
+    const TCase cases[] = {
+        {(root_ / "shop" / "DIR.DBF").string(),
+         ": not a regular file (directory) (run-time error 2)"},
+        {(root_ / "none" / "DBF001.DBF").string(), ": path not found (run-time error 3)"},
+        {noMemo, ": file not found (run-time error 2)"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Path);
+        const test::TRunOutcome conv = Convert(c.Path, false);
+        const TLines lines = Check(c.Path, false);
+        EXPECT_TRUE(conv.Ended);
+        ASSERT_GE(lines.All.size(), 2u);
+        EXPECT_TRUE(lines.All[0].ends_with(c.Line)) << lines.All[0];
+        EXPECT_EQ(lines.All.size(), 2u) << testing::PrintToString(lines.All);
     }
 }
 

@@ -2,6 +2,9 @@
 #include "damaged_tables.h"
 
 #include "platform/little_endian.h"
+#include "tablegen/shop_tables.h"
+
+#include <fstream>
 
 namespace merk::test {
 
@@ -204,6 +207,115 @@ std::vector<std::uint8_t> NotFiniteTable(const TNotFiniteCase& c) {
     bad[1] = c.Markup;
     bad[2] = c.Cost;
     return tablegen::BuildDbf(layout, {OrvaloRow(0), bad, OrvaloRow(2)});
+}
+
+namespace {
+
+std::size_t FieldOffset(const TGenTable& table, std::string_view name) {
+    std::size_t at = 1;
+    for (const tablegen::TGenField& f : table.Fields) {
+        if (f.Name == name) return at;
+        at += f.Length;
+    }
+    return 0;
+}
+
+void Patch(const std::string& path, std::size_t at, std::string_view bytes) {
+    std::fstream f(path, std::ios::in | std::ios::out | std::ios::binary);
+    f.seekp(static_cast<std::streamoff>(at));
+    f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::string WriteOverflowTable(const std::string& dir, std::uint32_t first) {
+    constexpr std::size_t kCost = 5; // COST, MARKUP: positions in the Orvalo layout
+    constexpr std::size_t kMarkup = 6;
+    const std::string base = dir + "/ORVALO";
+    tablegen::TShopTableWriter writer(base, tablegen::OrvaloTable());
+    for (std::uint32_t i = 0; i < 5000; ++i) {
+        tablegen::TShopRecord r = tablegen::OrvaloRecord(9, i);
+        if (i == first || i == 4000) {
+            r.Values[kCost] = "1.7E308";
+            r.Values[kMarkup] = "1";
+        }
+        writer.Add(r);
+    }
+    writer.Finish();
+    return base + ".DBF";
+}
+
+} // namespace
+
+std::string WriteMemoDamagedTable(const std::string& dir, std::int32_t record) {
+    const tablegen::TMerkatoStyle style = tablegen::Dbase4Style();
+    const std::string base = dir + "/DBF001";
+    {
+        tablegen::TShopTableWriter writer(base, tablegen::MerkatoTable(style.Version));
+        for (std::uint32_t i = 0; i < 3000; ++i)
+            writer.Add(tablegen::MerkatoRecord(style, 7, i));
+        writer.Finish();
+    }
+    const TGenTable layout = tablegen::MerkatoTable(style.Version);
+    const std::string dbf = ReadFile(base + ".DBF");
+    const std::size_t at = tablegen::HeaderLength(layout) +
+                           std::size_t(record - 1) * tablegen::RecordLength(layout) +
+                           FieldOffset(layout, "ARTICLE");
+    const auto block = static_cast<std::uint32_t>(std::stoul(dbf.substr(at, 10)));
+    Patch(base + ".DBT", std::size_t(block) * 512, std::string_view("\0\0", 2));
+    return base + ".DBF";
+}
+
+std::vector<TBatchDamageCase> BatchDamageCases() {
+    return {
+        {"damaged memo in the middle of a batch", false, 1005, 1235,
+         [](const std::string& dir) { return WriteMemoDamagedTable(dir, 1235); }},
+        {"sale prices that overflow in the middle of a batch", true, 205, 3333,
+         [](const std::string& dir) { return WriteOverflowTable(dir, 3332); }},
+        {"sale prices that overflow at the first record", true, 205, 1,
+         [](const std::string& dir) { return WriteOverflowTable(dir, 0); }},
+    };
+}
+
+std::vector<TToleratedCase> ToleratedCases() {
+    const TGenTable layout = MerkatoLayout();
+    const std::vector<TGenRecord> rows(3, TGenRecord(layout.Fields.size(), "1"));
+    std::vector<int> blocks;
+    const std::vector<std::uint8_t> memo3 = MemoFileIII({"text"}, blocks);
+    const std::string memo(memo3.begin(), memo3.end());
+    std::vector<TToleratedCase> cases;
+    const auto add =
+        [&](const char* name,
+            const std::function<void(std::vector<TGenRecord>&, std::vector<std::uint8_t>&)>& damage,
+            std::string dbt) {
+            std::vector<TGenRecord> records = rows;
+            std::vector<std::uint8_t> dbf;
+            damage(records, dbf);
+            if (dbf.empty()) dbf = tablegen::BuildDbf(layout, records);
+            cases.push_back({name, dbf, std::move(dbt)});
+        };
+    add(
+        "the header's count is not the file's",
+        [&](auto& r, auto& dbf) {
+            dbf = tablegen::BuildDbf(layout, r);
+            PutLE32(&dbf[4], 8733);
+        },
+        memo);
+    add(
+        "an end mark before the last record",
+        [&](auto& r, auto& dbf) {
+            dbf = tablegen::BuildDbf(layout, r);
+            dbf[tablegen::HeaderLength(layout) + tablegen::RecordLength(layout)] = 0x1A;
+        },
+        memo);
+    add(
+        "a number that is not a number", [](auto& r, auto&) { r[1][13] = "1,5"; }, memo);
+    add(
+        "a memo block number that is not a number", [](auto& r, auto&) { r[2][12] = "x1"; }, memo);
+    add(
+        "a memo block past the end of the file", [](auto& r, auto&) { r[0][12] = "40"; }, memo);
+    add(
+        "a memo cut short by the end of the file", [](auto& r, auto&) { r[0][12] = "1"; },
+        Block(Le32(2)) + "text without its end");
+    return cases;
 }
 
 } // namespace merk::test

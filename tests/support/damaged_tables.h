@@ -89,4 +89,27 @@ struct TNotFiniteCase {
 extern const std::vector<TNotFiniteCase> kNotFiniteCases;
 std::vector<std::uint8_t> NotFiniteTable(const TNotFiniteCase& c);
 
+// Large tables damaged in the middle of a batch of the walk: a dBASE IV memo block without
+// its signature, and sale prices that overflow. `Write` puts the table (and its memo file)
+// into `dir` and returns the table's path; the conversion ends with `Code` at `Record`.
+struct TBatchDamageCase {
+    const char* Name;
+    bool Orvalo;
+    int Code;
+    std::int32_t Record;
+    std::function<std::string(const std::string& dir)> Write;
+};
+std::vector<TBatchDamageCase> BatchDamageCases();
+// The dBASE IV Merkato table of the walk tests (3,000 records) with the memo block of
+// record `record` without its signature.
+std::string WriteMemoDamagedTable(const std::string& dir, std::int32_t record);
+
+// Tables a conversion works around: each has a notice and no error.
+struct TToleratedCase {
+    const char* Name;
+    std::vector<std::uint8_t> Dbf;
+    std::string Dbt; // "-": none
+};
+std::vector<TToleratedCase> ToleratedCases();
+
 } // namespace merk::test
