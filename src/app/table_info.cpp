@@ -125,6 +125,28 @@ void DescribeMemo(std::string& out, std::uint8_t version, const std::string& bas
         GroupedNumber(static_cast<std::uint64_t>((size + kMemoBlock - 1) / kMemoBlock)));
 }
 
+// Counts the records of `held` marked as deleted, up to an end mark; false when a read fails.
+bool CountDeleted(int handle, std::uint16_t headerLen, std::uint16_t recordLen, std::int64_t held,
+                  std::int64_t& deleted) {
+    deleted = 0;
+    const std::size_t perChunk = std::max<std::size_t>(1, kChunk / recordLen);
+    std::vector<std::uint8_t> chunk(perChunk * recordLen);
+    for (std::int64_t first = 0; first < held; first += std::int64_t(perChunk)) {
+        const std::int64_t n = std::min<std::int64_t>(std::int64_t(perChunk), held - first);
+        std::size_t done = 0;
+        if (DosReadAt(handle, headerLen + first * recordLen, chunk.data(),
+                      static_cast<std::size_t>(n) * recordLen, done) != 0) {
+            return false;
+        }
+        for (std::size_t i = 0; i < done / recordLen; ++i) {
+            const std::uint8_t flag = chunk[i * recordLen];
+            if (flag == kEndMark) return true;
+            if (flag == '*') ++deleted;
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 bool DescribeTable(const std::string& path, std::string& out) {
@@ -176,7 +198,10 @@ bool DescribeTable(const std::string& path, std::string& out) {
     std::string fields;
     std::size_t count = 0;
     std::size_t total = 1;
-    if (DosReadAt(table.H, kHeaderSize, bytes.data(), area, done) != 0 || done < area) {
+    if (headerLen <= kHeaderSize) {
+        Key(out, "Fields",
+            "cannot be read (the header length " + std::to_string(headerLen) + " is below 33)");
+    } else if (DosReadAt(table.H, kHeaderSize, bytes.data(), area, done) != 0 || done < area) {
         Key(out, "Fields",
             "cannot be read (the header length " + std::to_string(headerLen) +
                 " reaches past the end of the file)");
@@ -199,28 +224,13 @@ bool DescribeTable(const std::string& path, std::string& out) {
     DescribeMemo(out, version, base);
 
     // Deleted records: the first byte of each record, up to the end mark.
-    std::int64_t deleted = 0;
-    if (recordLen > 0 && held > 0) {
-        const std::size_t perChunk = std::max<std::size_t>(1, kChunk / recordLen);
-        std::vector<std::uint8_t> chunk(perChunk * recordLen);
-        bool ended = false;
-        for (std::int64_t first = 0; first < held && !ended; first += std::int64_t(perChunk)) {
-            const std::int64_t n = std::min<std::int64_t>(std::int64_t(perChunk), held - first);
-            if (DosReadAt(table.H, headerLen + first * recordLen, chunk.data(),
-                          static_cast<std::size_t>(n) * recordLen, done) != 0) {
-                break;
-            }
-            for (std::size_t i = 0; i < done / recordLen; ++i) {
-                const std::uint8_t flag = chunk[i * recordLen];
-                if (flag == kEndMark) {
-                    ended = true;
-                    break;
-                }
-                if (flag == '*') ++deleted;
-            }
-        }
+    if (std::int64_t deleted = 0; recordLen == 0) {
+        Key(out, "Deleted records", "cannot be counted (record length 0)");
+    } else if (CountDeleted(table.H, headerLen, recordLen, held, deleted)) {
+        Key(out, "Deleted records", GroupedNumber(static_cast<std::uint64_t>(deleted)));
+    } else {
+        Key(out, "Deleted records", "cannot be counted (read failed)");
     }
-    Key(out, "Deleted records", GroupedNumber(static_cast<std::uint64_t>(deleted)));
     if (total != recordLen && count > 0) {
         Key(out, "Field lengths",
             std::to_string(total) + " with the deletion flag, not the record length");
