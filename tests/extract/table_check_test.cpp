@@ -64,6 +64,13 @@ std::vector<TTableFiles> AllDamagedTables() {
         all.push_back({std::string("not finite: ") + c.Cost, test::NotFiniteTable(c)});
     for (const test::TToleratedCase& c : test::ToleratedCases())
         all.push_back({std::string("tolerated: ") + c.Name, c.Dbf, c.Dbt});
+    // The real tables: good tables, of other fields than the converters need.
+    for (const char* name : {"dbase_03", "dbase_83"}) {
+        const std::string base = std::string(MERK_REAL_FIXTURES) + "/" + name;
+        const std::string dbf = test::ReadFile(base + ".dbf");
+        const std::string dbt = fs::exists(base + ".dbt") ? test::ReadFile(base + ".dbt") : "-";
+        all.push_back({std::string("real: ") + name, {dbf.begin(), dbf.end()}, dbt});
+    }
     return all;
 }
 
