@@ -2,7 +2,7 @@
 JOBS ?= $(shell nproc)
 
 .PHONY: test bench run convert-samples deps build release clean fuzz package install-check \
-	format format-check
+	format format-check tsan
 
 deps:
 	./scripts/install-deps
@@ -13,6 +13,13 @@ build: deps
 
 test: build
 	ctest --preset debug -j $(JOBS)
+
+# The tests of the threaded code (run-time layer, output file, table walk, converters, the
+# program in both modes) built and run with ThreadSanitizer; CI does not run it.
+tsan: deps
+	cmake --preset tsan >/dev/null
+	cmake --build --preset tsan -j $(JOBS)
+	ctest --preset tsan -j $(JOBS)
 
 release: deps
 	cmake --preset release >/dev/null
@@ -25,7 +32,7 @@ install-check: deps
 
 # The Debian package build/plain/merkext_VERSION_ARCH.deb.
 package: deps
-	cmake -S . -B build/plain -DCMAKE_BUILD_TYPE=Release >/dev/null
+	cmake -S . -B build/plain -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr >/dev/null
 	cmake --build build/plain -j $(JOBS)
 	cd build/plain && cpack -G DEB
 

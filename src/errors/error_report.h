@@ -41,8 +41,8 @@ std::string TwoDigits(std::int16_t value);
 // nullptr restores the default, which writes to the standard output.
 void SetReportConsole(TReportConsole* console);
 // The log file, by default "ERROR.LOG" in whatever directory is current when the report
-// runs. The program sets the full path at its start, so a converter that changed into the
-// table's directory does not decide where the log goes.
+// runs. The program sets the full path at its start, so the log is the one of the directory
+// the program was started in.
 void SetErrorLogPath(std::string path);
 // The clock read for the log line; nullptr restores the system clock (local time).
 void SetReportClock(TClockReading (*clock)());

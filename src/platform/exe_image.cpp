@@ -2,8 +2,7 @@
 #include "platform/exe_image.h"
 
 #include "platform/little_endian.h"
-
-#include <openssl/evp.h>
+#include "platform/sha256.h"
 
 #include <cerrno>
 #include <cstring>
@@ -104,10 +103,6 @@ template <typename F> bool ForEachLoadSegment(TBytes file, std::string& problem,
     return true;
 }
 
-struct TMdCtxFree {
-    void operator()(EVP_MD_CTX* c) const { EVP_MD_CTX_free(c); }
-};
-
 // The stamp the build writes; volatile, so that its unstamped start value is never folded
 // into the code that reads it.
 [[gnu::section(".merk_stamp"), gnu::used]] volatile std::uint8_t OwnStamp[kStampSize] = {
@@ -153,11 +148,7 @@ class TMappedFile {
 } // namespace
 
 bool DigestLoadedImage(TBytes file, TImageDigest& digest, std::string& problem) {
-    std::unique_ptr<EVP_MD_CTX, TMdCtxFree> ctx(EVP_MD_CTX_new());
-    if (!ctx || EVP_DigestInit_ex(ctx.get(), EVP_sha256(), nullptr) != 1) {
-        problem = "no SHA-256 digest available";
-        return false;
-    }
+    TSha256 hash;
     // The header with strip's fields cleared stands for the file's first bytes wherever a
     // segment covers them.
     std::uint8_t header[kEhdrSize] = {};
@@ -166,15 +157,14 @@ bool DigestLoadedImage(TBytes file, TImageDigest& digest, std::string& problem) 
         std::memset(header + kEShoff, 0, 8);
         std::memset(header + kEShentsize, 0, kEhdrSize - kEShentsize);
     }
-    bool ok = true;
     auto feed = [&](std::uint64_t offset, std::uint64_t size) {
         if (offset < kEhdrSize) {
             const std::uint64_t n = std::min<std::uint64_t>(size, kEhdrSize - offset);
-            ok = ok && EVP_DigestUpdate(ctx.get(), header + offset, n) == 1;
+            hash.Update({header + offset, static_cast<std::size_t>(n)});
             offset += n;
             size -= n;
         }
-        ok = ok && EVP_DigestUpdate(ctx.get(), file.data() + offset, size) == 1;
+        hash.Update(file.subspan(static_cast<std::size_t>(offset), static_cast<std::size_t>(size)));
     };
     std::uint64_t readOnly = 0;
     std::vector<TSegment> sealed; // after the read-only ones, whatever the headers' order
@@ -197,12 +187,8 @@ bool DigestLoadedImage(TBytes file, TImageDigest& digest, std::string& problem) 
     }
     for (const TSegment& s : sealed)
         feed(s.Offset, s.Size);
-    unsigned int length = 0;
-    if (!ok || EVP_DigestFinal_ex(ctx.get(), digest.data(), &length) != 1 ||
-        length != kImageDigestSize) {
-        problem = "the SHA-256 digest failed";
-        return false;
-    }
+    static_assert(kImageDigestSize == kSha256Size);
+    digest = hash.Final();
     return true;
 }
 

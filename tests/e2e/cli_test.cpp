@@ -400,8 +400,11 @@ TEST_F(Cli, AStrippedProgramRunsAndConvertsAlike) {
     const std::vector<std::string> strips = {
         "strip", "strip --strip-debug",
         "strip --remove-section=.comment --remove-section=.note --strip-unneeded"};
-    for (const std::string& strip : strips) {
-        const std::string program = CopyOfProgram("stripped", [](TBytes&) {});
+    for (std::size_t i = 0; i < strips.size(); ++i) {
+        const std::string& strip = strips[i];
+        // A fresh file on each pass: a path just executed may still be held by the system
+        // (under ThreadSanitizer writing over it fails with "Text file busy").
+        const std::string program = CopyOfProgram("stripped-" + std::to_string(i), [](TBytes&) {});
         ASSERT_EQ(std::system((strip + " '" + program + "'").c_str()), 0) << strip;
         ASSERT_LT(fs::file_size(program), fs::file_size(MERKEXT_PATH)) << strip;
         fs::remove(root_ / "out" / "ORVALO.CVT");
