@@ -1,18 +1,20 @@
-// The command-line mode: argument parsing, the conversions, a progress line on stderr.
+// The command-line mode: argument parsing, the conversions, their errors in one line each.
 #include "app/command_line.h"
 
+#include "app/build_config.h"
+#include "app/progress_line.h"
 #include "app/table_info.h"
-#include "errors/error_report.h"
-#include "extract/converters.h"
+#include "dbase/work_area.h"
+#include "extract/import_writer.h"
 #include "extract/progress.h"
 #include "extract/table_walk.h"
 #include "platform/console_io.h"
+#include "platform/dos_files.h"
+#include "platform/options.h"
 #include "platform/runtime.h"
-#include "screen/cp437.h"
 
 #include <cerrno>
 #include <charconv>
-#include <chrono>
 #include <cstdio>
 #include <cstring>
 
@@ -20,56 +22,46 @@ namespace merk {
 
 namespace {
 
-constexpr int kBarWidth = 24;
-constexpr auto kRedrawEvery = std::chrono::milliseconds(100);
+// The options besides one per source kind, which follow them in the specs.
+enum : std::size_t { opHelp, opVersion, opQuiet, opJobs, opOutputDir, opCheck, opInfo, opKinds };
 
-// One line on a terminal's stderr, redrawn in place: table, bar, percent, records, time.
-class TProgressLine : public TProgressSink {
-  public:
-    // Shown only on a terminal: the name's control bytes are escaped.
-    explicit TProgressLine(std::string name) : Name_(TerminalSafe(name)) {}
-    ~TProgressLine() override { Finish(); }
+std::vector<TOptionSpec> OptionSpecs() {
+    std::vector<TOptionSpec> specs = {
+        {"help", 'h', false}, {"version", 'V', false},   {"quiet", 'q', false},
+        {"jobs", 'j', true},  {"output-dir", 'o', true}, {"check", 0, false},
+        {"info", 0, false},
+    };
+    for (const app::TSourceKind& kind : app::SourceKinds())
+        specs.push_back({kind.Option, 0, false});
+    return specs;
+}
 
-    void Start(std::int32_t recordCount) override {
-        Total_ = recordCount;
-        Begin_ = std::chrono::steady_clock::now();
-        Shown_ = false;
-        Draw(0);
-    }
-    void Counter(std::int32_t recNo) override {
-        auto now = std::chrono::steady_clock::now();
-        if (now - Last_ < kRedrawEvery) return;
-        Last_ = now;
-        Draw(recNo);
-    }
-    void Finish() override {
-        if (Shown_) std::fputs("\r\x1b[K", stderr);
-        Shown_ = false;
-    }
+// A number of jobs from 0 to kMaxConversionJobs; -1 when `text` is none.
+int JobsOf(std::string_view text) {
+    int jobs = -1;
+    const char* end = text.data() + text.size();
+    if (text.empty() || std::from_chars(text.data(), end, jobs).ptr != end || jobs < 0 ||
+        jobs > kMaxConversionJobs)
+        return -1;
+    return jobs;
+}
 
-  private:
-    void Draw(std::int32_t done) {
-        const std::int32_t total = Total_;
-        int percent = total > 0 ? static_cast<int>(static_cast<double>(done) * 100 / total) : 0;
-        int filled = percent * kBarWidth / 100;
-        auto secs = std::chrono::duration_cast<std::chrono::seconds>(
-                        std::chrono::steady_clock::now() - Begin_)
-                        .count();
-        std::string bar(static_cast<std::size_t>(filled), '#');
-        bar.append(static_cast<std::size_t>(kBarWidth - filled), '.');
-        std::fprintf(stderr, "\r%s [%s] %3d%% %d/%d %lld:%02lld\x1b[K", Name_.c_str(), bar.c_str(),
-                     percent, done, total, static_cast<long long>(secs / 60),
-                     static_cast<long long>(secs % 60));
-        std::fflush(stderr);
-        Shown_ = true;
+std::string KindOptions() {
+    std::string list;
+    const auto kinds = app::SourceKinds();
+    for (std::size_t i = 0; i < kinds.size(); ++i) {
+        if (i > 0) list += i + 1 == kinds.size() ? " or " : ", ";
+        list += "--" + std::string(kinds[i].Option);
     }
+    return list;
+}
 
-    std::string Name_;
-    std::int32_t Total_ = 0;
-    std::chrono::steady_clock::time_point Begin_;
-    std::chrono::steady_clock::time_point Last_;
-    bool Shown_ = false;
-};
+TCommandLine Mistake(std::string problem) {
+    TCommandLine cmd;
+    cmd.Action = TCommandLine::TAction::Usage;
+    cmd.Problem = std::move(problem);
+    return cmd;
+}
 
 class TQuietProgress : public TProgressSink {
   public:
@@ -77,190 +69,341 @@ class TQuietProgress : public TProgressSink {
     void Counter(std::int32_t) override {}
 };
 
-// The report of a run-time error as lines on stderr: no clearing, no colours, no bells.
-class TStderrConsole : public TReportConsole {
+// The progress sink of one conversion, however it ends; the line is cleared by its own end.
+class TSinkScope {
   public:
-    void ClearScreen() override {}
-    void SetColors(int, int) override {}
-    void Write(std::string_view text) override {
-        std::string utf8 = ui::Cp437ToUtf8(text);
-        std::fwrite(utf8.data(), 1, utf8.size(), stderr);
-    }
-    void EndLine() override { std::fputc('\n', stderr); }
-    void Bell() override {}
+    explicit TSinkScope(TProgressSink* sink) { SetProgressSink(sink); }
+    ~TSinkScope() { SetProgressSink(nullptr); }
+    TSinkScope(const TSinkScope&) = delete;
+    TSinkScope& operator=(const TSinkScope&) = delete;
 };
 
+// A name on standard error: escaped when that is a terminal, the exact bytes for a script.
+std::string ForStderr(const std::string& text) {
+    return StderrIsTerminal() ? TerminalSafe(text) : text;
+}
+
 std::string BaseNameOf(const std::string& path) {
-    std::size_t slash = path.rfind('/');
+    const std::size_t slash = path.rfind('/');
     return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string DirOf(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+bool SameIgnoringCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
+        if (lower(a[i]) != lower(b[i])) return false;
+    }
+    return true;
+}
+
+// "Created File: ..." or a failure line could not be written to standard output: a closed
+// pipe ends the program quietly, any other failure in one line.
+bool StdoutWritten() {
+    if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return true;
+    if (errno == EPIPE) EndByPipeSignal();
+    std::fprintf(stderr, "merkext: standard output: write failed (%s)\n", std::strerror(errno));
+    return false;
+}
+
+// A table of the command line and its output.
+struct TPlanned {
+    TFailedFile Names;
+    std::string Dir;        // the output's directory, resolved
+    std::size_t SameAs = 0; // the first table of the same output (itself: none before it)
+};
+
+// Every table's output, worked out before any is converted: a table whose output is that of
+// an earlier one is refused, not written over the first one's. Names are found regardless of
+// case here, so DBF001.CVT and dbf001.CVT in one directory are one output.
+std::vector<TPlanned> PlanOutputs(const std::vector<std::string>& tables,
+                                  const std::string& shownDir) {
+    std::vector<TPlanned> plan;
+    for (std::size_t i = 0; i < tables.size(); ++i) {
+        TPlanned p;
+        p.Names.Table = tables[i];
+        p.Names.OutputPath = ImportFilePath(SplitTablePath(tables[i]).Name);
+        p.Names.OutputShown = shownDir + BaseNameOf(p.Names.OutputPath);
+        p.Dir = ResolvedDirectory(DirOf(p.Names.OutputPath));
+        p.SameAs = i;
+        for (std::size_t j = 0; j < i && p.SameAs == i; ++j) {
+            if (plan[j].SameAs == j && plan[j].Dir == p.Dir &&
+                SameIgnoringCase(BaseNameOf(plan[j].Names.OutputPath),
+                                 BaseNameOf(p.Names.OutputPath)))
+                p.SameAs = j;
+        }
+        plan.push_back(std::move(p));
+    }
+    return plan;
 }
 
 } // namespace
 
-TCommandLine ParseCommandLine(const std::vector<std::string>& args) {
+TCommandLine ParseCommandLine(const std::vector<std::string>& args, const char* jobsVariable) {
+    const std::vector<TOptionSpec> specs = OptionSpecs();
+    const TParsedArgs parsed = ParseOptions(args, specs);
     TCommandLine cmd;
-    bool kindGiven = false;
-    bool check = false;
-    bool info = false;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& arg = args[i];
-        if (arg == "-h" || arg == "--help") {
+    // --help and --version act where they stand, as in the GNU tools: a mistake after them
+    // is not seen.
+    for (const TParsedOption& o : parsed.Options) {
+        if (o.Spec == opHelp || o.Spec == opVersion) {
+            cmd.Action =
+                o.Spec == opHelp ? TCommandLine::TAction::Help : TCommandLine::TAction::Version;
+            return cmd;
+        }
+    }
+    if (!parsed.Problem.empty()) return Mistake(parsed.Problem);
+    bool convertOption = false; // an option that only the conversions have
+    for (const TParsedOption& o : parsed.Options) {
+        switch (o.Spec) {
+        case opHelp:
             cmd.Action = TCommandLine::TAction::Help;
             return cmd;
-        }
-        if (arg == "-V" || arg == "--version") {
+        case opVersion:
             cmd.Action = TCommandLine::TAction::Version;
             return cmd;
-        }
-        if (arg == "-q" || arg == "--quiet") {
+        case opQuiet:
             cmd.Quiet = true;
-        } else if (arg == "--check") {
-            check = true;
-        } else if (arg == "--info") {
-            info = true;
-        } else if (arg == "-j" || arg == "--jobs") {
-            int jobs = 0;
-            const std::string text = i + 1 < args.size() ? args[++i] : std::string();
-            const char* end = text.data() + text.size();
-            if (text.empty() || std::from_chars(text.data(), end, jobs).ptr != end || jobs < 1 ||
-                jobs > kMaxConversionJobs) {
-                cmd.Action = TCommandLine::TAction::Usage;
-                cmd.Problem =
-                    "--jobs needs a number from 1 to " + std::to_string(kMaxConversionJobs);
-                return cmd;
-            }
-            cmd.Jobs = jobs;
-        } else if (arg == "--merkato" || arg == "--orvalo") {
-            TSourceKind kind = arg == "--merkato" ? TSourceKind::Merkato : TSourceKind::Orvalo;
-            if (kindGiven && kind != cmd.Kind) {
-                cmd.Action = TCommandLine::TAction::Usage;
-                cmd.Problem = "choose either --merkato or --orvalo";
-                return cmd;
-            }
-            cmd.Kind = kind;
-            kindGiven = true;
-        } else if (!arg.empty() && arg[0] == '-' && arg != "-") {
-            cmd.Action = TCommandLine::TAction::Usage;
-            cmd.Problem = "unknown option " + arg;
-            return cmd;
-        } else {
-            cmd.Tables.push_back(arg);
+            convertOption = true;
+            break;
+        case opJobs:
+            cmd.Jobs = JobsOf(o.Argument);
+            if (cmd.Jobs < 0)
+                return Mistake("invalid number of jobs '" + o.Argument + "' (0 to " +
+                               std::to_string(kMaxConversionJobs) + ")");
+            break;
+        case opOutputDir:
+            if (o.Argument.empty()) return Mistake("empty output directory");
+            cmd.OutputDir = o.Argument;
+            convertOption = true;
+            break;
+        case opCheck:
+        case opInfo: {
+            const auto mode =
+                o.Spec == opCheck ? TCommandLine::TAction::Check : TCommandLine::TAction::Info;
+            if (cmd.Action != TCommandLine::TAction::Interactive && cmd.Action != mode)
+                return Mistake("choose either --check or --info");
+            cmd.Action = mode;
+            break;
+        }
+        default: {
+            const app::TSourceKind& kind = app::SourceKinds()[o.Spec - opKinds];
+            if (cmd.Kind != nullptr && cmd.Kind != &kind)
+                return Mistake("choose one kind of table: " + KindOptions());
+            cmd.Kind = &kind;
+            break;
+        }
         }
     }
-    if (!kindGiven && cmd.Tables.empty() && !cmd.Quiet && !check && !info) return cmd;
-    if (check && info) {
-        cmd.Action = TCommandLine::TAction::Usage;
-        cmd.Problem = "choose either --check or --info";
-    } else if (info) {
-        cmd.Action =
-            cmd.Tables.empty() ? TCommandLine::TAction::Usage : TCommandLine::TAction::Info;
-        if (cmd.Tables.empty()) cmd.Problem = "no table given";
-    } else if (!kindGiven) {
-        cmd.Action = TCommandLine::TAction::Usage;
-        cmd.Problem = "say which kind of table: --merkato or --orvalo";
-    } else if (cmd.Tables.empty()) {
-        cmd.Action = TCommandLine::TAction::Usage;
-        cmd.Problem = "no table given";
-    } else {
-        cmd.Action = check ? TCommandLine::TAction::Check : TCommandLine::TAction::Convert;
+    cmd.Tables = parsed.Operands;
+    if (jobsVariable != nullptr && JobsOf(jobsVariable) < 0) {
+        cmd.Warnings.push_back("ignoring MERKEXT_JOBS='" + std::string(jobsVariable) +
+                               "' (not a number from 0 to " + std::to_string(kMaxConversionJobs) +
+                               ")");
     }
+    // --info needs no kind: it reads no table as a converter would.
+    if (cmd.Action == TCommandLine::TAction::Info) {
+        if (cmd.Tables.empty()) return Mistake("no table given");
+        return cmd;
+    }
+    const bool check = cmd.Action == TCommandLine::TAction::Check;
+    if (cmd.Kind == nullptr && cmd.Tables.empty() && !convertOption && !check)
+        return cmd; // full screen
+    if (cmd.Kind == nullptr) return Mistake("say which kind of table: " + KindOptions());
+    if (cmd.Tables.empty()) return Mistake("no table given");
+    cmd.Action = check ? TCommandLine::TAction::Check : TCommandLine::TAction::Convert;
     return cmd;
 }
 
-std::string UsageText() {
-    return "usage: merkext                        the full-screen program\n"
-           "       merkext --merkato TABLE...   convert Merkato tables into NAME.CVT in the "
-           "current directory\n"
-           "       merkext --orvalo TABLE...    convert Orvalo tables\n"
-           "       merkext --check --merkato|--orvalo TABLE...\n"
-           "                                     list every problem a conversion would meet,\n"
-           "                                     writing nothing (status 1: one would fail)\n"
-           "       merkext --info TABLE...      the make-up of each table\n"
-           "  -q, --quiet                       no progress\n"
-           "  -j, --jobs N                      threads formatting the records (1: one thread)\n"
-           "  -h, --help                        this text\n"
-           "  -V, --version                     the program's version\n"
-           "See merkext(1) for the full description.\n";
+std::string HelpText() {
+    std::string text =
+        "Usage: merkext [OPTION]... --KIND TABLE...\n"
+        "  or:  merkext [-q] --check --KIND TABLE...\n"
+        "  or:  merkext --info TABLE...\n"
+        "  or:  merkext\n"
+        "Convert dBASE product tables (a .DBF file with its .DBT memo file) into\n"
+        "import text files NAME.CVT, each named after its table. Without arguments,\n"
+        "start the full-screen program.\n"
+        "\n"
+        "The kind of the tables, one of:\n";
+    for (const app::TSourceKind& kind : app::SourceKinds()) {
+        std::string line = "      --" + std::string(kind.Option);
+        line.resize(26, ' ');
+        text += line + std::string(kind.Name) + " product tables (" + std::string(kind.FileMask) +
+                ")\n";
+    }
+    text += "\n"
+            "Options:\n"
+            "  -o, --output-dir=DIR    write each NAME.CVT into DIR, not the current\n"
+            "                            directory\n"
+            "  -j, --jobs=N            format the records with N threads, 0 to 8 (0, the\n"
+            "                            default: MERKEXT_JOBS, else from the cores)\n"
+            "  -q, --quiet             show no progress line (errors are always shown)\n"
+            "      --check             convert nothing: list every problem each table's\n"
+            "                            conversion would meet, one line each (notices:\n"
+            "                            damage it works around), and write no file\n"
+            "      --info              describe each table (header, fields, memo file);\n"
+            "                            needs no kind\n"
+            "  -h, --help              display this help and exit\n"
+            "  -V, --version           output version information and exit\n"
+            "\n"
+            "The tables are converted in turn. A table that fails is reported in one line\n"
+            "on standard error, leaves no output (an earlier NAME.CVT is kept), and the\n"
+            "next table is converted.\n"
+            "\n"
+            "Exit status:\n"
+            " 0  every table was converted (--check: no table would fail)\n"
+            " 1  a table failed, or the output directory or standard output cannot be used\n"
+            "      (--check: a table would fail; --info: a table cannot be read)\n"
+            " 2  a mistake in the arguments\n"
+            "Ended by SIGINT, SIGTERM or SIGHUP, it removes its partial output and ends by\n"
+            "that signal.\n"
+            "\n"
+            "Full documentation: man merkext\n";
+    return text;
+}
+
+std::string VersionText() {
+    return std::string("merkext ") + kProgramVersion +
+           "\n"
+           "Copyright (c) 2026 the merkext authors\n"
+           "License: MIT\n";
+}
+
+std::string UsageProblemText(const std::string& problem) {
+    return "merkext: " + problem + "\nTry 'merkext --help' for more information.\n";
+}
+
+std::string FailureLine(const TFailedFile& names, const std::string& file,
+                        const std::string& detail, int code) {
+    std::string shown = names.Table;
+    std::string what = detail.empty() ? "failed" : detail;
+    if (!file.empty()) {
+        const std::string prefix = BaseNameOf(file) + ": ";
+        if (what.starts_with(prefix)) what.erase(0, prefix.size());
+        if (file == names.OutputPath) {
+            shown = names.OutputShown;
+        } else if (!(DirOf(file) == DirOf(names.Table) &&
+                     SameIgnoringCase(BaseNameOf(file), BaseNameOf(names.Table))) &&
+                   file != names.Table) {
+            // The memo file, or another file the library opened beside the table: named as
+            // it was opened, in the directory form the table was given in.
+            shown = file;
+        }
+    }
+    return shown + ": " + what + " (run-time error " + std::to_string(code) + ")";
 }
 
 int RunConversions(const TCommandLine& cmd) {
-    static TStderrConsole console;
-    SetReportConsole(&console);
-    bool showProgress = !cmd.Quiet && StderrIsTerminal();
-    if (cmd.Jobs > 0) SetConversionJobs(cmd.Jobs);
-    return RunProgram([&] {
-        InstallErrorReport();
-        for (const std::string& table : cmd.Tables) {
-            TQuietProgress quiet;
-            TProgressLine line(BaseNameOf(table));
-            SetProgressSink(showProgress ? static_cast<TProgressSink*>(&line) : &quiet);
-            std::string created;
-            if (cmd.Kind == TSourceKind::Merkato) {
-                ExtractMerkato(table);
-                created = MerkatoCreatedFile;
-            } else {
-                ExtractOrvalo(table);
-                created = OrvaloCreatedFile;
+    EnableSignalEnds();
+    SetConversionJobs(cmd.Jobs);
+    if (!cmd.OutputDir.empty()) {
+        if (std::string problem = DirectoryWriteProblem(cmd.OutputDir); !problem.empty()) {
+            std::fprintf(stderr, "merkext: %s: %s\n", ForStderr(cmd.OutputDir).c_str(),
+                         problem.c_str());
+            return 1;
+        }
+        // Named in "Created File" by its full path, as the current directory is.
+        SetImportFileDir(ResolvedDirectory(cmd.OutputDir));
+    }
+    const bool showProgress = !cmd.Quiet && StderrIsTerminal();
+    const std::string shownDir =
+        cmd.OutputDir.empty() || cmd.OutputDir.back() == '/' ? cmd.OutputDir : cmd.OutputDir + "/";
+    const int status = RunProgram([&] {
+        bool failed = false;
+        const std::vector<TPlanned> plan = PlanOutputs(cmd.Tables, shownDir);
+        for (std::size_t i = 0; i < plan.size(); ++i) {
+            // A break that came between two tables, or after the last, ends the run too.
+            CheckBreak();
+            const TPlanned& p = plan[i];
+            if (p.SameAs != i) {
+                std::fprintf(stderr, "merkext: %s: not converted: its output %s is that of %s\n",
+                             ForStderr(p.Names.Table).c_str(),
+                             ForStderr(p.Names.OutputShown).c_str(),
+                             ForStderr(plan[p.SameAs].Names.Table).c_str());
+                failed = true;
+                continue;
             }
-            line.Finish();
-            SetProgressSink(nullptr);
+            TRunFault fault;
+            const bool broken = RunRecoverable(
+                [&] {
+                    TQuietProgress quiet;
+                    TProgressLine line(TerminalSafe(BaseNameOf(p.Names.Table)));
+                    const TSinkScope sink(showProgress ? static_cast<TProgressSink*>(&line)
+                                                       : &quiet);
+                    cmd.Kind->Convert(p.Names.Table);
+                },
+                fault);
+            if (broken) {
+                // What the failed conversion left open is closed before the next one.
+                TRunFault ignored;
+                RunRecoverable([] { AreaCloseAll(); }, ignored);
+                std::fprintf(
+                    stderr, "merkext: %s\n",
+                    ForStderr(FailureLine(p.Names, fault.File, fault.Detail, fault.Code)).c_str());
+                failed = true;
+                continue;
+            }
+            std::string created = cmd.Kind->CreatedFile();
             if (StdoutIsTerminal()) created = TerminalSafe(created);
             std::printf("Created File: %s\n", created.c_str());
             // A script that cannot be told which file was written learns it from the status.
-            if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-                RunFileError(101, "standard output",
-                             std::string("write failed (") + std::strerror(errno) + ")");
-            }
+            if (!StdoutWritten()) Halt(1);
         }
-        RemoveErrorReport();
+        CheckBreak();
+        if (failed) Halt(1);
     });
+    if (status == 255) EndByBreakSignal();
+    return status;
 }
 
 namespace {
 
-// The lines of a check on stdout.
+// The lines of a check on stdout, the progress line cleared before each (it is drawn again
+// with the next record).
 class TStdoutReport final : public TCheckReport {
   public:
+    explicit TStdoutReport(TProgressSink& progress) : Progress_(progress) {}
     void Line(std::string_view text) override {
-        std::string line = StdoutIsTerminal() ? TerminalSafe(std::string(text)) : std::string(text);
+        Progress_.Finish();
+        std::string line = StdoutIsTerminal() ? TerminalSafe(text) : std::string(text);
         line += '\n';
         std::fwrite(line.data(), 1, line.size(), stdout);
     }
-};
 
-// A script that reads the lines must learn that some were lost.
-void FlushStdout() {
-    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-        RunFileError(101, "standard output",
-                     std::string("write failed (") + std::strerror(errno) + ")");
-    }
-}
+  private:
+    TProgressSink& Progress_;
+};
 
 } // namespace
 
 int RunChecks(const TCommandLine& cmd) {
-    static TStderrConsole console;
-    SetReportConsole(&console);
+    EnableSignalEnds();
     const bool showProgress = !cmd.Quiet && StderrIsTerminal();
-    bool failed = false;
     const int status = RunProgram([&] {
-        InstallErrorReport();
-        TStdoutReport report;
+        bool failed = false;
         for (const std::string& table : cmd.Tables) {
+            CheckBreak();
             TQuietProgress quiet;
-            TProgressLine line(BaseNameOf(table));
-            SetProgressSink(showProgress ? static_cast<TProgressSink*>(&line) : &quiet);
-            const TCheckCounts counts = cmd.Kind == TSourceKind::Merkato
-                                            ? CheckMerkato(table, report)
-                                            : CheckOrvalo(table, report);
-            line.Finish();
-            SetProgressSink(nullptr);
-            failed = failed || counts.Errors > 0;
-            FlushStdout();
+            TProgressLine line(TerminalSafe(BaseNameOf(table)));
+            TProgressSink& progress = showProgress ? static_cast<TProgressSink&>(line) : quiet;
+            TStdoutReport report(progress);
+            {
+                const TSinkScope sink(&progress);
+                if (cmd.Kind->Check(table, report).Errors > 0) failed = true;
+            }
+            if (!StdoutWritten()) Halt(1);
         }
-        RemoveErrorReport();
+        CheckBreak();
+        if (failed) Halt(1);
     });
-    return status == 0 && failed ? 1 : status;
+    if (status == 255) EndByBreakSignal();
+    return status;
 }
 
 int RunInfo(const TCommandLine& cmd) {
@@ -270,17 +413,14 @@ int RunInfo(const TCommandLine& cmd) {
         std::string text;
         if (!DescribeTable(table, text)) {
             failed = true;
-            std::fprintf(stderr, "merkext: %s", text.c_str());
+            std::fprintf(stderr, "merkext: %s", ForStderr(text).c_str());
             continue;
         }
         if (!first) std::fputc('\n', stdout);
         first = false;
         if (StdoutIsTerminal()) text = TerminalSafe(text);
         std::fwrite(text.data(), 1, text.size(), stdout);
-    }
-    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-        std::fprintf(stderr, "merkext: standard output: write failed (%s)\n", std::strerror(errno));
-        return 1;
+        if (!StdoutWritten()) return 1;
     }
     return failed ? 1 : 0;
 }

@@ -1,12 +1,12 @@
 // The command-line mode: converting tables without the full-screen interface.
 #pragma once
 
+#include "app/source_kinds.h"
+
 #include <string>
 #include <vector>
 
 namespace merk {
-
-enum class TSourceKind { Merkato, Orvalo };
 
 struct TCommandLine {
     enum class TAction {
@@ -18,28 +18,47 @@ struct TCommandLine {
         Version,
         Usage
     } Action = TAction::Interactive;
-    TSourceKind Kind = TSourceKind::Merkato;
+    const app::TSourceKind* Kind = nullptr;
     bool Quiet = false;
-    int Jobs = 0; // threads that format record blocks; 0: the program chooses
+    int Jobs = 0;          // threads that format record blocks; 0: the program chooses
+    std::string OutputDir; // empty: the current directory
     std::vector<std::string> Tables;
-    std::string Problem; // for Usage: what was wrong
+    std::string Problem;               // for Usage: what was wrong, one line
+    std::vector<std::string> Warnings; // lines to show, the run going on
 };
 
-TCommandLine ParseCommandLine(const std::vector<std::string>& args);
-std::string UsageText();
+// Parses the arguments (without the program's name); `jobsVariable` is the value of
+// MERKEXT_JOBS (null: not set), only checked here.
+TCommandLine ParseCommandLine(const std::vector<std::string>& args,
+                              const char* jobsVariable = nullptr);
+std::string HelpText();
+std::string VersionText();
+// The two lines after a usage mistake: the problem, and where to read more.
+std::string UsageProblemText(const std::string& problem);
 
-// Converts every table of `cmd` in order; each created file is announced on stdout. Runs as
-// the whole program: returns the exit status (0, 1 after a reported run-time error, 255
-// after a user break).
+// The line that reports a failed table (without "merkext: " and the line end): the file
+// that failed as the user would name it, what failed and the code.
+struct TFailedFile {
+    std::string Table;      // as given on the command line
+    std::string OutputPath; // the full path the table's output was to have
+    std::string OutputShown;
+};
+std::string FailureLine(const TFailedFile& names, const std::string& file,
+                        const std::string& detail, int code);
+
+// Converts every table of `cmd` in order; each created file is announced on stdout, each
+// failed table reported in one line on stderr and the next one converted. Returns the exit
+// status: 0, or 1 when any table failed; a user break ends the process by its signal.
 int RunConversions(const TCommandLine& cmd);
 
-// --check: every problem of every table of `cmd` as a conversion would meet it, one line each
-// on stdout, no file written. Returns 0 when no table would fail, 1 when one would, 255 after
-// a user break.
+// --check: every problem of every table of `cmd` as its conversion would meet it, one line
+// each on stdout, no file written. Returns 0 when no table would fail, 1 when one would; a
+// user break ends the process by its signal.
 int RunChecks(const TCommandLine& cmd);
 
 // --info: the make-up of every table of `cmd` on stdout, a blank line between tables.
-// Returns 0, or 1 when a table's file or header cannot be read at all.
+// Returns 0, or 1 when a table's file or header cannot be read at all (one line on stderr
+// each).
 int RunInfo(const TCommandLine& cmd);
 
 } // namespace merk

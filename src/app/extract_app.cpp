@@ -90,17 +90,15 @@ TExtractApp::TExtractApp(ui::TDriver& driver) : ui::TApplication(driver) {
 std::unique_ptr<ui::TMenuBar> TExtractApp::InitMenuBar(const TRect& r) {
     TRect m = r;
     m.B.Y = m.A.Y + 1;
+    std::vector<ui::TMenuItem> kindItems;
+    for (const TSourceKind& kind : SourceKinds())
+        kindItems.push_back(
+            ui::NewItem(kind.MenuItem, "", ui::kbNoKey, kind.Command, kind.HelpContext));
     return std::make_unique<ui::TMenuBar>(
         m, ui::NewMenu({
                ui::NewSubMenu("~\xF0~", ui::hcNoContext,
                               {ui::NewItem("~I~nfo", "", ui::kbNoKey, cmInfo, hcInfo)}),
-               ui::NewSubMenu("~E~xtracter", ui::hcNoContext,
-                              {
-                                  ui::NewItem("~M~erkato Database", "", ui::kbNoKey,
-                                              cmMerkatoDatabase, hcMerkato),
-                                  ui::NewItem("~O~rvalo Database", "", ui::kbNoKey,
-                                              cmOrvaloDatabase, hcOrvalo),
-                              }),
+               ui::NewSubMenu("~E~xtracter", ui::hcNoContext, std::move(kindItems)),
            }));
 }
 
@@ -174,17 +172,13 @@ void TExtractApp::HandleEvent(ui::TEvent& event) {
     }
     ui::TApplication::HandleEvent(event);
     if (event.What != ui::evCommand) return;
+    if (const TSourceKind* kind = SourceKindOfCommand(event.Message.Command)) {
+        if (SelectSourceFile(kind->HelpContext, kind->FileMask, kind->SelectTitle))
+            RunExtraction(*kind);
+        ClearEvent(event);
+        return;
+    }
     switch (event.Message.Command) {
-    case cmMerkatoDatabase:
-        if (SelectSourceFile(hcMerkato, "DBF???.DBF", "Select Merkato-Database to Extract"))
-            RunExtraction<TMerkatoDialog>(hcMerkato);
-        ClearEvent(event);
-        break;
-    case cmOrvaloDatabase:
-        if (SelectSourceFile(hcOrvalo, "ORVALO.DBF", "Select Orvalo-Database to Extract"))
-            RunExtraction<TOrvaloDialog>(hcOrvalo);
-        ClearEvent(event);
-        break;
     case cmInfo:
         ShowInfo();
         ClearEvent(event);
@@ -194,9 +188,9 @@ void TExtractApp::HandleEvent(ui::TEvent& event) {
     }
 }
 
-template <class TDialogKind> void TExtractApp::RunExtraction(std::uint16_t helpContext) {
-    if (auto d = ValidView(std::make_unique<TDialogKind>(SelectedFile, HelpAllowed))) {
-        d->HelpCtx = helpContext;
+void TExtractApp::RunExtraction(const TSourceKind& kind) {
+    if (auto d = ValidView(kind.MakeDialog(SelectedFile, HelpAllowed))) {
+        d->HelpCtx = kind.HelpContext;
         ui::DeskTop->ExecView(d.get());
     }
 }

@@ -2,6 +2,7 @@
 // idle work and the handling of the program's own commands.
 #pragma once
 
+#include "app/source_kinds.h"
 #include "ui/clock_view.h"
 #include "ui/heap_view.h"
 #include "ui/program.h"
@@ -12,19 +13,16 @@
 
 namespace merk::app {
 
-// Commands of the program.
+// Commands of the program (those of the source kinds in source_kinds.h).
 enum : std::uint16_t {
     cmInfo = 270,
     cmContextHelp = 271,
-    cmMerkatoDatabase = 272,
-    cmOrvaloDatabase = 273,
 };
 
-// Help contexts: the Info dialog and the two source kinds (0 is the framework's "none").
+// Help contexts: the Info dialog (0 is the framework's "none"; the source kinds' in
+// source_kinds.h).
 enum : std::uint16_t {
     hcInfo = 2,
-    hcMerkato = 4,
-    hcOrvalo = 5,
 };
 
 // The file-dialog history shared by both source kinds.
@@ -84,7 +82,7 @@ class TExtractApp : public ui::TApplication {
     TMouseDrop DropMouse_ = TMouseDrop::None;
 
     void ShowHelp(ui::TEvent& event);
-    template <class TDialogKind> void RunExtraction(std::uint16_t helpContext);
+    void RunExtraction(const TSourceKind& kind);
 };
 
 } // namespace merk::app

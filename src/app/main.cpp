@@ -14,7 +14,12 @@
 #include "platform/terminal.h"
 #include "screen/terminal_driver.h"
 
+#include "extract/table_walk.h"
+
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -64,24 +69,35 @@ int RunInteractive() {
     });
 }
 
+// Writes `text` to standard output as the whole of the program's work: 0 when it was
+// written; a closed pipe ends the program quietly by SIGPIPE, any other failure is one line
+// and status 1.
+int WriteStdout(const std::string& text) {
+    std::fputs(text.c_str(), stdout);
+    if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return 0;
+    const int err = errno;
+    if (err == EPIPE) merk::EndByPipeSignal();
+    std::fprintf(stderr, "merkext: standard output: write failed (%s)\n", std::strerror(err));
+    return 1;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     merk::OpenStandardDescriptors();
     std::vector<std::string> args(argv + 1, argv + argc);
-    merk::TCommandLine cmd = merk::ParseCommandLine(args);
+    merk::TCommandLine cmd = merk::ParseCommandLine(args, std::getenv("MERKEXT_JOBS"));
     using TAction = merk::TCommandLine::TAction;
     switch (cmd.Action) {
     case TAction::Help:
-        std::fputs(merk::UsageText().c_str(), stdout);
-        return 0;
+        return WriteStdout(merk::HelpText());
     case TAction::Version:
-        std::printf("merkext %s\n", merk::kProgramVersion);
-        return 0;
+        return WriteStdout(merk::VersionText());
     case TAction::Usage:
-        std::fprintf(stderr, "merkext: %s\n%s", cmd.Problem.c_str(), merk::UsageText().c_str());
+        std::fputs(merk::UsageProblemText(cmd.Problem).c_str(), stderr);
         return 2;
     case TAction::Interactive:
+        merk::SetConversionJobs(cmd.Jobs);
         return RunInteractive();
     case TAction::Info:
         return merk::RunInfo(cmd);
@@ -89,6 +105,8 @@ int main(int argc, char** argv) {
     case TAction::Convert:
         break;
     }
+    for (const std::string& warning : cmd.Warnings)
+        std::fprintf(stderr, "merkext: warning: %s\n", warning.c_str());
     if (!InitLayers()) return 1;
     if (cmd.Action == TAction::Check) return merk::RunChecks(cmd);
     return merk::RunConversions(cmd);

@@ -108,7 +108,7 @@ TDiskFile::~TDiskFile() {
     if (problem.File.empty()) problem.File = FileName;
     if (problem.Detail.empty()) problem.Detail = FileErrorDetail(problem.File, problem.What);
     if (!problem.Addr.Set) problem.Addr = ErrorAddrOf(__builtin_return_address(0));
-    SetRunErrorDetail(problem.Detail);
+    SetRunErrorDetail(problem.Detail, problem.File);
     {
         TPendingProblemScope pending(problem);
         Error(problem.Code, problem.Where);

@@ -29,11 +29,25 @@ TTablePath SplitTablePath(std::string_view path) {
     return parts;
 }
 
-std::string ImportFilePath(const TTablePath& table) {
+namespace {
+
+std::string gImportDir;
+
+} // namespace
+
+void SetImportFileDir(std::string dir) {
+    gImportDir = std::move(dir);
+}
+
+std::string ImportFilePath(std::string_view baseName) {
     std::string dir;
-    if (std::uint16_t code = DosGetDir(dir)) RunError(code);
-    if (dir.empty() || dir.back() != '/') dir += '/';
-    return dir + table.Name + ".CVT";
+    if (gImportDir.empty() || gImportDir.front() != '/') {
+        if (std::uint16_t code = DosGetDir(dir)) RunError(code);
+        if (dir.empty() || dir.back() != '/') dir += '/';
+    }
+    dir += gImportDir;
+    if (dir.back() != '/') dir += '/';
+    return dir + std::string(baseName) + ".CVT";
 }
 
 void TImportWriter::JoinedCut(std::string_view literal, std::string_view value) {
@@ -60,7 +74,7 @@ void TImportWriter::JoinedCut(std::string_view literal, std::string_view value) 
     problem.Addr = ErrorAddrOf(__builtin_return_address(0));
     ReportProblem(problem);
     // A sink that keeps the problem: the number is still not written, and the record ends here.
-    SetRunErrorDetail(problem.Detail);
+    SetRunErrorDetail(problem.Detail, problem.File);
     RunErrorAt(kNotFinite, problem.Addr);
 }
 

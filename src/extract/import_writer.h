@@ -20,9 +20,14 @@ struct TTablePath {
 };
 TTablePath SplitTablePath(std::string_view path);
 
-// The full path of the import text file for a table: its base name + ".CVT", in the current
+// The full path of the import text file of a table whose base name is `baseName` (each mode
+// gives it by its rule): the name + ".CVT", in the output directory, else in the current
+// directory. Both modes name their output files here.
+std::string ImportFilePath(std::string_view baseName);
+// The directory import text files are written into from now on (the command line's -o);
+// relative names are taken against the current directory of each call. Empty: the current
 // directory.
-std::string ImportFilePath(const TTablePath& table);
+void SetImportFileDir(std::string dir);
 
 // Writes the lines of the import text file, each ended by CR LF, into `out`: the file itself
 // (a TTextFile) or a buffer of record blocks handed to it later.

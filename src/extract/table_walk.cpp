@@ -47,7 +47,9 @@ int JobsFromEnvironment() {
     if (text == nullptr) return 0;
     int jobs = 0;
     const char* end = text + std::char_traits<char>::length(text);
-    if (std::from_chars(text, end, jobs).ptr != end || jobs < 1) return 0;
+    // Not a number, or outside 0 to kMaxConversionJobs: the default (the command line warns).
+    if (std::from_chars(text, end, jobs).ptr != end || jobs < 1 || jobs > kMaxConversionJobs)
+        return 0;
     return jobs;
 }
 
@@ -357,7 +359,7 @@ void ConvertTable(const std::string& path, std::string& createdFile, TConversion
     TTablePath table = SplitTablePath(path);
     // Failures of the conversion name the table and the record they happened at.
     TErrorContextScope context(path);
-    createdFile = ImportFilePath(table);
+    createdFile = ImportFilePath(table.Name);
     TTextFile file;
     file.RewriteAtomic(createdFile);
     AreaSelect(1);

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <sys/ioctl.h>
 #include <system_error>
 #include <unistd.h>
 
@@ -11,6 +12,12 @@ namespace merk {
 
 bool StderrIsTerminal() {
     return isatty(STDERR_FILENO) == 1;
+}
+
+int StderrColumns() {
+    winsize ws{};
+    if (::ioctl(STDERR_FILENO, TIOCGWINSZ, &ws) != 0) return 0;
+    return ws.ws_col;
 }
 
 bool StdoutIsTerminal() {

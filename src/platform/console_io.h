@@ -10,6 +10,8 @@ namespace merk {
 // Whether standard error is a terminal (the command line's progress line needs one).
 bool StderrIsTerminal();
 bool StdoutIsTerminal();
+// The width of the terminal standard error is, in cells; 0 when it is none or does not say.
+int StderrColumns();
 
 // `text` with its control bytes (below 0x20, and 0x7F) written as a backslash and three octal
 // digits and each backslash doubled, as `ls -b` shows names: a crafted file name cannot then

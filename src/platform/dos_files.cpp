@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <map>
 #include <sys/stat.h>
@@ -242,6 +244,22 @@ std::uint16_t DosUnlock(int handle, std::int64_t pos, std::int64_t len) {
 std::uint16_t DosChDir(const std::string& dir) {
     const std::string path = ResolveDosName(dir);
     return chdir(path.c_str()) == 0 ? 0 : DosPathError(errno, path);
+}
+
+std::string DirectoryWriteProblem(const std::string& dir) {
+    struct stat st {};
+    if (::stat(dir.c_str(), &st) != 0) return std::strerror(errno);
+    if (!S_ISDIR(st.st_mode)) return std::strerror(ENOTDIR);
+    if (::access(dir.c_str(), W_OK | X_OK) != 0) return std::strerror(errno);
+    return {};
+}
+
+std::string ResolvedDirectory(const std::string& dir) {
+    char* resolved = ::realpath(dir.empty() ? "." : dir.c_str(), nullptr);
+    if (resolved == nullptr) return dir;
+    std::string result(resolved);
+    std::free(resolved);
+    return result;
 }
 
 std::uint16_t DosGetDir(std::string& dir) {

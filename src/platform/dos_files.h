@@ -57,5 +57,11 @@ std::uint16_t DosUnlock(int handle, std::int64_t pos, std::int64_t len);
 
 std::uint16_t DosChDir(const std::string& dir);
 std::uint16_t DosGetDir(std::string& dir);
+// Whether files can be created in the directory `dir`: empty when they can, else what is
+// wrong ("no such directory", "not a directory", "permission denied", ...).
+std::string DirectoryWriteProblem(const std::string& dir);
+// A path naming the same directory as `dir` wherever it was reached from (links and "..",
+// resolved); `dir` itself when it cannot be resolved.
+std::string ResolvedDirectory(const std::string& dir);
 
 } // namespace merk

@@ -11,7 +11,7 @@ class TRaisingSink final : public TProblemSink {
   public:
     void Report(const TProblem& problem) override {
         if (problem.Kind != TProblemKind::Error) return;
-        SetRunErrorDetail(problem.Detail);
+        SetRunErrorDetail(problem.Detail, problem.File);
         RunErrorAt(problem.Code, problem.Addr);
     }
 };

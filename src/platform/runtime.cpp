@@ -30,12 +30,18 @@ namespace {
 struct TProgramEnd {};
 
 std::atomic<int> gBreakSignals{0};
+std::atomic<int> gBreakSignalNo{0};
+// Set by EnableSignalEnds: a second break signal kills by the signal, not with status 255.
+std::atomic<bool> gSignalEnds{false};
+// The break signals ignored when the program started (1 SIGINT, 2 SIGTERM).
+int gIgnoredAtStart = 0;
 std::array<std::atomic<TEmergencyHook>, 8> gEmergencyHooks{};
 // Process exit status decided by the first non-zero program end: 255 for a user break,
 // 1 for anything else; it survives handlers that clear ExitCode after reporting.
 int gStatus = 0;
 
 std::string gDetail;
+std::string gDetailFile;
 
 // The fault kept by CaptureRunError on this thread, while it runs.
 thread_local TRunFault* tCapture = nullptr;
@@ -64,10 +70,25 @@ TErrorAddr AddressOf(const void* caller) {
 std::string& Detail() {
     return tCapture ? tCapture->Detail : gDetail;
 }
+std::string& DetailFile() {
+    return tCapture ? tCapture->File : gDetailFile;
+}
 
-void OnBreakSignal(int) {
+void KillBySignal(int sig) {
+    signal(sig, SIG_DFL);
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, sig);
+    pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+    raise(sig);
+}
+
+void OnBreakSignal(int sig) {
+    int none = 0;
+    gBreakSignalNo.compare_exchange_strong(none, sig);
     if (gBreakSignals.fetch_add(1) >= 1) {
         RunEmergencyHooks();
+        if (gSignalEnds.load()) KillBySignal(sig);
         _exit(255);
     }
 }
@@ -76,6 +97,21 @@ void OnBreakSignal(int) {
 
 void SetRunErrorDetail(std::string detail) {
     Detail() = std::move(detail);
+    DetailFile().clear();
+}
+
+const std::string& RunErrorFile() {
+    return DetailFile();
+}
+
+void SetRunErrorDetail(std::string detail, std::string path) {
+    Detail() = std::move(detail);
+    DetailFile() = std::move(path);
+}
+
+void SetRunFileErrorDetail(std::string_view path, std::string_view what) {
+    Detail() = FileErrorDetail(path, what);
+    DetailFile() = std::string(path);
 }
 
 std::string FileErrorDetail(std::string_view path, std::string_view what) {
@@ -97,6 +133,7 @@ namespace {
         detail = FileErrorDetail(
             context.File, context.Record > 0 ? "failed at record " + std::to_string(context.Record)
                                              : std::string("failed"));
+        DetailFile() = context.File;
     }
     if (tCapture) {
         tCapture->Code = code;
@@ -112,7 +149,7 @@ namespace {
 } // namespace
 
 [[gnu::noinline]] void RunFileError(int code, std::string_view path, std::string_view what) {
-    Detail() = FileErrorDetail(path, what);
+    SetRunFileErrorDetail(path, what);
     Raise(code, AddressOf(__builtin_extract_return_addr(__builtin_return_address(0))));
 }
 
@@ -186,10 +223,12 @@ TRunFault EscapedFault() {
     }
     fault.Addr = TErrorAddr{true, 0, 0};
     fault.Detail = Detail();
+    fault.File = DetailFile();
     if (fault.Detail.empty()) {
         const TErrorContext& context = RunErrorContext();
         if (context.Record > 0) what = "record " + std::to_string(context.Record) + ": " + what;
         fault.Detail = context.File.empty() ? what : FileErrorDetail(context.File, what);
+        fault.File = context.File;
     }
     return fault;
 }
@@ -202,6 +241,7 @@ void EscapedException() {
     ErrorAddr = fault.Addr;
     NoteEnd(fault.Code);
     gDetail = fault.Detail;
+    gDetailFile = fault.File;
 }
 
 } // namespace
@@ -227,10 +267,35 @@ bool CaptureRunError(const std::function<void()>& body, TRunFault& fault) {
     return false;
 }
 
+bool RunRecoverable(const std::function<void()>& body, TRunFault& fault) {
+    fault = TRunFault{};
+    const int status = gStatus;
+    const int code = ExitCode;
+    const TErrorAddr addr = ErrorAddr;
+    const TErrorContext context = RunErrorContext();
+    try {
+        body();
+        return false;
+    } catch (const TProgramEnd&) {
+        if (!ErrorAddr.Set) throw; // Halt: the program ends
+        fault = TRunFault{ExitCode, ErrorAddr, gDetail, gDetailFile};
+    } catch (...) {
+        fault = EscapedFault();
+    }
+    gStatus = status;
+    ExitCode = code;
+    ErrorAddr = addr;
+    gDetail.clear();
+    gDetailFile.clear();
+    RunErrorContext() = context;
+    return true;
+}
+
 void RaiseRunFault(const TRunFault& fault) {
     ErrorAddr = fault.Addr;
     ExitCode = fault.Code;
     gDetail = fault.Detail;
+    gDetailFile = fault.File;
     NoteEnd(fault.Code == 255 ? 1 : fault.Code);
     throw TProgramEnd{};
 }
@@ -285,8 +350,37 @@ void InstallBreakHandlers() {
     sa.sa_handler = OnBreakSignal;
     sigemptyset(&sa.sa_mask);
     sa.sa_flags = 0; // no SA_RESTART: a blocking wait returns so the break is seen at once
-    sigaction(SIGINT, &sa, nullptr);
-    sigaction(SIGTERM, &sa, nullptr);
+    struct sigaction old {};
+    if (sigaction(SIGINT, &sa, &old) == 0 && old.sa_handler == SIG_IGN) gIgnoredAtStart |= 1;
+    if (sigaction(SIGTERM, &sa, &old) == 0 && old.sa_handler == SIG_IGN) gIgnoredAtStart |= 2;
+}
+
+void EnableSignalEnds() {
+    gSignalEnds.store(true);
+    // A signal ignored by whoever started the program (a job in the background, nohup)
+    // stays ignored, as the tools of a shell keep it.
+    if ((gIgnoredAtStart & 1) != 0) signal(SIGINT, SIG_IGN);
+    if ((gIgnoredAtStart & 2) != 0) signal(SIGTERM, SIG_IGN);
+    struct sigaction sa {};
+    sa.sa_handler = OnBreakSignal;
+    sigemptyset(&sa.sa_mask);
+    struct sigaction old {};
+    if (sigaction(SIGHUP, &sa, &old) == 0 && old.sa_handler == SIG_IGN)
+        sigaction(SIGHUP, &old, nullptr);
+    signal(SIGPIPE, SIG_DFL);
+}
+
+int BreakSignal() {
+    return gBreakSignalNo.load();
+}
+
+void EndByBreakSignal() {
+    if (const int sig = gBreakSignalNo.load(); sig != 0) KillBySignal(sig);
+}
+
+void EndByPipeSignal() {
+    std::fflush(stderr);
+    KillBySignal(SIGPIPE);
 }
 
 bool BreakPending() {
@@ -345,8 +439,10 @@ void ResetRuntime() {
     ErrorAddr = TErrorAddr{};
     gStatus = 0;
     gDetail.clear();
+    gDetailFile.clear();
     RunErrorContext() = TErrorContext{};
     gBreakSignals.store(0);
+    gBreakSignalNo.store(0);
 }
 
 } // namespace merk

@@ -41,6 +41,12 @@ void InstallExitProc(TExitProc& saved, TExitProc proc);
 // report has used it.
 void SetRunErrorDetail(std::string detail);
 const std::string& RunErrorDetail();
+// The path of the file the detail names, as it was opened (empty: none).
+const std::string& RunErrorFile();
+// SetRunErrorDetail(FileErrorDetail(path, what)), the path kept as RunErrorFile.
+void SetRunFileErrorDetail(std::string_view path, std::string_view what);
+// A detail made already, with the path of the file it names kept as RunErrorFile.
+void SetRunErrorDetail(std::string detail, std::string path);
 
 // The one form of a detail line: the file's name without its directories, ": ", and what
 // failed (`DBF001.DBT: record 3, block 7: no memo signature 0xFF 0xFF`).
@@ -78,6 +84,7 @@ struct TRunFault {
     int Code = 0;
     TErrorAddr Addr;
     std::string Detail;
+    std::string File; // the path of the file the detail names, as opened (empty: none)
 };
 
 // Runs `body` on the calling thread, any thread; a run-time error raised in it is kept in
@@ -87,6 +94,13 @@ struct TRunFault {
 // exception escaping `body` is kept as RunBody would report it (203, 216). Halt, the user
 // break included, still ends the program.
 bool CaptureRunError(const std::function<void()>& body, TRunFault& fault);
+
+// Runs `body` as a piece of the program's work that may fail alone (one table of a list): a
+// run-time error that ends it (raised, kept and raised again, or an escaped exception) is
+// kept in `fault` and true returned; the program goes on as before it (exit code, status,
+// address, detail and error context untouched). Halt, the user break included, still ends
+// the program.
+bool RunRecoverable(const std::function<void()>& body, TRunFault& fault);
 
 // Ends the program with a kept run-time error, as if it were raised now where it was raised.
 [[noreturn]] void RaiseRunFault(const TRunFault& fault);
@@ -124,6 +138,18 @@ void CheckBreak();
 // Marks a break as pending, as the signal handlers do (used by tests and by the terminal
 // layer when it reads a Ctrl-C as a byte).
 void RequestBreak();
+
+// The command line's endings, as the tools of a shell end: SIGHUP is a user break too, a
+// second break signal kills the process by that signal, and SIGPIPE takes its default
+// action again (a closed pipe ends the program quietly).
+void EnableSignalEnds();
+// The signal of the pending user break (0: none, or one requested without a signal).
+int BreakSignal();
+// Ends the process by the pending break signal with its default action, so that whoever
+// started it sees it killed by that signal; returns when there is none.
+void EndByBreakSignal();
+// Ends the process quietly by SIGPIPE, as a write to a closed pipe does by default.
+void EndByPipeSignal();
 
 // Async-signal-safe hooks run before the process is killed abruptly (second break signal,
 // crash signals): restore the terminal, remove a temporary file. At most 8.

@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <regex>
 #include <span>
 #include <sstream>
@@ -24,6 +25,7 @@
 #include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -209,47 +211,194 @@ TEST_F(Cli, AnyNumberOfJobsWritesTheSameFile) {
     EXPECT_GT(first.size(), 3000u * 50);
 }
 
-TEST_F(Cli, FailureIsReportedLoggedAndKeepsTheEarlierFile) {
+// A failed table is one line on standard error, named as it was given; no ERROR.LOG is
+// written and the earlier output stays.
+TEST_F(Cli, FailureIsOneLineAndKeepsTheEarlierFile) {
     TGenTable layout = OrvaloLayout();
     layout.Fields[2].Name = "PRICE"; // no COST
     std::string table = WriteOrvalo(2, layout);
     std::ofstream(root_ / "out" / "ORVALO.CVT") << "earlier";
-    auto r = RunMerkext({"-q", "--orvalo", table}, root_ / "out");
-    EXPECT_EQ(r.Status, 1);
-    EXPECT_EQ(r.Out, "");
-    EXPECT_NE(r.Err.find("Murphy arround, please contact: Tandrel Developments !!!!!!\n"),
-              std::string::npos)
-        << r.Err;
-    std::regex line(
-        R"(\xE2\x96\xA0 Runtime error 1003 at [0-9A-F]{4}:[0-9A-F]{4} \(Unknown error \(#1003\)\)\n)");
-    EXPECT_TRUE(std::regex_search(r.Err, line)) << r.Err;
-    EXPECT_NE(r.Err.find("ORVALO.DBF: no field \"COST\"\n"), std::string::npos) << r.Err;
-    EXPECT_EQ(r.Err.find('\a'), std::string::npos);
-    EXPECT_EQ(ReadFile(root_ / "out" / "ORVALO.CVT"), "earlier");
-    std::regex logLine(R"(\d\d/\d\d/\d{4} \d\d:\d\d:\d\d Runtime error 1003 at )"
-                       R"([0-9A-F]{4}:[0-9A-F]{4} \(Unknown error \(#1003\)\)\r\n)");
-    EXPECT_TRUE(std::regex_match(ReadFile(root_ / "out" / "ERROR.LOG"), logLine));
-    EXPECT_EQ(Entries(root_ / "out"), (std::vector<std::string>{"ERROR.LOG", "ORVALO.CVT"}));
+    for (const char* quiet : {"-q", "--jobs=1"}) {
+        auto r = RunMerkext({quiet, "--orvalo", "../shop/ORVALO.DBF"}, root_ / "out");
+        EXPECT_EQ(r.Status, 1);
+        EXPECT_EQ(r.Out, "");
+        EXPECT_EQ(r.Err, "merkext: ../shop/ORVALO.DBF: no field \"COST\" (run-time error 1003)\n");
+        EXPECT_EQ(ReadFile(root_ / "out" / "ORVALO.CVT"), "earlier");
+        EXPECT_EQ(Entries(root_ / "out"), (std::vector<std::string>{"ORVALO.CVT"}));
+    }
 }
 
-TEST_F(Cli, TablesBeforeAFailureKeepTheirFiles) {
-    std::string good = WriteOrvalo(2);
-    auto r =
-        RunMerkext({"--orvalo", good, (root_ / "shop" / "MISSING.DBF").string()}, root_ / "out");
-    EXPECT_EQ(r.Status, 1);
-    EXPECT_EQ(r.Out, "Created File: " + (root_ / "out" / "ORVALO.CVT").string() + "\n");
-    EXPECT_NE(r.Err.find("Runtime error 2 at "), std::string::npos) << r.Err;
-    EXPECT_NE(r.Err.find("(File not found)"), std::string::npos);
-    EXPECT_TRUE(fs::exists(root_ / "out" / "ORVALO.CVT"));
+// Each table of a list is converted whatever happened to the one before: failures first,
+// in the middle and last (a missing table, a missing field, a number that overflows half-way
+// through a long walk) leave the other outputs as each table gives them alone.
+TEST_F(Cli, AFailedTableDoesNotStopTheOthers) {
+    auto write = [&](const std::string& name, std::uint32_t records, std::uint32_t badAt,
+                     const TGenTable& layout) {
+        TGenTable wide = layout;
+        wide.Fields[2].Length = 20; // COST
+        merk::tablegen::TDbfWriter w((root_ / "shop" / name).string(), wide);
+        for (std::uint32_t i = 0; i < records; ++i) {
+            TGenRecord row = OrvaloRow(i);
+            if (i + 1 == badAt) row[2] = "1.7E308";
+            w.Add(row);
+        }
+        EXPECT_TRUE(w.Finish());
+    };
+    TGenTable noCost = OrvaloLayout();
+    noCost.Fields[2].Name = "PRICE";
+    write("G1.DBF", 3, 0, OrvaloLayout());
+    write("G2.DBF", 8000, 0, OrvaloLayout());
+    write("FIELD.DBF", 2, 0, noCost);
+    write("HALF.DBF", 8000, 6000, OrvaloLayout());
+    const std::map<std::string, std::string> errors = {
+        {"NOPE.DBF", "merkext: NOPE.DBF: file not found (run-time error 2)\n"},
+        {"FIELD.DBF", "merkext: FIELD.DBF: no field \"COST\" (run-time error 1003)\n"},
+        {"HALF.DBF",
+         "merkext: HALF.DBF: record 6000: computed number is INF, not written (run-time error "
+         "205)\n"},
+    };
+    std::map<std::string, std::string> alone;
+    for (const char* good : {"G1.DBF", "G2.DBF"}) {
+        auto r = RunMerkext({"-q", "--orvalo", std::string("../shop/") + good}, root_ / "out");
+        ASSERT_EQ(r.Status, 0) << r.Err;
+        const std::string cvt = std::string(good).substr(0, 2) + ".CVT";
+        alone[good] = ReadFile(root_ / "out" / cvt);
+        fs::remove(root_ / "out" / cvt);
+    }
+    const std::vector<std::vector<std::string>> lists = {
+        {"NOPE.DBF", "G1.DBF", "G2.DBF"},  {"HALF.DBF", "G2.DBF", "G1.DBF"},
+        {"G1.DBF", "FIELD.DBF", "G2.DBF"}, {"G2.DBF", "HALF.DBF", "G1.DBF"},
+        {"G1.DBF", "G2.DBF", "HALF.DBF"},  {"G2.DBF", "NOPE.DBF", "FIELD.DBF", "G1.DBF"},
+    };
+    for (const char* jobs : {"0", "1", "4"}) {
+        for (const auto& list : lists) {
+            std::string shown = std::string("jobs ") + jobs + ":";
+            std::vector<std::string> args = {"-q", "-j", jobs, "--orvalo"};
+            std::string expectOut, expectErr;
+            for (const std::string& t : list) {
+                shown += " " + t;
+                args.push_back(t);
+                if (errors.count(t) != 0) {
+                    expectErr += errors.at(t);
+                } else {
+                    expectOut +=
+                        "Created File: " + (root_ / "out" / (t.substr(0, 2) + ".CVT")).string() +
+                        "\n";
+                }
+            }
+            SCOPED_TRACE(shown);
+            // Run where the tables are, the outputs written elsewhere.
+            args.insert(args.begin(), {"-o", "../out"});
+            auto r = RunMerkext(args, root_ / "shop");
+            for (const std::string& t : list) {
+                const fs::path cvt = root_ / "out" / (t.substr(0, t.find('.')) + ".CVT");
+                if (errors.count(t) != 0) {
+                    EXPECT_FALSE(fs::exists(cvt)) << t;
+                } else {
+                    EXPECT_TRUE(ReadFile(cvt) == alone.at(t)) << t;
+                }
+            }
+            EXPECT_EQ(r.Status, 1);
+            EXPECT_EQ(r.Err, expectErr);
+            EXPECT_EQ(r.Out, expectOut);
+            for (const auto& e : fs::directory_iterator(root_ / "out"))
+                fs::remove(e.path());
+        }
+    }
+}
+
+// Two tables whose outputs would be one file: the first is converted, the second refused
+// before anything is written (also when the paths differ only by their way there).
+TEST_F(Cli, TwoTablesNeverWriteOneOutput) {
+    fs::create_directories(root_ / "a");
+    fs::create_directories(root_ / "b");
+    auto write = [&](const fs::path& path, std::uint32_t records) {
+        merk::tablegen::TDbfWriter w(path.string(), OrvaloLayout());
+        for (std::uint32_t i = 0; i < records; ++i)
+            w.Add(OrvaloRow(i));
+        EXPECT_TRUE(w.Finish());
+    };
+    write(root_ / "a" / "DBF001.DBF", 2);
+    write(root_ / "b" / "DBF001.DBF", 5);
+    write(root_ / "a" / "DBF002.DBF", 1);
+    write(root_ / "b" / "dbf001.dbf", 1);
+    fs::create_directory_symlink(root_ / "out", root_ / "outlink");
+    struct TCase {
+        std::vector<std::string> Args;
+        const char* Out;
+        const char* Err;
+    };
+    const TCase cases[] = {
+        {{"../a/DBF001.DBF", "../b/DBF001.DBF", "../a/DBF002.DBF"},
+         "DBF001.CVT DBF002.CVT",
+         "merkext: ../b/DBF001.DBF: not converted: its output DBF001.CVT is that of "
+         "../a/DBF001.DBF\n"},
+        {{"-o", "../outlink", "../a/DBF001.DBF", "../a/../a/DBF001.DBF"},
+         "DBF001.CVT",
+         "merkext: ../a/../a/DBF001.DBF: not converted: its output ../outlink/DBF001.CVT is "
+         "that of ../a/DBF001.DBF\n"},
+        {{"../a/DBF001.DBF", "../b/dbf001.dbf"},
+         "DBF001.CVT",
+         "merkext: ../b/dbf001.dbf: not converted: its output dbf001.CVT is that of "
+         "../a/DBF001.DBF\n"},
+    };
+    for (const TCase& c : cases) {
+        std::vector<std::string> args = {"-q", "--orvalo"};
+        args.insert(args.end(), c.Args.begin(), c.Args.end());
+        auto r = RunMerkext(args, root_ / "out");
+        EXPECT_EQ(r.Status, 1);
+        EXPECT_EQ(r.Err, c.Err);
+        std::string names;
+        for (const std::string& n : Entries(root_ / "out"))
+            names += (names.empty() ? "" : " ") + n;
+        EXPECT_EQ(names, c.Out);
+        // The first table's output, not the second's.
+        const std::string cvt = ReadFile(root_ / "out" / "DBF001.CVT");
+        EXPECT_EQ(std::count(cvt.begin(), cvt.end(), '@') > 0, true);
+        EXPECT_EQ(cvt.find("S4"), std::string::npos);
+        for (const auto& e : fs::directory_iterator(root_ / "out"))
+            fs::remove(e.path());
+    }
+}
+
+// -o writes every output into the directory, by the same atomic write; a directory that
+// cannot be used is one line and status 1 before any table is read.
+TEST_F(Cli, OutputDirectory) {
+    const std::string table = WriteOrvalo(3);
+    fs::create_directories(root_ / "elsewhere");
+    auto r = RunMerkext({"-o", "../elsewhere", "--orvalo", table}, root_ / "out");
+    EXPECT_EQ(r.Status, 0) << r.Err;
+    EXPECT_EQ(r.Out, "Created File: " + (root_ / "elsewhere" / "ORVALO.CVT").string() + "\n");
+    EXPECT_EQ(Entries(root_ / "elsewhere"), std::vector<std::string>{"ORVALO.CVT"});
+    EXPECT_TRUE(Entries(root_ / "out").empty());
+    auto same = RunMerkext({"--orvalo", table}, root_ / "out");
+    EXPECT_EQ(ReadFile(root_ / "out" / "ORVALO.CVT"), ReadFile(root_ / "elsewhere" / "ORVALO.CVT"));
+
+    std::ofstream(root_ / "plain") << "x";
+    struct TCase {
+        const char* Dir;
+        const char* Err;
+    };
+    const TCase cases[] = {
+        {"../missing", "merkext: ../missing: No such file or directory\n"},
+        {"../plain", "merkext: ../plain: Not a directory\n"},
+    };
+    for (const TCase& c : cases) {
+        auto bad = RunMerkext({"--output-dir", c.Dir, "--orvalo", "../shop/NOPE.DBF", table},
+                              root_ / "out");
+        EXPECT_EQ(bad.Status, 1);
+        EXPECT_EQ(bad.Err, c.Err);
+        EXPECT_EQ(bad.Out, "");
+    }
+    EXPECT_FALSE(fs::exists(root_ / "missing"));
 }
 
 TEST_F(Cli, AFileSizeLimitIsADiskWriteError) {
     std::string table = WriteOrvalo(5000);
     auto r = RunMerkext({"--orvalo", table}, root_ / "out", 64 * 1024);
     EXPECT_EQ(r.Status, 1) << r.Err;
-    EXPECT_NE(r.Err.find("Runtime error 101 at "), std::string::npos) << r.Err;
-    EXPECT_NE(r.Err.find("(Disk write error)"), std::string::npos);
-    EXPECT_EQ(Entries(root_ / "out"), std::vector<std::string>{"ERROR.LOG"});
+    EXPECT_EQ(r.Err, "merkext: ORVALO.CVT: write failed (File too large) (run-time error 101)\n");
+    EXPECT_TRUE(Entries(root_ / "out").empty());
 }
 
 // Ended half-way, by a kill or by the user break: the earlier file stays and no partial one
@@ -263,18 +412,24 @@ TEST_F(Cli, EndedHalfWayLeavesTheEarlierFileAndNoPartialOne) {
     };
     const Case cases[] = {
         {"kill", SIGKILL, 128 + SIGKILL, nullptr},
-        {"user break", SIGINT, 255, "User used ^C to abort program\n"},
+        {"interrupt", SIGINT, 128 + SIGINT, ""},
+        {"terminate", SIGTERM, 128 + SIGTERM, ""},
+        {"hang-up", SIGHUP, 128 + SIGHUP, ""},
     };
     const std::string table = WriteOrvalo(200000);
     for (const Case& k : cases) {
         std::ofstream(root_ / "out" / "ORVALO.CVT") << "earlier";
-        TChild c = Start({"--orvalo", table}, root_ / "out");
+        // Started as from a terminal: no signal ignored, whatever the test runner inherited.
+        TChild c = Start({"--orvalo", table}, root_ / "out", 0, MERKEXT_PATH, [] {
+            for (int sig : {SIGINT, SIGTERM, SIGHUP})
+                signal(sig, SIG_DFL);
+        });
         ASSERT_TRUE(WaitForOutput(c.Pid)) << k.Name;
         kill(c.Pid, k.Signal);
         TResult r = Finish(c);
         EXPECT_EQ(r.Status, k.Status) << k.Name;
         if (k.Report != nullptr) {
-            EXPECT_NE(r.Err.find(k.Report), std::string::npos) << r.Err;
+            EXPECT_EQ(r.Err, k.Report) << k.Name;
         }
         EXPECT_EQ(Entries(root_ / "out"), std::vector<std::string>{"ORVALO.CVT"}) << k.Name;
         EXPECT_TRUE(ReadFile(root_ / "out" / "ORVALO.CVT") == "earlier") << k.Name;
@@ -282,26 +437,86 @@ TEST_F(Cli, EndedHalfWayLeavesTheEarlierFileAndNoPartialOne) {
 }
 
 TEST_F(Cli, UsageMistakesExitWithTwo) {
-    for (const auto& args :
-         std::vector<std::vector<std::string>>{{"--merkato"},
-                                               {"--bogus", "x"},
-                                               {"x.dbf"},
-                                               {"--merkato", "--orvalo", "x"},
-                                               {"-j", "0", "--orvalo", "x"},
-                                               {"--jobs", "9", "--orvalo", "x"},
-                                               {"--jobs", "two", "--orvalo", "x"},
-                                               {"--orvalo", "x", "--jobs"}}) {
+    for (const auto& args : std::vector<std::vector<std::string>>{
+             {"--merkato"}, {"--bogus", "x"}, {"x.dbf"}, {"--orvalo", "x", "--jobs"}}) {
         auto r = RunMerkext(args, root_ / "out");
         EXPECT_EQ(r.Status, 2) << args[0];
-        EXPECT_NE(r.Err.find("usage: merkext"), std::string::npos);
+        EXPECT_TRUE(r.Err.starts_with("merkext: ")) << r.Err;
+        EXPECT_TRUE(r.Err.ends_with("\nTry 'merkext --help' for more information.\n")) << r.Err;
+        EXPECT_EQ(std::count(r.Err.begin(), r.Err.end(), '\n'), 2) << r.Err;
+        EXPECT_EQ(r.Out, "");
     }
     auto help = RunMerkext({"--help"}, root_ / "out");
     EXPECT_EQ(help.Status, 0);
-    EXPECT_NE(help.Out.find("--orvalo TABLE..."), std::string::npos);
-    EXPECT_TRUE(help.Out.ends_with("\nSee merkext(1) for the full description.\n")) << help.Out;
+    EXPECT_TRUE(help.Out.starts_with("Usage: merkext ")) << help.Out;
+    EXPECT_TRUE(help.Out.ends_with("\nFull documentation: man merkext\n")) << help.Out;
     auto version = RunMerkext({"--version"}, root_ / "out");
     EXPECT_EQ(version.Status, 0);
-    EXPECT_EQ(version.Out, "merkext " MERKEXT_VERSION "\n");
+    EXPECT_EQ(version.Out, "merkext " MERKEXT_VERSION
+                           "\nCopyright (c) 2026 the merkext authors\nLicense: MIT\n");
+    // A bad MERKEXT_JOBS is a warning; the default is used.
+    const std::string table = WriteOrvalo(3);
+    auto warned = RunMerkext({"-q", "--orvalo", table}, root_ / "out", 0, MERKEXT_PATH,
+                             [] { setenv("MERKEXT_JOBS", "12", 1); });
+    EXPECT_EQ(warned.Status, 0);
+    EXPECT_EQ(warned.Err,
+              "merkext: warning: ignoring MERKEXT_JOBS='12' (not a number from 0 to 8)\n");
+}
+
+// Standard output that cannot be written: a closed pipe ends the program quietly by
+// SIGPIPE, as the tools beside it do; any other failure is one line and status 1.
+TEST_F(Cli, FailedWritesToStandardOutput) {
+    const std::string table = WriteOrvalo(3);
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"--help"}, std::vector<std::string>{"-q", "--orvalo", table}}) {
+        SCOPED_TRACE(args[0]);
+        auto full = RunMerkext(args, root_ / "out", 0, MERKEXT_PATH,
+                               [] { dup2(open("/dev/full", O_WRONLY), 1); });
+        EXPECT_EQ(full.Status, 1);
+        EXPECT_EQ(full.Err, "merkext: standard output: write failed (No space left on device)\n");
+        auto closed = RunMerkext(args, root_ / "out", 0, MERKEXT_PATH, [] {
+            int p[2];
+            if (pipe(p) != 0) _exit(120);
+            close(p[0]);
+            dup2(p[1], 1);
+            signal(SIGPIPE, SIG_DFL);
+        });
+        EXPECT_EQ(closed.Status, 128 + SIGPIPE);
+        EXPECT_EQ(closed.Err, "");
+    }
+}
+
+// Ctrl-C in a shell loop stops the loop: the program ends by the signal, which the shell
+// takes as its own.
+TEST_F(Cli, CtrlCStopsAShellLoop) {
+    const std::string table = WriteOrvalo(200000);
+    std::ofstream(root_ / "out" / "ORVALO.CVT") << "earlier";
+    const std::string script = "for i in 1 2 3 4 5; do '" + std::string(MERKEXT_PATH) +
+                               "' -q --orvalo '" + table +
+                               "'; echo \"status $?\"; done; echo loop went on";
+    // The shell of a terminal: its own process group, SIGINT not ignored (whatever the test
+    // runner was started with).
+    TChild c = Start({"-c", script}, root_ / "out", 0, "/bin/bash", [] {
+        setpgid(0, 0);
+        signal(SIGINT, SIG_DFL);
+    });
+    // The loop's first conversion, once it is writing.
+    pid_t child = -1;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (child < 0 && std::chrono::steady_clock::now() < until) {
+        std::ifstream children("/proc/" + std::to_string(c.Pid) + "/task/" + std::to_string(c.Pid) +
+                               "/children");
+        if (!(children >> child)) child = -1;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    ASSERT_GT(child, 0);
+    ASSERT_TRUE(WaitForOutput(child));
+    kill(-c.Pid, SIGINT);
+    TResult r = Finish(c);
+    EXPECT_EQ(r.Status, 128 + SIGINT) << r.Out << r.Err;
+    EXPECT_EQ(r.Out.find("loop went on"), std::string::npos) << r.Out << r.Err;
+    EXPECT_EQ(Entries(root_ / "out"), std::vector<std::string>{"ORVALO.CVT"});
+    EXPECT_TRUE(ReadFile(root_ / "out" / "ORVALO.CVT") == "earlier");
 }
 
 TEST_F(Cli, AnAlteredOrUnstampedProgramRefusesToRunAndWritesNothing) {
@@ -414,6 +629,54 @@ TEST_F(Cli, AStrippedProgramRunsAndConvertsAlike) {
     }
 }
 
+// The words bash completes for the command line `words`, the last one being completed, run
+// in `cwd`.
+std::vector<std::string> Completions(const std::vector<std::string>& words, const fs::path& cwd) {
+    std::string array;
+    for (const std::string& w : words)
+        array += " '" + w + "'";
+    const std::string script = "source '" MERK_SOURCE_DIR "/packaging/bash-completion/merkext'; "
+                               "COMP_WORDS=(merkext" +
+                               array + "); COMP_CWORD=" + std::to_string(words.size()) +
+                               "; _merkext; printf '%s\\n' \"${COMPREPLY[@]}\" | sort";
+    TResult r = RunMerkext({"-c", script}, cwd, 0, "/bin/bash");
+    EXPECT_EQ(r.Status, 0) << r.Err;
+    std::vector<std::string> out;
+    std::istringstream lines(r.Out);
+    for (std::string line; std::getline(lines, line);)
+        if (!line.empty()) out.push_back(line);
+    return out;
+}
+
+// The completion knows every option --help names, and offers tables once the kind is given.
+TEST_F(Cli, BashCompletesOptionsAndTables) {
+    const std::string help = RunMerkext({"--help"}, root_).Out;
+    const std::vector<std::string> options = Completions({"-"}, root_);
+    std::regex option(R"((^|[ ,])(--[a-z][a-z-]*|-[a-zA-Z](?![a-zA-Z])))");
+    int named = 0;
+    for (auto it = std::sregex_iterator(help.begin(), help.end(), option);
+         it != std::sregex_iterator(); ++it) {
+        const std::string name = (*it)[2];
+        ++named;
+        EXPECT_NE(std::find(options.begin(), options.end(), name), options.end()) << name;
+    }
+    EXPECT_GE(named, 10);
+    fs::create_directories(root_ / "tables" / "sub");
+    for (const char* name : {"DBF001.DBF", "orvalo.dbf", "notes.txt"})
+        std::ofstream(root_ / "tables" / name) << "x";
+    using TList = std::vector<std::string>;
+    EXPECT_EQ(Completions({""}, root_ / "tables"), (TList{"--merkato", "--orvalo"}));
+    EXPECT_EQ(Completions({"--orvalo", ""}, root_ / "tables"),
+              (TList{"DBF001.DBF", "orvalo.dbf", "sub"}));
+    EXPECT_EQ(Completions({"--merkato", "x", "D"}, root_ / "tables"), (TList{"DBF001.DBF"}));
+    EXPECT_EQ(Completions({"--jobs", "1"}, root_), (TList{"1"}));
+    EXPECT_EQ(Completions({"-o", "s"}, root_ / "tables"), (TList{"sub"}));
+    EXPECT_EQ(Completions({"--ou"}, root_), (TList{"--output-dir"}));
+    EXPECT_EQ(Completions({"--ch"}, root_), (TList{"--check"}));
+    EXPECT_EQ(Completions({"--info", "o"}, root_ / "tables"), (TList{"orvalo.dbf"}));
+    EXPECT_EQ(Completions({"--check", ""}, root_ / "tables"), (TList{"--merkato", "--orvalo"}));
+}
+
 using test::Block;
 using test::Le32;
 using test::Memo4;
@@ -431,17 +694,17 @@ class CliDamaged : public Cli {
     }
     // Runs a conversion that fails and checks the report's code and detail line, and that
     // ERROR.LOG got its one line.
+    // Runs a conversion that fails and checks its one line: the detail's file in the
+    // directory form the table was given in, what failed and the code; no ERROR.LOG.
     void ExpectFailure(const std::vector<std::string>& args, int code, const std::string& detail) {
         auto r = RunMerkext(args, root_ / "out");
         EXPECT_EQ(r.Status, code == 0 ? 0 : 1) << r.Err;
         if (code == 0) return;
-        EXPECT_NE(r.Err.find("Runtime error " + std::to_string(code) + " at "), std::string::npos)
-            << r.Err;
-        EXPECT_NE(r.Err.find("\n" + detail + "\n"), std::string::npos) << r.Err;
-        EXPECT_NE(
-            ReadFile(root_ / "out" / "ERROR.LOG").find("Runtime error " + std::to_string(code)),
-            std::string::npos);
-        fs::remove(root_ / "out" / "ERROR.LOG");
+        const std::string& table = args.back();
+        const std::string dir = table.substr(0, table.rfind('/') + 1);
+        EXPECT_EQ(r.Err,
+                  "merkext: " + dir + detail + " (run-time error " + std::to_string(code) + ")\n");
+        EXPECT_FALSE(fs::exists(root_ / "out" / "ERROR.LOG"));
     }
 };
 
@@ -530,7 +793,7 @@ TEST_F(CliDamaged, TablesAndMemosMustBeRegularFiles) {
                   "ORVALO.DBF: path not found");
     // No name at all is the table ".DBF", as a path ending in "/" is: never a 1008 that
     // names nothing.
-    ExpectFailure({"-q", "--orvalo", ""}, 2, ".DBF: file not found");
+    ExpectFailure({"-q", "--orvalo", ""}, 2, "./.DBF: file not found");
     ExpectFailure({"-q", "--merkato", (root_ / "shop").string() + "/"}, 2, ".DBF: file not found");
 
     // A link to a regular file works as the file does.
@@ -556,19 +819,16 @@ TEST_F(CliDamaged, ANumberThatIsNotFiniteIsNeverWritten) {
 // The output file's failures name it and give the system's reason.
 TEST_F(CliDamaged, OutputFailuresNameTheOutputFile) {
     std::string table = WriteOrvalo(5000);
-    auto r = RunMerkext({"-q", "--orvalo", table}, root_ / "out", 64 * 1024);
-    EXPECT_EQ(r.Status, 1);
-    EXPECT_NE(r.Err.find("Runtime error 101 at "), std::string::npos) << r.Err;
-    EXPECT_NE(r.Err.find("\nORVALO.CVT: write failed (File too large)\n"), std::string::npos)
-        << r.Err;
-
-    // "Created File:" that cannot be written: the script would not learn the file's name.
-    auto full = RunMerkext({"-q", "--orvalo", table}, root_ / "out", 0, MERKEXT_PATH,
-                           [] { dup2(open("/dev/full", O_WRONLY), 1); });
-    EXPECT_EQ(full.Status, 1);
-    EXPECT_NE(full.Err.find("\nstandard output: write failed (No space left on device)\n"),
-              std::string::npos)
-        << full.Err;
+    fs::create_directories(root_ / "o2");
+    for (const char* dir : {"", "../o2", "../o2/"}) {
+        std::vector<std::string> args = {"-q", "--orvalo", table};
+        if (*dir != 0) args.insert(args.begin(), {"-o", dir});
+        auto r = RunMerkext(args, root_ / "out", 64 * 1024);
+        EXPECT_EQ(r.Status, 1);
+        const std::string shown = *dir == 0 ? "" : "../o2/";
+        EXPECT_EQ(r.Err, "merkext: " + shown +
+                             "ORVALO.CVT: write failed (File too large) (run-time error 101)\n");
+    }
 }
 
 // Started with its standard streams closed, a failing run must not write its report into
@@ -586,15 +846,13 @@ TEST_F(CliDamaged, ClosedStandardStreamsNeverReachTheTable) {
         });
         EXPECT_EQ(r.Status, 1);
         EXPECT_EQ(ReadFile(table), before);
-        EXPECT_NE(ReadFile(root_ / "out" / "ERROR.LOG").find("Runtime error 1003"),
-                  std::string::npos);
-        fs::remove(root_ / "out" / "ERROR.LOG");
+        EXPECT_TRUE(Entries(root_ / "out").empty());
     }
 }
 
-// An ERROR.LOG that is a link or a named pipe is neither followed nor waited for: nothing is
-// logged, the report says so, and the run still ends with status 1.
-TEST_F(CliDamaged, ErrorLogThatIsNoRegularFileIsLeftAlone) {
+// The command line logs nothing: an ERROR.LOG there, even a link or a named pipe, is neither
+// written, followed nor waited for, and the run still ends with status 1.
+TEST_F(CliDamaged, ErrorLogIsNeverTouched) {
     TGenTable layout = OrvaloLayout();
     layout.Fields[2].Name = "PRICE";
     const std::string table = WriteOrvalo(1, layout);
@@ -606,24 +864,26 @@ TEST_F(CliDamaged, ErrorLogThatIsNoRegularFileIsLeftAlone) {
         const char* Detail;
     };
     const TCase cases[] = {
+        {"regular file", [&] { std::ofstream(log) << "old"; }, nullptr},
         {"link to a file",
          [&] {
              std::ofstream(target) << "keep";
              fs::create_symlink(target, log);
          },
-         "ERROR.LOG: not a regular file (symbolic link), nothing logged"},
-        {"dangling link", [&] { fs::create_symlink(root_ / "new.txt", log); },
-         "ERROR.LOG: not a regular file (symbolic link), nothing logged"},
-        {"named pipe", [&] { mkfifo(log.c_str(), 0644); },
-         "ERROR.LOG: not a regular file (named pipe), nothing logged"},
+         nullptr},
+        {"dangling link", [&] { fs::create_symlink(root_ / "new.txt", log); }, nullptr},
+        {"named pipe", [&] { mkfifo(log.c_str(), 0644); }, nullptr},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.What);
         c.Plant();
         auto r = RunMerkext({"-q", "--orvalo", table}, root_ / "out");
         EXPECT_EQ(r.Status, 1);
-        EXPECT_NE(r.Err.find("\n" + std::string(c.Detail) + "\n"), std::string::npos) << r.Err;
+        EXPECT_EQ(std::count(r.Err.begin(), r.Err.end(), '\n'), 1) << r.Err;
         EXPECT_FALSE(fs::exists(root_ / "new.txt"));
+        if (std::string(c.What) == "regular file") {
+            EXPECT_EQ(ReadFile(log), "old");
+        }
         fs::remove(log);
     }
     EXPECT_EQ(ReadFile(target), "keep");
@@ -678,6 +938,78 @@ TEST_F(CliDamaged, ControlBytesOfNamesAreEscapedOnATerminalOnly) {
     EXPECT_EQ(shown.find("\x1b[2J"), std::string::npos);
 }
 
+// On a terminal the progress line fits its width, a long name shortened keeping its end, and
+// follows a resize: no redraw is wider than the terminal, so none wraps.
+TEST_F(CliDamaged, ProgressLineFitsTheTerminal) {
+    const std::string name = std::string(90, 'n') + "-END";
+    const std::string table = (root_ / "shop" / (name + ".DBF")).string();
+    {
+        merk::tablegen::TDbfWriter w(table, OrvaloLayout());
+        for (std::uint32_t i = 0; i < 200000; ++i)
+            w.Add(OrvaloRow(i));
+        ASSERT_TRUE(w.Finish());
+    }
+    const int master = posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(grantpt(master), 0);
+    ASSERT_EQ(unlockpt(master), 0);
+    winsize ws{};
+    ws.ws_row = 24;
+    ws.ws_col = 50;
+    ASSERT_EQ(ioctl(master, TIOCSWINSZ, &ws), 0);
+    const std::string slaveName = ptsname(master);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const int slave = open(slaveName.c_str(), O_RDWR);
+        dup2(slave, 2);
+        dup2(open("/dev/null", O_WRONLY), 1);
+        close(master);
+        if (chdir((root_ / "out").c_str()) != 0) _exit(120);
+        std::string bin = MERKEXT_PATH, a0 = "--orvalo", a1 = table, a2 = "-j1";
+        char* argv[] = {bin.data(), a2.data(), a0.data(), a1.data(), nullptr};
+        execv(bin.c_str(), argv);
+        _exit(121);
+    }
+    std::string shown;
+    std::size_t resizedAt = std::string::npos;
+    char buf[4096];
+    for (;;) {
+        const ssize_t n = read(master, buf, sizeof buf);
+        if (n <= 0) break;
+        shown.append(buf, static_cast<std::size_t>(n));
+        if (resizedAt == std::string::npos && std::count(shown.begin(), shown.end(), '\r') >= 3) {
+            ws.ws_col = 30;
+            ASSERT_EQ(ioctl(master, TIOCSWINSZ, &ws), 0);
+            resizedAt = shown.size();
+        }
+    }
+    int st = 0;
+    waitpid(pid, &st, 0);
+    close(master);
+    ASSERT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0) << shown;
+    // The redraws: each begins with a carriage return and ends by clearing the line's rest.
+    std::size_t narrowAfterResize = 0, drawn = 0;
+    for (std::size_t at = shown.find('\r'); at != std::string::npos;) {
+        const std::size_t next = shown.find('\r', at + 1);
+        std::string line = shown.substr(at + 1, next == std::string::npos ? next : next - at - 1);
+        const std::size_t clear = line.find("\x1b[K");
+        if (clear != std::string::npos) line.erase(clear);
+        line.erase(std::remove(line.begin(), line.end(), '\n'), line.end());
+        if (!line.empty() && line.find("Created File") == std::string::npos) {
+            ++drawn;
+            EXPECT_LE(line.size(), 49u) << line;
+            if (at < resizedAt) {
+                EXPECT_NE(line.find("n-END"), std::string::npos) << line;
+                EXPECT_TRUE(line.starts_with("...")) << line;
+            }
+            if (at > resizedAt + 1 && line.size() <= 29) ++narrowAfterResize;
+        }
+        at = next;
+    }
+    EXPECT_GE(drawn, 3u);
+    EXPECT_GE(narrowAfterResize, 1u) << shown;
+}
+
 // A working directory deeper than a path may be long, and a table whose name leaves no room
 // for a suffix: the output and ERROR.LOG are still written, the output under its own name.
 TEST_F(CliDamaged, DeepDirectoriesAndLongNamesStillConvert) {
@@ -720,7 +1052,7 @@ TEST_F(CliDamaged, DeepDirectoriesAndLongNamesStillConvert) {
         if (e->d_name[0] != '.') names.push_back(e->d_name);
     closedir(d);
     std::sort(names.begin(), names.end());
-    EXPECT_EQ(names, (std::vector<std::string>{"ERROR.LOG", longName + ".CVT"}));
+    EXPECT_EQ(names, (std::vector<std::string>{longName + ".CVT"}));
     close(dir);
 }
 
@@ -748,16 +1080,14 @@ TEST_F(CliDamaged, AccessDeniedNamesTheFile) {
     if (memo.Status == 120 || memo.Status == 121)
         GTEST_SKIP() << "the program cannot be run as another user here";
     EXPECT_EQ(memo.Status, 1) << memo.Err;
-    EXPECT_NE(memo.Err.find("Runtime error 5 at "), std::string::npos) << memo.Err;
-    EXPECT_NE(memo.Err.find("\nDBF001.DBT: access denied\n"), std::string::npos) << memo.Err;
+    EXPECT_EQ(memo.Err, "merkext: " + (root_ / "shop" / "DBF001.DBT").string() +
+                            ": access denied (run-time error 5)\n");
 
     fs::permissions(root_ / "shop" / "DBF001.DBT", fs::perms::all);
     auto output = runAsNobody(root_ / "readonly");
     EXPECT_EQ(output.Status, 1) << output.Err;
-    EXPECT_NE(output.Err.find("Runtime error 5 at "), std::string::npos) << output.Err;
-    EXPECT_NE(output.Err.find("\nDBF001.CVT: cannot be created (Permission denied)\n"),
-              std::string::npos)
-        << output.Err;
+    EXPECT_EQ(output.Err,
+              "merkext: DBF001.CVT: cannot be created (Permission denied) (run-time error 5)\n");
 }
 
 } // namespace

@@ -9,7 +9,10 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
+
+#include <sys/stat.h>
 
 namespace merk {
 namespace {
@@ -129,6 +132,40 @@ TEST_F(ErrorReport, FailedLogRaisesAnIoErrorAfterTheScreenReport) {
     EXPECT_NE(console_.Log.find("(Division by zero)"), std::string::npos);
     EXPECT_EQ(out.Code, 3);
     EXPECT_EQ(out.Status, 1);
+}
+
+// An ERROR.LOG that is a link or a named pipe is neither followed nor waited for: nothing is
+// logged, the report says so in one line, and the status is still 1.
+TEST_F(ErrorReport, LogThatIsNoRegularFileIsLeftAlone) {
+    const fs::path target = dir_ / "target.txt";
+    struct TCase {
+        const char* What;
+        std::function<void()> Plant;
+        const char* Line;
+    };
+    const TCase cases[] = {
+        {"link to a file",
+         [&] {
+             std::ofstream(target) << "keep";
+             fs::create_symlink(target, log_);
+         },
+         "ERROR.LOG: not a regular file (symbolic link), nothing logged"},
+        {"dangling link", [&] { fs::create_symlink(dir_ / "new.txt", log_); },
+         "ERROR.LOG: not a regular file (symbolic link), nothing logged"},
+        {"named pipe", [&] { ASSERT_EQ(mkfifo(log_.c_str(), 0644), 0); },
+         "ERROR.LOG: not a regular file (named pipe), nothing logged"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.What);
+        c.Plant();
+        console_.Log.clear();
+        auto out = Run([] { Halt(1006); });
+        EXPECT_NE(console_.Log.find(std::string(c.Line) + "\n"), std::string::npos) << console_.Log;
+        EXPECT_EQ(out.Status, 1);
+        EXPECT_FALSE(fs::exists(dir_ / "new.txt"));
+        fs::remove(log_);
+    }
+    EXPECT_EQ(ReadFile(target), "keep");
 }
 
 TEST(ErrorReportTexts, Formatting) {

@@ -1,0 +1,117 @@
+// The options parser over the system's getopt_long, its own messages in place of the
+// library's (which would go straight to stderr).
+#include "platform/options.h"
+
+#include <getopt.h>
+
+#include <algorithm>
+
+namespace merk {
+
+namespace {
+
+constexpr int kLongOnly = 256; // getopt_long's value of a long option without a short one
+
+// The long options starting with `prefix`: exact match first, else the unique abbreviation.
+int LongMatches(std::span<const TOptionSpec> specs, std::string_view prefix) {
+    int count = 0;
+    for (const TOptionSpec& s : specs) {
+        if (s.Long == prefix) return 1;
+        if (!s.Long.empty() && s.Long.starts_with(prefix)) ++count;
+    }
+    return count;
+}
+
+// The words for the argument getopt_long refused: `arg` is the argument it stopped in.
+std::string LongProblem(std::span<const TOptionSpec> specs, const std::string& arg) {
+    std::string name =
+        arg.substr(2, arg.find('=') == std::string::npos ? std::string::npos : arg.find('=') - 2);
+    const int matches = LongMatches(specs, name);
+    if (matches > 1) return "option '--" + name + "' is ambiguous";
+    if (matches == 1 && arg.find('=') != std::string::npos)
+        return "option '--" + name + "' doesn't allow an argument";
+    return "unrecognized option '--" + name + "'";
+}
+
+} // namespace
+
+TParsedArgs ParseOptions(const std::vector<std::string>& args, std::span<const TOptionSpec> specs) {
+    TParsedArgs result;
+    std::string shortOpts = ":";        // ':' first: a missing argument is told apart
+    std::vector<std::string> longNames; // getopt_long wants them ended by a zero byte
+    longNames.reserve(specs.size());
+    for (const TOptionSpec& s : specs)
+        longNames.emplace_back(s.Long);
+    std::vector<option> longOpts;
+    for (std::size_t i = 0; i < specs.size(); ++i) {
+        const TOptionSpec& s = specs[i];
+        if (s.Short != 0) {
+            shortOpts += s.Short;
+            if (s.TakesArgument) shortOpts += ':';
+        }
+        if (!s.Long.empty()) {
+            longOpts.push_back({longNames[i].c_str(),
+                                s.TakesArgument ? required_argument : no_argument, nullptr,
+                                s.Short != 0 ? s.Short : kLongOnly + static_cast<int>(i)});
+        }
+    }
+    longOpts.push_back({nullptr, 0, nullptr, 0});
+    auto isShort = [&](int c) {
+        return c > 0 && c < kLongOnly &&
+               shortOpts.find(static_cast<char>(c), 1) != std::string::npos;
+    };
+
+    std::vector<std::string> owned;
+    owned.reserve(args.size() + 1);
+    owned.emplace_back("merkext");
+    owned.insert(owned.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& a : owned)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    const int argc = static_cast<int>(owned.size());
+
+    opterr = 0;
+    optind = 0; // 0 starts afresh, the state of an earlier parse forgotten
+    for (;;) {
+        const int c = getopt_long(argc, argv.data(), shortOpts.c_str(), longOpts.data(), nullptr);
+        if (c == -1) break;
+        if (c == '?' || c == ':') {
+            // The long option refused is the last one before optind (processed options are
+            // moved before it); a short one is known by optopt.
+            std::string longArg;
+            for (int k = std::min(optind, argc) - 1; k >= 1 && longArg.empty(); --k) {
+                const std::string_view a = argv[static_cast<std::size_t>(k)];
+                if (a.starts_with("--")) longArg = a;
+            }
+            const std::string_view last =
+                argv[static_cast<std::size_t>(std::min(optind, argc) - 1)];
+            if (c == ':') {
+                result.Problem = last.starts_with("--")
+                                     ? "option '" + longArg.substr(0, longArg.find('=')) +
+                                           "' requires an argument"
+                                     : std::string("option requires an argument -- '") +
+                                           static_cast<char>(optopt) + "'";
+            } else if (optopt == 0 || optopt >= kLongOnly || isShort(optopt)) {
+                result.Problem = LongProblem(specs, longArg);
+            } else {
+                result.Problem =
+                    std::string("invalid option -- '") + static_cast<char>(optopt) + "'";
+            }
+            return result;
+        }
+        std::size_t spec = 0;
+        if (c >= kLongOnly) {
+            spec = static_cast<std::size_t>(c - kLongOnly);
+        } else {
+            while (spec < specs.size() && specs[spec].Short != c)
+                ++spec;
+        }
+        result.Options.push_back({spec, optarg != nullptr ? std::string(optarg) : std::string()});
+    }
+    for (int i = optind; i < argc; ++i)
+        result.Operands.emplace_back(argv[static_cast<std::size_t>(i)]);
+    return result;
+}
+
+} // namespace merk

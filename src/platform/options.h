@@ -1,0 +1,35 @@
+// Command-line options parsed as getopt_long does: short options bundled (-qj2), long ones
+// with "=" or the next argument, unique abbreviations, "--" ending the options, operands
+// anywhere.
+#pragma once
+
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace merk {
+
+struct TOptionSpec {
+    std::string_view Long; // without "--"; empty: none
+    char Short = 0;        // 0: none
+    bool TakesArgument = false;
+};
+
+struct TParsedOption {
+    std::size_t Spec = 0; // index into the specs
+    std::string Argument;
+};
+
+struct TParsedArgs {
+    std::vector<TParsedOption> Options; // in the order given
+    std::vector<std::string> Operands;
+    // The first mistake in words, as GNU tools say it ("unrecognized option '--x'"); empty:
+    // none. Parsing stops at it; the options before it are kept.
+    std::string Problem;
+};
+
+// Parses `args` (without the program's name) against `specs`.
+TParsedArgs ParseOptions(const std::vector<std::string>& args, std::span<const TOptionSpec> specs);
+
+} // namespace merk

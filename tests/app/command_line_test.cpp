@@ -1,0 +1,314 @@
+// The command line's parser, its failure lines and the progress line's fitting.
+#include "app/command_line.h"
+#include "app/progress_line.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using merk::TCommandLine;
+using TAction = TCommandLine::TAction;
+
+struct TParseCase {
+    std::vector<std::string> Args;
+    const char* JobsVariable;
+    TAction Action;
+    const char* Kind; // option of the kind, or ""
+    bool Quiet;
+    int Jobs;
+    const char* OutputDir;
+    std::vector<std::string> Tables;
+    const char* Problem; // for Usage; a warning otherwise ("" none)
+};
+
+TEST(CommandLine, ParsesAsGetoptLong) {
+    const TAction C = TAction::Convert, U = TAction::Usage, K = TAction::Check, I = TAction::Info;
+    const TParseCase cases[] = {
+        {{}, nullptr, TAction::Interactive, "", false, 0, "", {}, ""},
+        {{"--merkato", "A.DBF"}, nullptr, C, "merkato", false, 0, "", {"A.DBF"}, ""},
+        {{"A.DBF", "--orvalo", "B.DBF"},
+         nullptr,
+         C,
+         "orvalo",
+         false,
+         0,
+         "",
+         {"A.DBF", "B.DBF"},
+         ""},
+        {{"--merkato", "--", "-x.DBF"}, nullptr, C, "merkato", false, 0, "", {"-x.DBF"}, ""},
+        {{"--merkato", "-", "x"}, nullptr, C, "merkato", false, 0, "", {"-", "x"}, ""},
+        {{"--jobs=3", "--merkato", "a"}, nullptr, C, "merkato", false, 3, "", {"a"}, ""},
+        {{"--jobs", "3", "--merkato", "a"}, nullptr, C, "merkato", false, 3, "", {"a"}, ""},
+        {{"-j3", "--merkato", "a"}, nullptr, C, "merkato", false, 3, "", {"a"}, ""},
+        {{"-qj2", "--orvalo", "a"}, nullptr, C, "orvalo", true, 2, "", {"a"}, ""},
+        {{"-j", "0", "--orvalo", "a"}, nullptr, C, "orvalo", false, 0, "", {"a"}, ""},
+        {{"--jobs=8", "--orvalo", "a"}, nullptr, C, "orvalo", false, 8, "", {"a"}, ""},
+        {{"--merk", "a"}, nullptr, C, "merkato", false, 0, "", {"a"}, ""},
+        {{"-o", "out", "--orvalo", "a"}, nullptr, C, "orvalo", false, 0, "out", {"a"}, ""},
+        {{"--output-dir=o/p", "--orvalo", "a"}, nullptr, C, "orvalo", false, 0, "o/p", {"a"}, ""},
+        {{"--merkato", "--merkato", "a"}, nullptr, C, "merkato", false, 0, "", {"a"}, ""},
+        {{"--orvalo", "a"}, "3", C, "orvalo", false, 0, "", {"a"}, ""},
+        {{"--orvalo", "a"}, "0", C, "orvalo", false, 0, "", {"a"}, ""},
+        {{"--orvalo", "a"},
+         "9",
+         C,
+         "orvalo",
+         false,
+         0,
+         "",
+         {"a"},
+         "ignoring MERKEXT_JOBS='9' (not a number from 0 to 8)"},
+        {{"--orvalo", "a"},
+         "two",
+         C,
+         "orvalo",
+         false,
+         0,
+         "",
+         {"a"},
+         "ignoring MERKEXT_JOBS='two' (not a number from 0 to 8)"},
+        {{"--help", "--bogus"}, nullptr, TAction::Help, "", false, 0, "", {}, ""},
+        {{"--orvalo", "a", "-V"}, nullptr, TAction::Version, "", false, 0, "", {}, ""},
+        {{"--bogus", "--help"}, nullptr, U, "", false, 0, "", {}, "unrecognized option '--bogus'"},
+        {{"--bogus", "x"}, nullptr, U, "", false, 0, "", {}, "unrecognized option '--bogus'"},
+        {{"-x"}, nullptr, U, "", false, 0, "", {}, "invalid option -- 'x'"},
+        {{"--orvalo", "-xq", "a"}, nullptr, U, "", false, 0, "", {}, "invalid option -- 'x'"},
+        {{"a", "--orvalo", "b", "--bogus=1", "c"},
+         nullptr,
+         U,
+         "",
+         false,
+         0,
+         "",
+         {},
+         "unrecognized option '--bogus'"},
+        {{"a", "--orvalo", "b", "--quiet=1"},
+         nullptr,
+         U,
+         "",
+         false,
+         0,
+         "",
+         {},
+         "option '--quiet' doesn't allow an argument"},
+        {{"--orvalo", "a", "--jobs"},
+         nullptr,
+         U,
+         "",
+         false,
+         0,
+         "",
+         {},
+         "option '--jobs' requires an argument"},
+        {{"--orvalo", "a", "-j"},
+         nullptr,
+         U,
+         "",
+         false,
+         0,
+         "",
+         {},
+         "option requires an argument -- 'j'"},
+        {{"--o", "a"}, nullptr, U, "", false, 0, "", {}, "option '--o' is ambiguous"},
+        {{"--quiet=1", "a"},
+         nullptr,
+         U,
+         "",
+         false,
+         0,
+         "",
+         {},
+         "option '--quiet' doesn't allow an argument"},
+        {{"-j", "9", "--orvalo", "a"},
+         nullptr,
+         U,
+         "",
+         false,
+         0,
+         "",
+         {},
+         "invalid number of jobs '9' (0 to 8)"},
+        {{"--jobs=-1", "--orvalo", "a"},
+         nullptr,
+         U,
+         "",
+         false,
+         0,
+         "",
+         {},
+         "invalid number of jobs '-1' (0 to 8)"},
+        {{"--jobs", "two", "--orvalo", "a"},
+         nullptr,
+         U,
+         "",
+         false,
+         0,
+         "",
+         {},
+         "invalid number of jobs 'two' (0 to 8)"},
+        {{"--merkato", "--orvalo", "a"},
+         nullptr,
+         U,
+         "",
+         false,
+         0,
+         "",
+         {},
+         "choose one kind of table: --merkato or --orvalo"},
+        {{"x.dbf"},
+         nullptr,
+         U,
+         "",
+         false,
+         0,
+         "",
+         {},
+         "say which kind of table: --merkato or --orvalo"},
+        {{"-q"},
+         nullptr,
+         U,
+         "",
+         false,
+         0,
+         "",
+         {},
+         "say which kind of table: --merkato or --orvalo"},
+        {{"--merkato"}, nullptr, U, "", false, 0, "", {}, "no table given"},
+        {{"-o", "", "--merkato", "a"}, nullptr, U, "", false, 0, "", {}, "empty output directory"},
+        {{"--check", "--merkato", "a"}, nullptr, K, "merkato", false, 0, "", {"a"}, ""},
+        {{"-q", "--orvalo", "--check", "a", "b"},
+         nullptr,
+         K,
+         "orvalo",
+         true,
+         0,
+         "",
+         {"a", "b"},
+         ""},
+        {{"--info", "a", "b"}, nullptr, I, "", false, 0, "", {"a", "b"}, ""},
+        {{"--orvalo", "--info", "a"}, nullptr, I, "orvalo", false, 0, "", {"a"}, ""},
+        {{"--check", "a"},
+         nullptr,
+         U,
+         "",
+         false,
+         0,
+         "",
+         {},
+         "say which kind of table: --merkato or --orvalo"},
+        {{"--check", "--merkato"}, nullptr, U, "", false, 0, "", {}, "no table given"},
+        {{"--info"}, nullptr, U, "", false, 0, "", {}, "no table given"},
+        {{"--check", "--info", "--orvalo", "a"},
+         nullptr,
+         U,
+         "",
+         false,
+         0,
+         "",
+         {},
+         "choose either --check or --info"},
+    };
+    for (const TParseCase& c : cases) {
+        std::string shown;
+        for (const std::string& a : c.Args)
+            shown += "[" + a + "] ";
+        SCOPED_TRACE(shown + (c.JobsVariable ? std::string("MERKEXT_JOBS=") + c.JobsVariable : ""));
+        const TCommandLine cmd = merk::ParseCommandLine(c.Args, c.JobsVariable);
+        EXPECT_EQ(cmd.Action, c.Action);
+        if (c.Action == U) {
+            EXPECT_EQ(cmd.Problem, c.Problem);
+            continue;
+        }
+        if (c.Action != C && c.Action != K && c.Action != I) continue;
+        if (std::string_view(c.Kind).empty()) {
+            EXPECT_EQ(cmd.Kind, nullptr);
+        } else {
+            ASSERT_NE(cmd.Kind, nullptr);
+            EXPECT_EQ(cmd.Kind->Option, c.Kind);
+        }
+        EXPECT_EQ(cmd.Quiet, c.Quiet);
+        EXPECT_EQ(cmd.Jobs, c.Jobs);
+        EXPECT_EQ(cmd.OutputDir, c.OutputDir);
+        EXPECT_EQ(cmd.Tables, c.Tables);
+        EXPECT_EQ(cmd.Warnings, std::string_view(c.Problem).empty()
+                                    ? std::vector<std::string>{}
+                                    : std::vector<std::string>{c.Problem});
+    }
+}
+
+TEST(CommandLine, HelpFitsEightyColumnsAndNamesEveryKind) {
+    const std::string help = merk::HelpText();
+    EXPECT_TRUE(help.starts_with("Usage: merkext "));
+    std::size_t at = 0;
+    while (at < help.size()) {
+        const std::size_t end = help.find('\n', at);
+        EXPECT_LE(end - at, 80u) << help.substr(at, end - at);
+        at = end + 1;
+    }
+    for (const auto& kind : merk::app::SourceKinds())
+        EXPECT_NE(help.find("--" + std::string(kind.Option) + " "), std::string::npos);
+    for (const char* part :
+         {"--output-dir=DIR", "--jobs=N", "0 to 8", "Exit status:", "man merkext"})
+        EXPECT_NE(help.find(part), std::string::npos) << part;
+    EXPECT_NE(merk::VersionText().find("\nCopyright (c) 2026 the merkext authors\nLicense: MIT\n"),
+              std::string::npos);
+    EXPECT_EQ(merk::UsageProblemText("no table given"),
+              "merkext: no table given\nTry 'merkext --help' for more information.\n");
+}
+
+// The file a failure names, as the user would: the table as typed, its memo file in the
+// same directory form, the output as it is written.
+TEST(CommandLine, FailureLinesNameTheFileAsGiven) {
+    const merk::TFailedFile names{"shop/DBF001.DBF", "/work/out/DBF001.CVT", "out/DBF001.CVT"};
+    struct TCase {
+        const char* File;
+        const char* Detail;
+        const char* Line;
+    };
+    const TCase cases[] = {
+        {"shop/DBF001.DBT", "DBF001.DBT: record 12, block 7: no memo signature 0xFF 0xFF",
+         "shop/DBF001.DBT: record 12, block 7: no memo signature 0xFF 0xFF (run-time error 1005)"},
+        {"shop/DBF001.DBF", "DBF001.DBF: no field \"COST\"",
+         "shop/DBF001.DBF: no field \"COST\" (run-time error 1005)"},
+        {"shop/dbf001.dbf", "dbf001.dbf: file not found",
+         "shop/DBF001.DBF: file not found (run-time error 1005)"},
+        {"/work/out/DBF001.CVT", "DBF001.CVT: write failed (File too large)",
+         "out/DBF001.CVT: write failed (File too large) (run-time error 1005)"},
+        {"", "", "shop/DBF001.DBF: failed (run-time error 1005)"},
+        {"", "out of memory", "shop/DBF001.DBF: out of memory (run-time error 1005)"},
+    };
+    for (const TCase& c : cases)
+        EXPECT_EQ(merk::FailureLine(names, c.File, c.Detail, 1005), c.Line) << c.File;
+}
+
+TEST(ProgressLine, FitsTheTerminalKeepingTheNamesEnd) {
+    EXPECT_EQ(merk::DisplayCells("abc"), 3);
+    EXPECT_EQ(merk::DisplayCells("\xC3\xA9t\xC3\xA9"), 3);        // été
+    EXPECT_EQ(merk::DisplayCells("\xE6\x97\xA5\xE6\x9C\xAC"), 4); // two wide characters
+    EXPECT_EQ(merk::DisplayCells("e\xCC\x81"), 1);                // e and a combining accent
+    EXPECT_EQ(merk::DisplayCells("\\001x\xFF"), 6);               // escaped byte, a stray byte
+    EXPECT_EQ(merk::KeepEnd("very/long/name.DBF", 11), "...name.DBF");
+    EXPECT_EQ(merk::KeepEnd("short", 11), "short");
+    EXPECT_EQ(merk::KeepEnd("\xE6\x97\xA5\xE6\x9C\xAC\xE6\x97\xA5", 5), "...\xE6\x97\xA5");
+
+    EXPECT_EQ(merk::ProgressLineText("ORVALO.DBF", 50, 200, 75, 80),
+              "ORVALO.DBF [######..................]  25% 50/200 1:15");
+    const std::string longName(200, 'x');
+    for (int columns : {80, 60, 40, 30, 20, 10, 1}) {
+        SCOPED_TRACE(columns);
+        const std::string line =
+            merk::ProgressLineText(longName + "END.DBF", 1234, 200000, 3, columns);
+        EXPECT_LE(merk::DisplayCells(line), columns - 1);
+        if (columns >= 40) {
+            EXPECT_TRUE(line.starts_with("...")) << line;
+            EXPECT_NE(line.find("END.DBF"), std::string::npos) << line;
+            EXPECT_NE(line.find("1234/200000 0:03"), std::string::npos) << line;
+        }
+    }
+    // Wide characters of a name count twice.
+    const std::string wide = merk::ProgressLineText(
+        std::string(30, 'a') + "\xE6\x97\xA5\xE6\x97\xA5\xE6\x97\xA5", 1, 2, 0, 50);
+    EXPECT_LE(merk::DisplayCells(wide), 49);
+}
+
+} // namespace
