@@ -468,7 +468,9 @@ TEST_F(Cli, UsageMistakesExitWithTwo) {
 TEST_F(Cli, FailedWritesToStandardOutput) {
     const std::string table = WriteOrvalo(3);
     for (const std::vector<std::string>& args :
-         {std::vector<std::string>{"--help"}, std::vector<std::string>{"-q", "--orvalo", table}}) {
+         {std::vector<std::string>{"--help"}, std::vector<std::string>{"-q", "--orvalo", table},
+          std::vector<std::string>{"--check", "--orvalo", table},
+          std::vector<std::string>{"--info", table}}) {
         SCOPED_TRACE(args[0]);
         auto full = RunMerkext(args, root_ / "out", 0, MERKEXT_PATH,
                                [] { dup2(open("/dev/full", O_WRONLY), 1); });
