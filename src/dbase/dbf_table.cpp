@@ -41,6 +41,14 @@ constexpr std::uint8_t kLiveFlag = ' ';
 bool AcceptedVersion(std::uint8_t v) {
     return v == 0x03 || v == 0x83 || v == 0x8B || v == 0xF5;
 }
+// The highest record number; a table with more records cannot be walked.
+constexpr std::int64_t kMaxRecNo = std::numeric_limits<std::int32_t>::max();
+
+std::string TooManyRecords(std::int64_t n) {
+    return std::to_string(n) + " records do not fit a record number (at most " +
+           std::to_string(kMaxRecNo) + ")";
+}
+
 bool MemoVersion(std::uint8_t v) {
     return v == 0x83 || v == 0x8B || v == 0xF5;
 }
@@ -102,6 +110,10 @@ bool TDbfTable::ReadHeader() {
     }
     if (RecordLen == 0) {
         Refuse(dbeBadHeader, "damaged table header: record length 0");
+        return false;
+    }
+    if (const std::int64_t n = RecordsInFile_(); n > kMaxRecNo) {
+        Refuse(dbeBadHeader, TooManyRecords(n));
         return false;
     }
     RecCount = CountRecords();
@@ -178,12 +190,20 @@ std::int64_t TDbfTable::RecordOffset(std::int32_t n) const {
     return HeaderLen + static_cast<std::int64_t>(n - 1) * RecordLen;
 }
 
-std::int32_t TDbfTable::CountRecords() {
-    const std::int64_t size = FileSize();
+std::int64_t TDbfTable::RecordsInFile_() {
     if (RecordLen == 0) return 0;
-    const std::int64_t n = (size - HeaderLen) / RecordLen;
-    return static_cast<std::int32_t>(
-        std::clamp<std::int64_t>(n, 0, std::numeric_limits<std::int32_t>::max()));
+    return std::max<std::int64_t>((FileSize() - HeaderLen) / RecordLen, 0);
+}
+
+// A table whose file holds more records than a record number counts is refused as damaged:
+// the record after the last one could not be numbered.
+std::int32_t TDbfTable::CountRecords() {
+    const std::int64_t n = RecordsInFile_();
+    if (n > kMaxRecNo) {
+        Raise(dbeBadHeader, whGoTo, TooManyRecords(n));
+        return 0;
+    }
+    return static_cast<std::int32_t>(n);
 }
 
 void TDbfTable::Open() {

@@ -88,6 +88,7 @@ class TDbfTable : public TDiskFile {
     virtual bool LockRecord();
     virtual void Open();
     virtual void WriteRecord(std::int32_t n);
+    // The records the file's size gives; more than a record number holds is error 1007.
     virtual std::int32_t CountRecords();
     virtual void WriteCurrent();
     virtual TFieldDesc* FieldByName(std::string_view name);
@@ -162,6 +163,7 @@ class TDbfTable : public TDiskFile {
     bool ReadHeader();
     std::int64_t RecordOffset(std::int32_t n) const;
     void StampHeader(std::int64_t size);
+    std::int64_t RecordsInFile_();
     void WriteHeaderQuietly();
     TFieldDesc* FieldNo(int n);
     void Store(TFieldDesc& f, std::string_view s);

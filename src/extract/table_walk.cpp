@@ -15,6 +15,7 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -182,30 +183,33 @@ class TBatchWalk {
         if (batch.Full()) Submit();
     }
 
+    // Room for a full batch at once: growing it step by step would copy it each time.
+    std::unique_ptr<TBatch> MakeBatch() {
+        auto batch = std::make_unique<TBatch>();
+        batch->Records.reserve(kBatchBytes + RecordLen_);
+        if (Conversion_.MemoField()) batch->Memo.reserve(kBatchBytes);
+        batch->Out.Reserve(kOutputRoom);
+        return batch;
+    }
+
     std::unique_ptr<TBatch> NewBatch() {
-        if (Free_.empty()) {
-            // Room for a full batch at once: growing it step by step would copy it each time.
-            auto batch = std::make_unique<TBatch>();
-            batch->Records.reserve(kBatchBytes + RecordLen_);
-            if (Conversion_.MemoField()) batch->Memo.reserve(kBatchBytes);
-            batch->Out.Reserve(kOutputRoom);
-            return batch;
-        }
+        if (Free_.empty()) return MakeBatch();
         std::unique_ptr<TBatch> batch = std::move(Free_.back());
         Free_.pop_back();
         return batch;
     }
 
     // Formats the blocks of a batch; runs on a helper thread, or on the program's. A failure
-    // names the record being formatted, whichever thread it is on.
+    // names the record being formatted, whichever thread it is on. Nothing here allocates
+    // outside the capture: running out of memory is this batch's failure like any other.
     void Format(TBatch& batch) {
-        TImportWriter out(batch.Out);
-        TErrorContext& context = RunErrorContext();
-        const TErrorContext saved = context;
-        context.File = ContextFile_;
-        std::size_t mark = 0;
+        TThreadErrorContext own;
+        TErrorContext& context = own.Context;
+        std::size_t mark = batch.Out.Size();
         batch.Faulted = CaptureRunError(
             [&] {
+                context.File = ContextFile_;
+                TImportWriter out(batch.Out);
                 const std::string_view records = batch.Records;
                 const std::string_view memo = batch.Memo;
                 for (std::size_t i = 0; i < batch.RecNos.size(); ++i) {
@@ -220,7 +224,6 @@ class TBatchWalk {
             },
             batch.Fault);
         if (batch.Faulted) batch.Out.Truncate(mark);
-        context = saved;
     }
 
     // The batch being filled goes to the helpers (or is formatted here); finished batches
@@ -288,16 +291,45 @@ class TBatchWalk {
     }
 
     void StartHelpers(int jobs) {
+        // The batches that many helpers keep in flight are made first: where memory is short
+        // (an address-space limit), fewer helpers run, down to none, rather than the walk
+        // failing half-way where one thread would not. Besides those in flight: the one being
+        // filled and those the file is writing.
+        const std::size_t others = 1 + kMaxWriting;
+        const std::size_t wanted = InFlightFor(static_cast<std::size_t>(jobs)) + others;
+        // Two batches' worth more must be there for the rest of the walk (the file's buffers,
+        // a long record's text): made too, and given back at once.
+        constexpr std::size_t kSlack = 2;
+        std::size_t room = wanted - others;
+        try {
+            while (Free_.size() < wanted + kSlack)
+                Free_.push_back(MakeBatch());
+        } catch (const std::bad_alloc&) {
+            room = Free_.size() > others + kSlack ? Free_.size() - others - kSlack : 0;
+        }
+        while (jobs > 0 && InFlightFor(static_cast<std::size_t>(jobs)) > room)
+            --jobs;
+        // The batches no helper will use go back, leaving their room to the rest of the walk.
+        const std::size_t kept =
+            (jobs < 2 ? 0 : InFlightFor(static_cast<std::size_t>(jobs))) + others;
+        if (Free_.size() > kept) Free_.resize(kept);
+        if (jobs < 2) return; // the program's thread formats each batch itself
         for (int i = 0; i < jobs; ++i) {
             try {
                 Helpers_.push_back(StartQuietThread([this] { Help(); }));
             } catch (const std::system_error&) {
                 break; // fewer helpers, or none: the batches are formatted here
+            } catch (const std::bad_alloc&) {
+                break; // no memory for another thread's stack or state: the same
             }
         }
-        // A batch waiting for each helper besides the one it formats, and no more than eight
-        // batches in all, so that many helpers do not hold more memory.
-        MaxInFlight_ = std::min<std::size_t>(2 * Helpers_.size(), 8);
+        MaxInFlight_ = InFlightFor(Helpers_.size());
+    }
+
+    // A batch waiting for each helper besides the one it formats, and no more than eight
+    // batches in all, so that many helpers do not hold more memory.
+    static std::size_t InFlightFor(std::size_t helpers) {
+        return std::min<std::size_t>(2 * helpers, 8);
     }
 
     void StopHelpers() {

@@ -5,6 +5,7 @@
 #include "platform/sha256.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -13,7 +14,10 @@
 #include <sys/auxv.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
+
+extern "C" char __executable_start; // NOLINT: provided by the linker
 
 namespace merk {
 
@@ -108,19 +112,51 @@ template <typename F> bool ForEachLoadSegment(TBytes file, std::string& problem,
 [[gnu::section(".merk_stamp"), gnu::used]] volatile std::uint8_t OwnStamp[kStampSize] = {
     'm', 'e', 'r', 'k', 'e', 'x', 't', '-', 's', 't', 'a', 'm', 'p', '-', 'v', '1'};
 
+// The device and inode of the file the running program's own image was mapped from, as
+// /proc/self/maps names them (which, unlike /proc/self/map_files, any user may read).
+bool MappedProgramFile(dev_t& dev, ino_t& ino) {
+    const auto image = reinterpret_cast<std::uintptr_t>(&__executable_start);
+    std::FILE* maps = std::fopen("/proc/self/maps", "re");
+    if (maps == nullptr) return false;
+    bool found = false;
+    char line[4096 + 128];
+    while (!found && std::fgets(line, sizeof line, maps) != nullptr) {
+        unsigned long long from = 0, to = 0, offset = 0, inode = 0;
+        unsigned int major = 0, minor = 0;
+        char perms[8];
+        if (std::sscanf(line, "%llx-%llx %7s %llx %x:%x %llu", &from, &to, perms, &offset, &major,
+                        &minor, &inode) == 7 &&
+            from <= image && image < to) {
+            dev = makedev(major, minor);
+            ino = static_cast<ino_t>(inode);
+            found = inode != 0;
+        }
+    }
+    std::fclose(maps);
+    return found;
+}
+
 // The whole file, mapped read-only; unmapped when it goes.
 class TMappedFile {
   public:
-    bool Open(const std::string& path, std::string& problem) {
+    // `mapped`: the file must be the one the running program was mapped from.
+    bool Open(const std::string& path, bool mapped, std::string& problem) {
         const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
         if (fd < 0) {
+            Errno = errno;
             problem = std::strerror(errno);
             return false;
         }
         struct stat st {};
         bool ok = fstat(fd, &st) == 0;
+        dev_t dev = 0;
+        ino_t ino = 0;
         if (ok && (!S_ISREG(st.st_mode) || st.st_size == 0)) {
             problem = "not a regular file";
+            ok = false;
+        } else if (ok && mapped &&
+                   (!MappedProgramFile(dev, ino) || dev != st.st_dev || ino != st.st_ino)) {
+            problem = "it is not the file the program was started from (replaced meanwhile?)";
             ok = false;
         } else if (ok) {
             void* p =
@@ -131,7 +167,10 @@ class TMappedFile {
             }
             ok = Data_ != nullptr;
         }
-        if (!ok && problem.empty()) problem = std::strerror(errno);
+        if (!ok && problem.empty()) {
+            Errno = errno;
+            problem = std::strerror(errno);
+        }
         close(fd);
         return ok;
     }
@@ -140,6 +179,8 @@ class TMappedFile {
     }
     TBytes Bytes() const { return {Data_, Size_}; }
 
+    int Errno = 0; // of a failed open or mapping
+
   private:
     const std::uint8_t* Data_ = nullptr;
     std::size_t Size_ = 0;
@@ -147,33 +188,46 @@ class TMappedFile {
 
 } // namespace
 
-bool DigestLoadedImage(TBytes file, TImageDigest& digest, std::string& problem) {
+bool DigestLoadedImage(TBytes file, std::size_t stampAt, TImageDigest& digest,
+                       std::string& problem) {
     TSha256 hash;
     // The header with strip's fields cleared stands for the file's first bytes wherever a
-    // segment covers them.
+    // segment covers them, and zeros for the stamp, which holds the digest.
     std::uint8_t header[kEhdrSize] = {};
     if (file.size() >= kEhdrSize) {
         std::memcpy(header, file.data(), kEhdrSize);
         std::memset(header + kEShoff, 0, 8);
         std::memset(header + kEShentsize, 0, kEhdrSize - kEShentsize);
     }
+    static constexpr std::uint8_t kNoStamp[kStampSize] = {};
+    auto update = [&](const std::uint8_t* bytes, std::uint64_t size) {
+        hash.Update({bytes, static_cast<std::size_t>(size)});
+    };
     auto feed = [&](std::uint64_t offset, std::uint64_t size) {
         if (offset < kEhdrSize) {
             const std::uint64_t n = std::min<std::uint64_t>(size, kEhdrSize - offset);
-            hash.Update({header + offset, static_cast<std::size_t>(n)});
+            update(header + offset, n);
             offset += n;
             size -= n;
         }
-        hash.Update(file.subspan(static_cast<std::size_t>(offset), static_cast<std::size_t>(size)));
+        const std::uint64_t end = offset + size;
+        if (stampAt < end && stampAt + kStampSize > offset) {
+            const std::uint64_t from = std::max<std::uint64_t>(stampAt, offset);
+            const std::uint64_t to = std::min<std::uint64_t>(stampAt + kStampSize, end);
+            update(file.data() + offset, from - offset);
+            update(kNoStamp, to - from);
+            offset = to;
+        }
+        update(file.data() + offset, end - offset);
     };
     std::uint64_t readOnly = 0;
-    std::vector<TSegment> sealed; // after the read-only ones, whatever the headers' order
+    std::vector<TSegment> writable; // after the read-only ones, whatever the headers' order
     const bool parsed = ForEachLoadSegment(file, problem, [&](const TSegment& s) {
-        if (s.Sealed) {
-            sealed.push_back(s);
+        if (s.Sealed) return; // within a writable segment, digested with it
+        if (s.Writable) {
+            writable.push_back(s);
             return;
         }
-        if (s.Writable) return;
         if (readOnly++ == 0) {
             feed(0, kEhdrSize);
             feed(Le(file, kEPhoff, 8), Le(file, kEPhnum, 2) * kPhdrSize);
@@ -185,7 +239,10 @@ bool DigestLoadedImage(TBytes file, TImageDigest& digest, std::string& problem) 
         problem = "no read-only loadable segment";
         return false;
     }
-    for (const TSegment& s : sealed)
+    // The file's bytes of the writable segments too: the initial values of the data, the
+    // dynamic table and the ranges sealed after relocation. The check reads the file, never
+    // the memory the program writes.
+    for (const TSegment& s : writable)
         feed(s.Offset, s.Size);
     static_assert(kImageDigestSize == kSha256Size);
     digest = hash.Final();
@@ -236,7 +293,7 @@ bool FindSection(TBytes file, std::string_view name, std::uint64_t& offset, std:
 bool FindStamp(TBytes file, std::size_t& offset, std::string& problem) {
     // The program headers first: a file they do not describe has no stamp to find.
     TImageDigest unused;
-    if (!DigestLoadedImage(file, unused, problem)) return false;
+    if (!DigestLoadedImage(file, 0, unused, problem)) return false;
     std::uint64_t start = 0;
     std::uint64_t size = 0;
     if (!FindSection(file, kStampSection, start, size, problem)) return false;
@@ -264,8 +321,10 @@ bool FindStamp(TBytes file, std::size_t& offset, std::string& problem) {
 
 namespace {
 
-// Reads `path` and names the file `shown` in the problem.
-bool Check(const std::string& path, const std::string& shown, TBytes stamp, std::string& problem) {
+// Reads `path` and names the file `shown` in the problem; `mapped`: `path` must be the file
+// the running program was mapped from.
+bool Check(const std::string& path, const std::string& shown, bool mapped, TBytes stamp,
+           std::string& problem) {
     const std::string reinstall = "; reinstall merkext";
     if (stamp.size() != kStampSize ||
         std::memcmp(stamp.data(), kStampMarker.data(), kStampMarker.size()) != 0 ||
@@ -275,20 +334,24 @@ bool Check(const std::string& path, const std::string& shown, TBytes stamp, std:
     }
     TMappedFile file;
     std::string why;
-    if (!file.Open(path, why)) {
-        problem = "cannot check the executable " + shown + ": " + why + reinstall;
+    if (!file.Open(path, mapped, why)) {
+        // A lack of memory or of descriptors is the system's state, not the file's.
+        const int err = file.Errno;
+        const bool resources = err == ENOMEM || err == EAGAIN || err == EMFILE || err == ENFILE;
+        problem = "cannot check the executable " + shown + ": " + why +
+                  (resources ? "; try again when the system has more to spare" : reinstall);
         return false;
     }
+    std::size_t stampAt = 0;
     TImageDigest digest;
-    if (!DigestLoadedImage(file.Bytes(), digest, why)) {
+    if (!FindStamp(file.Bytes(), stampAt, why) ||
+        !DigestLoadedImage(file.Bytes(), stampAt, digest, why)) {
         problem = "cannot check the executable " + shown + ": " + why + reinstall;
         return false;
     }
     if (std::memcmp(digest.data(), stamp.data() + kStampDigestOffset, kImageDigestSize) != 0) {
-        problem = shown +
-                  " has been altered since it was built (its code or constant data "
-                  "differ)" +
-                  reinstall;
+        problem =
+            shown + " has been altered since it was built (its code or data differ)" + reinstall;
         return false;
     }
     return true;
@@ -297,7 +360,11 @@ bool Check(const std::string& path, const std::string& shown, TBytes stamp, std:
 } // namespace
 
 bool CheckExecutable(const std::string& path, TBytes stamp, std::string& problem) {
-    return Check(path, path, stamp, problem);
+    return Check(path, path, false, stamp, problem);
+}
+
+bool CheckStartedExecutable(const std::string& path, TBytes stamp, std::string& problem) {
+    return Check(path, path, true, stamp, problem);
 }
 
 bool CheckOwnExecutable(std::string& problem) {
@@ -307,14 +374,15 @@ bool CheckOwnExecutable(std::string& problem) {
     // Started through the dynamic loader (`ld.so PROGRAM`), the system started the loader:
     // no interpreter was loaded for it, and the loader names the program it loaded.
     const auto* loaded = reinterpret_cast<const char*>(getauxval(AT_EXECFN));
+    // The loader opened that name before; what is read now must be the very file it mapped.
     if (getauxval(AT_BASE) == 0 && loaded != nullptr && *loaded != '\0')
-        return Check(loaded, loaded, stamp, problem);
+        return CheckStartedExecutable(loaded, stamp, problem);
     // The name for the message; the file read is the one the system started.
     char name[4096];
     const ssize_t n = readlink("/proc/self/exe", name, sizeof name - 1);
     const std::string path =
         n > 0 ? std::string(name, static_cast<std::size_t>(n)) : "/proc/self/exe";
-    return Check("/proc/self/exe", path, stamp, problem);
+    return Check("/proc/self/exe", path, false, stamp, problem);
 }
 
 } // namespace merk

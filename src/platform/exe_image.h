@@ -24,14 +24,14 @@ constexpr std::size_t kStampSize = 64;
 constexpr std::uint32_t kStampUnstamped = 0;
 constexpr std::uint32_t kStampStamped = 1;
 
-// SHA-256 over what the system loads and the program never writes: the ELF header (its
-// section-table fields, which strip rewrites, taken as zero), the program headers, every
-// loadable segment without the write flag, and then the file's bytes of the dynamic table and
-// of the range sealed read-only after relocation (PT_DYNAMIC, PT_GNU_RELRO), which the code
-// follows as it does its constants. False, with `problem` in words, for a file that
-// is no 64-bit little-endian ELF file or whose program headers are damaged or cut short.
-bool DigestLoadedImage(std::span<const std::uint8_t> file, TImageDigest& digest,
-                       std::string& problem);
+// SHA-256 over what the system loads: the ELF header (its section-table fields, which strip
+// rewrites, taken as zero), the program headers, every loadable segment without the write
+// flag, and then the file's bytes of every writable loadable segment (initial data, the
+// dynamic table, the ranges sealed after relocation), the kStampSize bytes at `stampAt` (the
+// stamp, which holds the digest) taken as zero. False, with `problem` in words, for a file
+// that is no 64-bit little-endian ELF file or whose program headers are damaged or cut short.
+bool DigestLoadedImage(std::span<const std::uint8_t> file, std::size_t stampAt,
+                       TImageDigest& digest, std::string& problem);
 
 // The file offset and size of the section called `name`, from the section headers.
 bool FindSection(std::span<const std::uint8_t> file, std::string_view name, std::uint64_t& offset,
@@ -46,6 +46,12 @@ bool FindStamp(std::span<const std::uint8_t> file, std::size_t& offset, std::str
 // as one sentence naming the file, when it cannot be read, is unstamped or differs.
 bool CheckExecutable(const std::string& path, std::span<const std::uint8_t> stamp,
                      std::string& problem);
+
+// The same for `path` as the running program's own file: refused also when it is not the file
+// the program was mapped from (same device and inode), as when the name was given another
+// file after the program was loaded from it.
+bool CheckStartedExecutable(const std::string& path, std::span<const std::uint8_t> stamp,
+                            std::string& problem);
 
 // The same for the running program, against the stamp the build wrote into it.
 bool CheckOwnExecutable(std::string& problem);

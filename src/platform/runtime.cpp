@@ -153,10 +153,25 @@ namespace {
     Raise(code, AddressOf(__builtin_extract_return_addr(__builtin_return_address(0))));
 }
 
+namespace {
+
+// The program's context, and the one a thread gave itself (TThreadErrorContext). Only a
+// pointer is thread-local: nothing the system would have to destroy at a thread's end.
+TErrorContext gContext;
+thread_local TErrorContext* tContext = nullptr;
+
+} // namespace
+
 TErrorContext& RunErrorContext() {
-    // Each thread has its own: a helper thread names the record it works on.
-    static thread_local TErrorContext context;
-    return context;
+    return tContext != nullptr ? *tContext : gContext;
+}
+
+TThreadErrorContext::TThreadErrorContext() noexcept : Saved_(tContext) {
+    tContext = &Context;
+}
+
+TThreadErrorContext::~TThreadErrorContext() {
+    tContext = Saved_;
 }
 
 TErrorContextScope::TErrorContextScope(std::string file) : Unwinding_(std::uncaught_exceptions()) {
@@ -203,32 +218,47 @@ namespace {
 TRunFault EscapedFault() {
     TRunFault fault;
     fault.Code = kEscapedCode;
-    std::string what = "unexpected failure";
+    fault.Addr = TErrorAddr{true, 0, 0};
+    bool memory = false;
     try {
         throw;
     } catch (const std::bad_alloc&) {
-        fault.Code = kHeapOverflow;
-        what = "out of memory";
+        memory = true;
     } catch (const std::length_error&) {
-        fault.Code = kHeapOverflow;
-        what = "out of memory";
+        memory = true;
     } catch (const std::system_error& e) {
         const std::error_code ec = e.code();
         if (ec == std::errc::not_enough_memory || ec == std::errc::resource_unavailable_try_again)
             fault.Code = kHeapOverflow;
-        what = std::string("system failure: ") + e.what();
-    } catch (const std::exception& e) {
-        what = std::string("unexpected failure: ") + e.what();
     } catch (...) {
     }
-    fault.Addr = TErrorAddr{true, 0, 0};
-    fault.Detail = Detail();
-    fault.File = DetailFile();
-    if (fault.Detail.empty()) {
-        const TErrorContext& context = RunErrorContext();
-        if (context.Record > 0) what = "record " + std::to_string(context.Record) + ": " + what;
-        fault.Detail = context.File.empty() ? what : FileErrorDetail(context.File, what);
-        fault.File = context.File;
+    if (memory) fault.Code = kHeapOverflow;
+    // The detail is made in memory that may just have run out: without it, the line says
+    // only what failed (short enough to need no allocation).
+    try {
+        std::string what = "unexpected failure";
+        try {
+            throw;
+        } catch (const std::bad_alloc&) {
+            what = "out of memory";
+        } catch (const std::length_error&) {
+            what = "out of memory";
+        } catch (const std::system_error& e) {
+            what = std::string("system failure: ") + e.what();
+        } catch (const std::exception& e) {
+            what = std::string("unexpected failure: ") + e.what();
+        } catch (...) {
+        }
+        fault.Detail = Detail();
+        fault.File = DetailFile();
+        if (fault.Detail.empty()) {
+            const TErrorContext& context = RunErrorContext();
+            if (context.Record > 0) what = "record " + std::to_string(context.Record) + ": " + what;
+            fault.Detail = context.File.empty() ? what : FileErrorDetail(context.File, what);
+            fault.File = context.File;
+        }
+    } catch (...) {
+        fault.Detail = memory ? "out of memory" : "failure";
     }
     return fault;
 }
@@ -246,7 +276,7 @@ void EscapedException() {
 
 } // namespace
 
-bool CaptureRunError(const std::function<void()>& body, TRunFault& fault) {
+bool CaptureRunError(TRunBody body, TRunFault& fault) {
     fault = TRunFault{};
     TRunFault* const outer = tCapture;
     tCapture = &fault;

@@ -5,6 +5,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 namespace merk {
@@ -61,7 +62,24 @@ struct TErrorContext {
     std::string File;
     std::int32_t Record = 0;
 };
+// The program's context, or the calling thread's own while a TThreadErrorContext lives on it;
+// a thread other than the program's makes one before it raises errors.
 TErrorContext& RunErrorContext();
+// Gives the calling thread a context of its own for its lifetime (a helper names the record
+// it works on), the one it replaces back afterwards. Made without allocating; no thread-local
+// object with a destructor is ever made, so a thread never needs the system to register one.
+class TThreadErrorContext {
+  public:
+    TThreadErrorContext() noexcept;
+    ~TThreadErrorContext();
+    TThreadErrorContext(const TThreadErrorContext&) = delete;
+    TThreadErrorContext& operator=(const TThreadErrorContext&) = delete;
+
+    TErrorContext Context;
+
+  private:
+    TErrorContext* Saved_;
+};
 // Sets the context's file for its lifetime.
 class TErrorContextScope {
   public:
@@ -87,13 +105,32 @@ struct TRunFault {
     std::string File; // the path of the file the detail names, as opened (empty: none)
 };
 
+// A call of a callable made without allocating (a std::function of a lambda that captures
+// more than a pointer or two allocates, and may fail where memory has run out). Valid while
+// the callable lives: pass it straight to the call.
+class TRunBody {
+  public:
+    template <typename F>
+    requires(!std::is_same_v<std::remove_cvref_t<F>, TRunBody>) TRunBody(F&& body)
+    noexcept // NOLINT: converts like a std::function
+        : Body_(const_cast<void*>(static_cast<const void*>(&body))),
+          Call_([](void* b) { (*static_cast<std::remove_reference_t<F>*>(b))(); }) {}
+    void operator()() const { Call_(Body_); }
+
+  private:
+    void* Body_;
+    void (*Call_)(void*);
+};
+
 // Runs `body` on the calling thread, any thread; a run-time error raised in it is kept in
 // `fault` (and true returned) instead of ending the program. While it runs, RunError and
 // SetRunErrorDetail on this thread touch no state of the program, so helper threads may run
 // code that raises errors and the owner raises them later, in its own order. Another
 // exception escaping `body` is kept as RunBody would report it (203, 216). Halt, the user
 // break included, still ends the program.
-bool CaptureRunError(const std::function<void()>& body, TRunFault& fault);
+// Nothing in the capture itself allocates: a failure to allocate is kept (203) like any other,
+// so that it never escapes from a helper thread.
+bool CaptureRunError(TRunBody body, TRunFault& fault);
 
 // Runs `body` as a piece of the program's work that may fail alone (one table of a list): a
 // run-time error that ends it (raised, kept and raised again, or an escaped exception) is

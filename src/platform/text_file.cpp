@@ -14,8 +14,10 @@
 #include <csignal>
 #include <cstring>
 #include <deque>
+#include <dirent.h>
 #include <fcntl.h>
 #include <mutex>
+#include <new>
 #include <sys/stat.h>
 #include <system_error>
 #include <thread>
@@ -92,6 +94,86 @@ int OpenDirectory(const std::string& dir) {
 // however long the file's own name is.
 std::string TempName(unsigned attempt) {
     return ".cvt" + std::to_string(::getpid()) + "_" + std::to_string(attempt) + ".tmp";
+}
+
+// A name TempName gives: ".cvt", digits, "_", digits, ".tmp".
+bool IsTempName(std::string_view name) {
+    constexpr std::string_view kStart = ".cvt";
+    constexpr std::string_view kEnd = ".tmp";
+    if (!name.starts_with(kStart) || !name.ends_with(kEnd)) return false;
+    name = name.substr(kStart.size(), name.size() - kStart.size() - kEnd.size());
+    const std::size_t sep = name.find('_');
+    auto digits = [](std::string_view d) {
+        return !d.empty() &&
+               std::all_of(d.begin(), d.end(), [](char c) { return c >= '0' && c <= '9'; });
+    };
+    return sep != std::string_view::npos && digits(name.substr(0, sep)) &&
+           digits(name.substr(sep + 1));
+}
+
+bool gNamedTemps = false; // tests: atomic files through a named temporary
+
+// The lock a writer holds on its temporary for as long as it may write it: an
+// open-file-description lock, so that it also holds between two runs in one process and across
+// hosts on a network share. False when another holds a lock on it; true, without a lock, on a
+// file system that has no locks (whose temporaries are then never taken for stale).
+bool LockTemp(int fd, short type) {
+    struct flock fl {};
+    fl.l_type = type;
+    fl.l_whence = SEEK_SET;
+    if (::fcntl(fd, F_OFD_SETLK, &fl) == 0) return true;
+    return errno != EAGAIN && errno != EACCES;
+}
+
+// Whether the entry `name` of `dir` is still the file open as `fd`.
+bool SameEntry(int dir, const char* name, int fd) {
+    struct stat byName {};
+    struct stat open {};
+    return ::fstatat(dir, name, &byName, AT_SYMLINK_NOFOLLOW) == 0 && ::fstat(fd, &open) == 0 &&
+           byName.st_dev == open.st_dev && byName.st_ino == open.st_ino;
+}
+
+// Removes from `dir` the temporaries that runs of this program left behind when they were
+// killed: regular files named as TempName names them whose writer's lock can be taken, since
+// a writer holds it until its file is in place. Anything else is left alone.
+void RemoveStaleTemps(int dir) {
+    const int list = ::openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (list < 0) return;
+    DIR* d = ::fdopendir(list);
+    if (d == nullptr) {
+        ::close(list);
+        return;
+    }
+    while (const dirent* e = ::readdir(d)) {
+        if (!IsTempName(e->d_name)) continue;
+        const int fd =
+            ::openat(dir, e->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        if (fd < 0) continue;
+        struct stat st {};
+        struct flock fl {};
+        fl.l_type = F_RDLCK;
+        fl.l_whence = SEEK_SET;
+        // Taken only when no writer holds it; dropped with the descriptor.
+        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::fcntl(fd, F_OFD_SETLK, &fl) == 0 &&
+            SameEntry(dir, e->d_name, fd))
+            ::unlinkat(dir, e->d_name, 0);
+        ::close(fd);
+    }
+    ::closedir(d);
+}
+
+// The file being replaced keeps its permission bits, and its group where the system lets the
+// new file have it, as an edit in place keeps them; a new file has the umask's. Without the
+// group, the group's bits are not given to another group.
+void KeepModeOf(int dir, const std::string& leaf, int fd) {
+    struct stat old {};
+    if (::fstatat(dir, leaf.c_str(), &old, 0) != 0 || !S_ISREG(old.st_mode)) return;
+    mode_t mode = old.st_mode & 0777;
+    struct stat now {};
+    if (::fstat(fd, &now) != 0) return;
+    if (now.st_gid != old.st_gid && ::fchown(fd, static_cast<uid_t>(-1), old.st_gid) != 0)
+        mode &= ~static_cast<mode_t>(S_IRWXG);
+    ::fchmod(fd, mode);
 }
 
 } // namespace
@@ -188,14 +270,15 @@ void TTextFile::Discard() {
     Spare_.reset();
     SpareText_ = 0;
     NoThread_ = false;
-    if (Fd_ >= 0) ::close(Fd_);
-    Fd_ = -1;
-    Unnamed_ = false;
+    // The temporary goes while its lock is held: no other run removes its name meanwhile.
     if (!TempLeaf_.empty()) {
         ::unlinkat(Dir_, TempLeaf_.c_str(), 0);
         ClearEmergencyTemp();
         TempLeaf_.clear();
     }
+    if (Fd_ >= 0) ::close(Fd_);
+    Fd_ = -1;
+    Unnamed_ = false;
     if (Dir_ >= 0) ::close(Dir_);
     Dir_ = -1;
     Buf_.reset();
@@ -255,17 +338,26 @@ std::string_view TTextFile::Append(const std::string& path) {
 
 void TTextFile::RewriteAtomic(const std::string& path) {
     OpenDirectoryOf(path);
+    RemoveStaleTemps(Dir_);
     // An unnamed file in the target's directory: if the program is killed before Close, the
-    // system removes it, and nothing of the conversion is left behind.
-    int fd = ::openat(Dir_, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    // system removes it, and nothing of the conversion is left behind. It is locked from the
+    // start, so that it is never taken for stale once Close names it.
+    int fd = gNamedTemps ? -1 : ::openat(Dir_, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
     if (fd >= 0) {
         Unnamed_ = true;
-    } else if (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL) {
+        LockTemp(fd, F_WRLCK);
+    } else if (gNamedTemps || errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL) {
         // A file system without unnamed files: a named temporary beside the target, removed
-        // by the destructor and by the emergency hook.
+        // by the destructor and by the emergency hook, or by a later run after a kill. A
+        // name some other run took for stale between the create and the lock is given up.
         for (unsigned attempt = 0; fd < 0; ++attempt) {
             const std::string temp = TempName(attempt);
             fd = ::openat(Dir_, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+            if (fd >= 0 && !(LockTemp(fd, F_WRLCK) && SameEntry(Dir_, temp.c_str(), fd))) {
+                ::close(fd);
+                fd = -1;
+                errno = EEXIST;
+            }
             if (fd >= 0) {
                 TempLeaf_ = temp;
                 SetEmergencyTemp(Dir_, temp);
@@ -277,7 +369,12 @@ void TTextFile::RewriteAtomic(const std::string& path) {
         FailPath(Path_, Path_, "cannot be created");
     }
     Fd_ = fd;
+    KeepModeOf(Dir_, Leaf_, Fd_);
     AllocateBuffer();
+}
+
+void SetNamedTempFiles(bool named) {
+    gNamedTemps = named;
 }
 
 // Gives the unnamed file a temporary name beside its target, so that rename can put it in
@@ -314,6 +411,10 @@ bool TTextFile::StartBehind() {
             Behind_ = std::make_unique<TWriteBehind>(Fd_);
             Spare_ = std::make_unique_for_overwrite<char[]>(kBufferSize);
         } catch (const std::system_error&) {
+            NoThread_ = true;
+        } catch (const std::bad_alloc&) {
+            // No memory for the thread or its second buffer: the file writes itself.
+            Behind_.reset();
             NoThread_ = true;
         }
     }
@@ -388,10 +489,20 @@ void TTextFile::Close() {
     Fd_ = -1;
     Buf_.reset();
     Cap_ = 0;
-    if (::close(fd) != 0) Fail(kWriteError, Path_, "write failed", errno);
+    // The temporary's lock is the open file description's: a second descriptor of it keeps
+    // the lock until the file is in place, while the close reports a failed write.
+    const int locked = TempLeaf_.empty() ? -1 : ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    if (::close(fd) != 0) {
+        const int err = errno;
+        if (locked >= 0) ::close(locked);
+        Fail(kWriteError, Path_, "write failed", err);
+    }
     if (!TempLeaf_.empty()) {
-        if (::renameat(Dir_, TempLeaf_.c_str(), Dir_, Leaf_.c_str()) != 0)
-            FailPath(Path_, Path_, "cannot be put in place");
+        const bool placed = ::renameat(Dir_, TempLeaf_.c_str(), Dir_, Leaf_.c_str()) == 0;
+        const int err = errno;
+        if (locked >= 0) ::close(locked);
+        errno = err;
+        if (!placed) FailPath(Path_, Path_, "cannot be put in place");
         ClearEmergencyTemp();
         TempLeaf_.clear();
     }

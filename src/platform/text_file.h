@@ -40,7 +40,10 @@ class TTextFile final : public TTextBuffer {
     // followed and nothing blocks. Returns what the path is when it is no regular file
     // ("symbolic link", "named pipe", ...): the file is then not opened. Empty when it is.
     std::string_view Append(const std::string& path);
-    // As Rewrite, through a temporary file renamed over `path` by Close.
+    // As Rewrite, through a temporary file renamed over `path` by Close. The new file keeps
+    // the permission bits (and, where permitted, the group) of the file it replaces. First
+    // removes from the directory the temporaries that killed runs left: those whose writer's
+    // lock can be taken.
     void RewriteAtomic(const std::string& path);
 
     // Writes a long text from where it stands, without copying it into the buffer: the
@@ -93,5 +96,9 @@ class TTextFile final : public TTextBuffer {
     std::uint64_t SpareText_ = 0; // the number the spare buffer was written under
     bool NoThread_ = false;       // the system had no thread to give: full buffers written here
 };
+
+// For tests: atomic files are written through a named temporary, as on a file system
+// without unnamed files.
+void SetNamedTempFiles(bool named);
 
 } // namespace merk

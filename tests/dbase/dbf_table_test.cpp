@@ -339,6 +339,48 @@ TEST_F(DbfTable, TablesLargerThan2GiBAreReadAtTheRightOffsets) {
     EXPECT_TRUE(gErrors.empty());
 }
 
+// A file that holds more records than a record number counts is a damaged table, whether it
+// is that large when opened or grows past the limit later (the record after the last could
+// not be numbered).
+TEST_F(DbfTable, MoreRecordsThanARecordNumberHoldsIs1007) {
+    TGenTable tiny;
+    tiny.Fields = {{"C", 'C', 1, 0}}; // records of 2 bytes, a header of 65
+    constexpr std::int64_t kMax = 2147483647;
+    const std::string path = Dir.Path("HUGE.DBF");
+    const std::string detail =
+        "HUGE.DBF: 2147483648 records do not fit a record number (at most 2147483647)";
+    struct TCase {
+        const char* What;
+        std::int64_t AtOpen; // records when opened
+        std::int64_t Later;  // records when it counts again (mvLast), 0: not grown
+        TErrorList Errors;
+    };
+    const TCase cases[] = {
+        {"the most a record number holds", kMax, 0, {}},
+        {"one more at the open", kMax + 1, 0, {{1007, 1204}}},
+        {"one more when it counts again", 10, kMax + 1, {{1007, 1207}}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.What);
+        test::WriteBytes(path, tablegen::HeaderBytes(tiny, 0));
+        std::filesystem::resize_file(path, 65 + c.AtOpen * 2);
+        gErrors.clear();
+        TRecTable t(Dir.Path("HUGE"));
+        t.Open();
+        if (c.Later > 0) {
+            std::filesystem::resize_file(path, 65 + c.Later * 2);
+            t.GoTo(mvLast);
+            EXPECT_TRUE(t.Eof);
+        }
+        EXPECT_EQ(gErrors, c.Errors);
+        EXPECT_EQ(t.RecCount, c.Errors.empty() ? kMax : 0);
+        t.Close();
+    }
+    auto out = test::RunAsProgram([&] { TDbfTable plain(Dir.Path("HUGE")); });
+    EXPECT_EQ(out.Code, 1007);
+    EXPECT_EQ(out.Detail, detail);
+}
+
 TEST_F(DbfTable, WritesRecordsAndRewritesTheHeaderOnClose) {
     const Bytes original = tablegen::BuildDbf(SmallTable(), kSmallRecords);
     const std::string name = Put(original);

@@ -326,8 +326,8 @@ TEST_F(App, AnAlteredProgramRefusesBeforeTheScreenIsTouched) {
     ASSERT_TRUE(p.Started());
     EXPECT_EQ(p.WaitForExit(), 1);
     EXPECT_EQ(p.Output(), "merkext: " + (Dir / "merkext").string() +
-                              " has been altered since it was built (its code or constant data "
-                              "differ); reinstall merkext\r\n");
+                              " has been altered since it was built (its code or data differ); "
+                              "reinstall merkext\r\n");
     EXPECT_EQ(std::distance(fs::directory_iterator(Dir), {}), 1);
 }
 

@@ -559,6 +559,15 @@ TEST_F(Cli, AnAlteredOrUnstampedProgramRefusesToRunAndWritesNothing) {
              dynamic[at + 8] ^= 0x01;
          },
          "has been altered since it was built"},
+        // The initial values of the data, which the program may write in memory; its file
+        // holds them unchanged (a setting's initial value, say).
+        {"data",
+         [](TBytes& b) {
+             std::span<std::uint8_t> data = Section(b, ".data");
+             ASSERT_FALSE(data.empty());
+             data[data.size() / 2] ^= 0x01;
+         },
+         "has been altered since it was built"},
         {"relocated-constants",
          [](TBytes& b) {
              std::span<std::uint8_t> relro = Section(b, ".data.rel.ro");

@@ -8,8 +8,11 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <sys/resource.h>
+#include <unistd.h>
 #include <vector>
 
 namespace merk {
@@ -90,24 +93,25 @@ TFile MakeElf() {
 TImageDigest DigestOf(const TFile& f) {
     TImageDigest d{};
     std::string problem;
-    EXPECT_TRUE(DigestLoadedImage(f, d, problem)) << problem;
+    EXPECT_TRUE(DigestLoadedImage(f, kStampAt, d, problem)) << problem;
     return d;
 }
 
-TEST(ExeImage, DigestCoversEveryReadOnlyLoadedByteAndNothingElse) {
+TEST(ExeImage, DigestCoversEveryLoadedByteButTheStampAndNothingElse) {
     const TFile good = MakeElf();
     const TImageDigest base = DigestOf(good);
     for (std::size_t at = 0; at < kFileSize; ++at) {
         TFile f = good;
         f[at] ^= 0x01;
-        const bool readOnly = at < kSealedEnd;
+        // Every segment's bytes, the data's initial values too; the stamp holds the digest.
+        const bool loaded = at < kData + 0x100 && !(at >= kStampAt && at < kStampAt + kStampSize);
         // What strip rewrites: the place and size of the section table.
         const bool stripField = (at >= 0x28 && at < 0x30) || (at >= 0x3A && at < 0x40);
         TImageDigest d{};
         std::string problem;
         // A changed program header may leave no valid file: refused is as good as differing.
-        const bool noticed = !DigestLoadedImage(f, d, problem) || d != base;
-        EXPECT_EQ(noticed, readOnly && !stripField) << "byte " << at;
+        const bool noticed = !DigestLoadedImage(f, kStampAt, d, problem) || d != base;
+        EXPECT_EQ(noticed, loaded && !stripField) << "byte " << at;
     }
 }
 
@@ -149,7 +153,7 @@ TEST(ExeImage, DamagedOrCutShortHeadersAreRefused) {
         c.Damage(f);
         TImageDigest d{};
         std::string problem;
-        EXPECT_FALSE(DigestLoadedImage(f, d, problem)) << c.What;
+        EXPECT_FALSE(DigestLoadedImage(f, kStampAt, d, problem)) << c.What;
         EXPECT_NE(problem.find(c.Problem), std::string::npos) << c.What << ": " << problem;
         std::size_t at = 0;
         EXPECT_FALSE(FindStamp(f, at, problem)) << c.What;
@@ -231,6 +235,8 @@ TEST_F(ExeCheck, TheStampedFilePassesAndEveryOtherIsRefusedByName) {
     text[kConstants] = 'c';
     TFile table = good;
     table[kData + 0x24] ^= 0x01;
+    TFile data = good;
+    data[kStampAt + kStampSize + 4] ^= 0x01; // an initial value of the data
     TFile cut = good;
     cut.resize(kPhoff + 30);
     struct TCase {
@@ -244,6 +250,7 @@ TEST_F(ExeCheck, TheStampedFilePassesAndEveryOtherIsRefusedByName) {
         {"a byte of code", code, stamp, "has been altered since it was built"},
         {"a byte of a constant text", text, stamp, "has been altered since it was built"},
         {"a byte of the dynamic table", table, stamp, "has been altered since it was built"},
+        {"a byte of the data", data, stamp, "has been altered since it was built"},
         {"program headers cut short", cut, stamp, "cannot check the executable"},
     };
     for (const TCase& c : cases) {
@@ -257,6 +264,58 @@ TEST_F(ExeCheck, TheStampedFilePassesAndEveryOtherIsRefusedByName) {
     EXPECT_NE(problem.find("No such file"), std::string::npos) << problem;
     EXPECT_FALSE(CheckExecutable(dir_.string(), stamp, problem));
     EXPECT_NE(problem.find("not a regular file"), std::string::npos) << problem;
+}
+
+// A file that cannot be read for want of memory or descriptors is the system's state, not a
+// damaged program: the problem says what is lacking and asks for no reinstall.
+TEST_F(ExeCheck, ALackOfResourcesAsksForNoReinstall) {
+    const TFile good = MakeElf();
+    const std::string path = Write(good);
+    const TFile stamp = StampOf(good);
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
+    const int lowest = ::open("/dev/null", O_RDONLY | O_CLOEXEC); // the lowest free descriptor
+    ASSERT_GE(lowest, 0);
+    ::close(lowest);
+    rlimit none = saved;
+    none.rlim_cur = static_cast<rlim_t>(lowest);
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &none), 0);
+    std::string problem;
+    const bool passed = CheckExecutable(path, stamp, problem);
+    setrlimit(RLIMIT_NOFILE, &saved);
+    EXPECT_FALSE(passed);
+    EXPECT_NE(problem.find("cannot check the executable " + path + ": Too many open files"),
+              std::string::npos)
+        << problem;
+    EXPECT_EQ(problem.find("reinstall"), std::string::npos) << problem;
+}
+
+// The running program's own file is checked only as the very file it was mapped from: a copy
+// of it, or another file given its name after the start, is refused before it is read.
+TEST_F(ExeCheck, TheStartedProgramIsCheckedOnlyAsTheFileItWasMappedFrom) {
+    TFile stamp(kStampSize, 0); // stamped, with a digest no file has
+    std::memcpy(stamp.data(), kStampMarker.data(), kStampMarker.size());
+    Put(stamp, kStampStateOffset, kStampStamped, 4);
+    const fs::path copy = dir_ / "copy";
+    fs::copy_file("/proc/self/exe", copy);
+    fs::create_symlink("/proc/self/exe", dir_ / "link");
+    auto check = [&](const fs::path& path, const char* expected) {
+        std::string problem;
+        EXPECT_FALSE(CheckStartedExecutable(path.string(), stamp, problem)) << path;
+        EXPECT_NE(problem.find(expected), std::string::npos) << path << ": " << problem;
+        EXPECT_NE(problem.find(path.string()), std::string::npos) << problem;
+    };
+    check("/proc/self/exe", "has been altered since it was built");
+    check(dir_ / "link", "has been altered since it was built");
+    check(copy, "is not the file the program was started from");
+    // A second name of the program's file, then another file renamed over that name.
+    const fs::path name = dir_ / "name";
+    std::error_code ec;
+    fs::create_hard_link(fs::read_symlink("/proc/self/exe"), name, ec);
+    if (ec) GTEST_SKIP() << "no hard link to the program here: " << ec.message();
+    check(name, "has been altered since it was built");
+    fs::rename(copy, name);
+    check(name, "is not the file the program was started from");
 }
 
 } // namespace

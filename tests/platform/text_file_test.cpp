@@ -7,9 +7,13 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace merk {
@@ -72,6 +76,101 @@ TEST_F(TextFile, AtomicFileEndedByAnErrorLeavesTheEarlierFileAndNoTemporary) {
     EXPECT_EQ(out.Code, 1004);
     EXPECT_EQ(ReadFile(dir_ / "OUT.CVT"), "earlier");
     EXPECT_EQ(EntryCount(), 1u);
+}
+
+// Both ways of writing an atomic file: unnamed until Close, or through a named temporary.
+class AtomicTextFile : public TextFile, public ::testing::WithParamInterface<bool> {
+  protected:
+    void SetUp() override { SetNamedTempFiles(GetParam()); }
+    void TearDown() override { SetNamedTempFiles(false); }
+    std::set<std::string> Entries() const {
+        std::set<std::string> names;
+        for (const auto& e : fs::directory_iterator(dir_))
+            names.insert(e.path().filename().string());
+        return names;
+    }
+};
+
+INSTANTIATE_TEST_SUITE_P(Ways, AtomicTextFile, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "Named" : "Unnamed"; });
+
+// A killed run leaves its temporary behind; the next atomic file in that directory removes
+// it, but never a temporary whose writer still holds its lock, nor anything that is not such
+// a temporary of this program.
+TEST_P(AtomicTextFile, StaleTemporariesGoAndTheOthersStay) {
+    const std::set<std::string> kept = {
+        ".cvt12_3.tmp", // being written: its writer holds the lock
+        ".cvt12.tmp",   // other names
+        "x.cvt1_0.tmp", ".cvt1_0.tmp.bak", ".cvt_0.tmp", ".cvt1_x.tmp", ".CVT1_0.TMP", "OUT.CVT",
+    };
+    const std::set<std::string> stale = {".cvt99999_0.tmp", ".cvt4_12.tmp"};
+    for (const std::string& name : kept)
+        std::ofstream(dir_ / name) << "keep";
+    for (const std::string& name : stale)
+        std::ofstream(dir_ / name) << std::string(1000, 's');
+    fs::create_directory(dir_ / ".cvt7_0.tmp");
+    fs::create_symlink(dir_ / "OUT.CVT", dir_ / ".cvt8_0.tmp"); // not followed
+    const int held = ::open((dir_ / ".cvt12_3.tmp").c_str(), O_RDWR | O_CLOEXEC);
+    struct flock fl {};
+    fl.l_type = F_WRLCK;
+    fl.l_whence = SEEK_SET;
+    ASSERT_EQ(::fcntl(held, F_OFD_SETLK, &fl), 0);
+
+    TTextFile f;
+    f.RewriteAtomic((dir_ / "OUT.CVT").string());
+    f.WriteLn("new");
+    std::set<std::string> expected = kept;
+    expected.insert(".cvt7_0.tmp");
+    expected.insert(".cvt8_0.tmp");
+    std::set<std::string> now = Entries();
+    // Our own temporary, when it has a name, is the one more.
+    if (GetParam()) {
+        ASSERT_EQ(now.size(), expected.size() + 1);
+        for (const std::string& name : expected)
+            now.erase(name);
+        EXPECT_TRUE(now.begin()->starts_with(".cvt" + std::to_string(::getpid()) + "_"));
+    } else {
+        EXPECT_EQ(now, expected);
+    }
+
+    // Another run starting meanwhile in the same directory leaves ours alone.
+    TTextFile other;
+    other.RewriteAtomic((dir_ / "OTHER.CVT").string());
+    other.WriteLn("other");
+    other.Close();
+    f.Close();
+    EXPECT_EQ(ReadFile(dir_ / "OUT.CVT"), "new\r\n");
+    EXPECT_EQ(ReadFile(dir_ / "OTHER.CVT"), "other\r\n");
+    expected.insert("OTHER.CVT");
+    EXPECT_EQ(Entries(), expected);
+    ::close(held);
+}
+
+// The file replaced keeps its permission bits; a new file gets the umask's.
+TEST_P(AtomicTextFile, ReplacedFileKeepsItsMode) {
+    const mode_t mask = ::umask(022);
+    const struct {
+        mode_t Earlier; // 0: no earlier file
+        mode_t After;
+    } cases[] = {{0600, 0600}, {0444, 0444}, {0640, 0640}, {0755, 0755}, {0, 0644}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Earlier);
+        const fs::path path = dir_ / "OUT.CVT";
+        fs::remove(path);
+        if (c.Earlier != 0) {
+            std::ofstream(path) << "earlier";
+            ::chmod(path.c_str(), c.Earlier);
+        }
+        TTextFile f;
+        f.RewriteAtomic(path.string());
+        f.WriteLn("new");
+        f.Close();
+        struct stat st {};
+        ASSERT_EQ(::stat(path.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, c.After);
+        EXPECT_EQ(ReadFile(path), "new\r\n");
+    }
+    ::umask(mask);
 }
 
 // Many buffers' worth: each full buffer is written while the next one fills, and a text

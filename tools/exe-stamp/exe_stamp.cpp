@@ -25,7 +25,7 @@ int main(int argc, char** argv) {
     std::string problem;
     if (bytes.empty()) problem = "cannot read the file";
     if (!problem.empty() || !merk::FindStamp(bytes, at, problem) ||
-        !merk::DigestLoadedImage(bytes, digest, problem)) {
+        !merk::DigestLoadedImage(bytes, at, digest, problem)) {
         std::fprintf(stderr, "exe-stamp: %s: %s\n", path, problem.c_str());
         return 1;
     }
