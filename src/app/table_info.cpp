@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <limits>
 #include <vector>
 
 namespace merk {
@@ -22,6 +23,8 @@ constexpr std::uint8_t kDescriptorsEnd = 0x0D;
 constexpr std::uint8_t kEndMark = 0x1A;
 constexpr std::uint8_t kReadMode = 0x40;
 constexpr std::int64_t kMemoBlock = 512;
+// The largest record number.
+constexpr std::int64_t kMaxRecNo = std::numeric_limits<std::int32_t>::max();
 // Records are counted in chunks of about this many bytes.
 constexpr std::size_t kChunk = 256 * 1024;
 
@@ -185,9 +188,13 @@ bool DescribeTable(const std::string& path, std::string& out) {
     Key(out, "Records in the header", GroupedNumber(GetLE32(&header[4])));
     const std::int64_t held =
         recordLen == 0 || size < headerLen ? 0 : (size - headerLen) / recordLen;
+    // As the table library says it when it refuses such a table.
+    const bool tooMany = held > kMaxRecNo;
     Key(out, "Records by the file size",
         recordLen == 0 ? std::string("cannot be told (record length 0)")
-                       : GroupedNumber(static_cast<std::uint64_t>(held)));
+        : tooMany      ? std::to_string(held) + " records do not fit a record number (at most " +
+                        std::to_string(kMaxRecNo) + ")"
+                  : GroupedNumber(static_cast<std::uint64_t>(held)));
     Key(out, "Header length", std::to_string(headerLen));
     Key(out, "Record length", std::to_string(recordLen));
     Key(out, "Language driver", std::to_string(header[29]));
@@ -226,6 +233,8 @@ bool DescribeTable(const std::string& path, std::string& out) {
     // Deleted records: the first byte of each record, up to the end mark.
     if (std::int64_t deleted = 0; recordLen == 0) {
         Key(out, "Deleted records", "cannot be counted (record length 0)");
+    } else if (tooMany) {
+        Key(out, "Deleted records", "not counted (more records than a record number holds)");
     } else if (CountDeleted(table.H, headerLen, recordLen, held, deleted)) {
         Key(out, "Deleted records", GroupedNumber(static_cast<std::uint64_t>(deleted)));
     } else {

@@ -93,6 +93,25 @@ TEST_F(TableInfo, DamagedHeadersAreSaidInTheirPlace) {
     EXPECT_EQ(out, (Tmp.Path / "NONE.DBF").string() + ": file not found\n");
 }
 
+// A file of more records than a record number holds (sparse): said as the table library says
+// it, and the records are not read one by one.
+TEST_F(TableInfo, MoreRecordsThanARecordNumberHolds) {
+    test::TBytes header(33, 0);
+    header[0] = 0x03;
+    PutLE16(&header[8], 33);
+    PutLE16(&header[10], 1);
+    header[32] = 0x0D;
+    const std::string path = Put(header);
+    fs::resize_file(path, 33 + (std::uintmax_t{1} << 31));
+    std::string out;
+    ASSERT_TRUE(DescribeTable(path, out));
+    EXPECT_NE(out.find("\nRecords by the file size: 2147483648 records do not fit a record "
+                       "number (at most 2147483647)\n"),
+              std::string::npos)
+        << out;
+    EXPECT_NE(out.find("\nDeleted records: not counted"), std::string::npos) << out;
+}
+
 TEST_F(TableInfo, RealTablesAreDescribed) {
     for (const char* name : {"dbase_03.dbf", "dbase_83.dbf"}) {
         SCOPED_TRACE(name);

@@ -261,6 +261,26 @@ TEST_F(TableCheck, ADamagedHeaderStopsTheTable) {
               (root_ / "shop" / "NONE.DBF").string() + ": file not found (run-time error 2)");
 }
 
+// A file of more records than a record number holds (sparse) is refused at its header.
+TEST_F(TableCheck, MoreRecordsThanARecordNumberHoldsStopTheTable) {
+    test::TBytes header(33, 0);
+    header[0] = 0x03;
+    PutLE16(&header[8], 33);
+    PutLE16(&header[10], 1);
+    header[32] = 0x0D;
+    const std::string path = Write({"", header, "-"}, "ORVALO");
+    fs::resize_file(path, 33 + (std::uintmax_t{1} << 31));
+    TCheckCounts counts;
+    const TLines lines = Check(path, true, &counts);
+    EXPECT_EQ(
+        lines.All,
+        (std::vector<std::string>{
+            path + ": header: 2147483648 records do not fit a record number (at most "
+                   "2147483647) (run-time error 1007)",
+            path + ": 0 records read, 1 error, 0 notices; stopped: nothing more can be read"}));
+    EXPECT_TRUE(Convert(path, true).Ended);
+}
+
 // An end mark before the last record and a memo block number that is no number are damage
 // the conversion works around: notices, and the check passes.
 TEST_F(TableCheck, ToleratedDamageIsANotice) {
