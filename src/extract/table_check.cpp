@@ -114,8 +114,8 @@ class TCheckSink final : public TProblemSink {
         p.Addr = fault.Addr;
         p.Detail = fault.Detail;
         p.Record = RunErrorContext().Record;
-        p.File = Path_;
-        p.What = WhatOfDetail(fault.Detail, Path_, p.Record);
+        p.File = fault.File.empty() ? Path_ : fault.File;
+        p.What = WhatOfDetail(fault.Detail, p.File, p.Record);
         Report(p);
     }
 
