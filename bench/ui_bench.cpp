@@ -2,6 +2,7 @@
 // a desktop with a dialog and for a change of one cell.
 #include "platform/terminal.h"
 #include "pty_sink.h"
+#include "screen/cp437.h"
 #include "screen/key_decoder.h"
 #include "screen/terminal_driver.h"
 
@@ -21,7 +22,7 @@ using merk::bench::TPtySink;
 void DrawDesktop(TScreenBuffer& s, std::uint8_t pattern) {
     s.Fill(0, 0, 80, 1, TCell{' ', 0x70});
     s.PutText(2, 0, "\xF0  Extracter", 0x70);
-    s.Fill(0, 1, 80, 23, TCell{pattern, 0x71});
+    s.Fill(0, 1, 80, 23, TCell{Cp437ToUnicode(pattern), 0x71});
     s.Fill(0, 24, 80, 1, TCell{' ', 0x70});
     s.PutText(1, 24, "Alt-X Exit  Alt-F3 Close  F1 Help", 0x70);
     const int x = 10, y = 6, w = 60, h = 13;

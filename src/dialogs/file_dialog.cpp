@@ -62,6 +62,14 @@ std::string TFileList::GetText(int item, int maxLen) const {
     return text;
 }
 
+void TFileList::DrawItemText(TDrawBuffer& b, int x, int item, int, int width,
+                             std::uint8_t color) const {
+    const auto& items = Model_.Items();
+    if (item < 0 || item >= static_cast<int>(items.size())) return;
+    const merk::TDirEntry& e = items[static_cast<std::size_t>(item)];
+    b.MoveName(x, FitName(e.Name, e.Directory ? "/" : "", width), color, width);
+}
+
 void TFileList::FocusItem(int item) {
     TListViewer::FocusItem(item);
     Message(Owner, evBroadcast, cmFileFocused, this);
@@ -154,7 +162,7 @@ void TFileInfoPane::Draw() {
     b.MoveChar(0, ' ', color, Size.X);
     const std::string path = FitPath(JoinMask(List_.Model().Directory(), List_.Model().Mask()),
                                      static_cast<std::size_t>(width));
-    b.MoveStr(1, path, color);
+    b.MoveName(1, path, color, width);
     WriteLine(0, 0, Size.X, 1, b);
 
     b.MoveChar(0, ' ', color, Size.X);
@@ -164,7 +172,7 @@ void TFileInfoPane::Draw() {
         const int sizeEnd = timeCol - 2;
         const std::string size = e->Directory ? "<DIR>" : std::to_string(e->Size);
         const int sizeCol = sizeEnd - static_cast<int>(size.size());
-        b.MoveStr(1, e->Name.substr(0, static_cast<std::size_t>(std::max(sizeCol - 2, 0))), color);
+        b.MoveName(1, e->Name, color, std::max(sizeCol - 2, 0));
         if (e->Name != "..") {
             b.MoveStr(sizeCol, size, color);
             b.MoveStr(timeCol, FormatTime(e->Time), color);
@@ -263,7 +271,15 @@ void TFileDialog::HandleEvent(TEvent& event) {
 
 bool TFileDialog::Valid(std::uint16_t command) {
     if (command == cmValid || command == cmCancel) return TDialog::Valid(command);
-    const TFileInput in = InterpretFileInput(Directory_, WildCard_, FileName->Data);
+    TFileInput in = InterpretFileInput(Directory_, WildCard_, FileName->Data);
+    // A directory chosen in the list is entered whatever the mask: with a mask without
+    // wildcards, its name and the mask would read as a file in it.
+    const merk::TDirEntry* chosen = FileList->FocusedEntry();
+    if ((FileList->State & sfSelected) && chosen != nullptr && chosen->Directory) {
+        in.Kind = TFileInputKind::ChangeDir;
+        in.Directory = ExpandPath(Directory_, chosen->Name);
+        in.Mask = WildCard_;
+    }
     switch (in.Kind) {
     case TFileInputKind::File:
         Chosen_ = in.Path;

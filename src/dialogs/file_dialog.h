@@ -45,6 +45,12 @@ class TFileList : public TListViewer {
     const merk::TDirEntry* FocusedEntry() const;
     const TFileListModel& Model() const { return Model_; }
 
+  protected:
+    // A name as its characters; one too long for its column is cut with "…", and a
+    // directory keeps its "/" after it.
+    void DrawItemText(TDrawBuffer& b, int x, int item, int indent, int width,
+                      std::uint8_t color) const override;
+
   private:
     TFileListModel Model_;
 };

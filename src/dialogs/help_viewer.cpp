@@ -21,7 +21,7 @@ THelpViewer::THelpViewer(const TRect& bounds, TScrollBar* hScrollBar, TScrollBar
                          const THelpFile& file, std::uint16_t context)
     : TView(bounds), HScrollBar_(hScrollBar), VScrollBar_(vScrollBar), File_(file) {
     Options |= ofSelectable;
-    EventMask |= evBroadcast;
+    EventMask |= evBroadcast | evMouseWheel;
     GrowMode = gfGrowHiX | gfGrowHiY;
     SwitchToTopic(file.TopicIndex(context));
 }
@@ -188,6 +188,12 @@ void THelpViewer::HandleEvent(TEvent& event) {
         ClearEvent(event);
         break;
     }
+    case evMouseWheel:
+        Delta_.Y += kWheelLines * event.Mouse.Wheel;
+        UpdateScrollBars();
+        DrawView();
+        ClearEvent(event);
+        break;
     case evMouseDown: {
         const int ref = RefAt(MakeLocal(event.Mouse.Where));
         if (ref >= 0) {

@@ -2,6 +2,7 @@
 #include "dialogs/history.h"
 
 #include "dialogs/history_list.h"
+#include "screen/name_cells.h"
 #include "ui/group.h"
 
 #include <algorithm>
@@ -42,8 +43,23 @@ std::string THistoryViewer::GetText(int item, int maxLen) const {
 int THistoryViewer::HistoryWidth() const {
     int width = 0;
     for (int i = 0; i < HistoryCount(HistoryId); ++i)
-        width = std::max(width, static_cast<int>(HistoryStr(HistoryId, i).size()));
+        width = std::max(width, NameWidth(HistoryStr(HistoryId, i)));
     return width;
+}
+
+void THistoryViewer::DrawItemText(TDrawBuffer& b, int x, int item, int indent, int width,
+                                  std::uint8_t color) const {
+    const std::string text = HistoryStr(HistoryId, item);
+    // Whole characters only, from the first that begins at or after `indent` cells.
+    std::size_t from = 0;
+    int skipped = 0;
+    for (const TNameUnit& u : NameUnits(text)) {
+        if (skipped >= indent) break;
+        skipped += u.Width;
+        from = u.Begin + u.Length;
+    }
+    if (skipped < indent) return;
+    b.MoveName(x, std::string_view(text).substr(from), color, width);
 }
 
 void THistoryViewer::HandleEvent(TEvent& event) {

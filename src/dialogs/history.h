@@ -21,6 +21,11 @@ class THistoryViewer : public TListViewer {
     int HistoryWidth() const;
 
     std::uint16_t HistoryId;
+
+  protected:
+    // The texts are names as typed (UTF-8).
+    void DrawItemText(TDrawBuffer& b, int x, int item, int indent, int width,
+                      std::uint8_t color) const override;
 };
 
 // The pop-up window of a history list. Ends with OK and the chosen text, or with cancel

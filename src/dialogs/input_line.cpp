@@ -1,6 +1,9 @@
 // Editing and drawing of input lines.
 #include "dialogs/input_line.h"
 
+#include "screen/cp437.h"
+#include "screen/name_cells.h"
+
 #include <algorithm>
 
 namespace merk::ui {
@@ -31,9 +34,32 @@ TPalette TInputLine::GetPalette() const {
     return TPalette(kPalette);
 }
 
+// Positions are byte offsets into Data at the start of a character (see NameUnits); the
+// screen shows the characters, each in its width.
+int TInputLine::PrevPos(int pos) const {
+    int prev = 0;
+    for (const TNameUnit& u : NameUnits(Data)) {
+        if (static_cast<int>(u.Begin) >= pos) break;
+        prev = static_cast<int>(u.Begin);
+    }
+    return prev;
+}
+
+int TInputLine::NextPos(int pos) const {
+    for (const TNameUnit& u : NameUnits(Data))
+        if (static_cast<int>(u.Begin) >= pos) return static_cast<int>(u.Begin + u.Length);
+    return static_cast<int>(Data.size());
+}
+
+int TInputLine::Cells(int from, int to) const {
+    if (to <= from) return 0;
+    return NameWidth(std::string_view(Data).substr(static_cast<std::size_t>(from),
+                                                   static_cast<std::size_t>(to - from)));
+}
+
 bool TInputLine::CanScroll(int delta) const {
     if (delta < 0) return FirstPos > 0;
-    return static_cast<int>(Data.size()) - FirstPos + 2 > Size.X;
+    return Cells(FirstPos, static_cast<int>(Data.size())) + 2 > Size.X;
 }
 
 void TInputLine::Draw() {
@@ -41,18 +67,19 @@ void TInputLine::Draw() {
     TDrawBuffer b;
     b.MoveChar(0, ' ', color, Size.X);
     if (FirstPos < static_cast<int>(Data.size()))
-        b.MoveStr(1, std::string_view(Data).substr(FirstPos, std::max(Size.X - 2, 0)), color);
+        b.MoveName(1, std::string_view(Data).substr(static_cast<std::size_t>(FirstPos)), color,
+                   std::max(Size.X - 2, 0));
     const auto arrows = static_cast<std::uint8_t>(GetColor(4));
     if (CanScroll(1)) b.MoveChar(Size.X - 1, kRightArrow, arrows, 1);
     if (State & sfFocused) {
         if (CanScroll(-1)) b.MoveChar(0, kLeftArrow, arrows, 1);
-        const int l = std::max(SelStart - FirstPos, 0);
-        const int r = std::min(SelEnd - FirstPos, Size.X - 2);
+        const int l = Cells(FirstPos, std::max(SelStart, FirstPos));
+        const int r = std::min(Cells(FirstPos, SelEnd), Size.X - 2);
         for (int i = l; i < r; ++i)
             b.PutAttribute(i + 1, static_cast<std::uint8_t>(GetColor(3)));
     }
     WriteLine(0, 0, Size.X, 1, b);
-    SetCursor(CurPos - FirstPos + 1, 0);
+    SetCursor(Cells(FirstPos, CurPos) + 1, 0);
 }
 
 void TInputLine::SetData(std::string_view text) {
@@ -60,11 +87,18 @@ void TInputLine::SetData(std::string_view text) {
     SelectAll(true);
 }
 
+void TInputLine::ScrollToCursor() {
+    if (FirstPos > CurPos) FirstPos = CurPos;
+    while (FirstPos < CurPos && Cells(FirstPos, CurPos) > Size.X - 2)
+        FirstPos = NextPos(FirstPos);
+}
+
 void TInputLine::SelectAll(bool enable) {
     SelStart = 0;
     CurPos = static_cast<int>(Data.size());
     SelEnd = enable ? CurPos : 0;
-    FirstPos = std::max(0, CurPos - Size.X + 2);
+    FirstPos = 0;
+    ScrollToCursor();
     if (!enable) SelStart = SelEnd = 0;
     DrawView();
 }
@@ -86,16 +120,22 @@ void TInputLine::DeleteSelection() {
 void TInputLine::Update() {
     const int len = static_cast<int>(Data.size());
     CurPos = std::clamp(CurPos, 0, len);
-    if (FirstPos > CurPos) FirstPos = CurPos;
-    const int last = CurPos - Size.X + 2;
-    if (FirstPos < last) FirstPos = last;
     FirstPos = std::clamp(FirstPos, 0, std::max(len, 0));
+    ScrollToCursor();
     DrawView();
 }
 
 int TInputLine::MousePos(const TEvent& event) const {
-    const int x = MakeLocal(event.Mouse.Where).X;
-    return std::clamp(x + FirstPos - 1, 0, static_cast<int>(Data.size()));
+    // The character under the mouse; left of the text, the one before the first shown.
+    const int x = MakeLocal(event.Mouse.Where).X - 1;
+    if (x < 0) return PrevPos(FirstPos);
+    int cells = 0;
+    for (const TNameUnit& u : NameUnits(Data)) {
+        if (static_cast<int>(u.Begin) < FirstPos) continue;
+        if (cells >= x) return static_cast<int>(u.Begin);
+        cells += u.Width;
+    }
+    return static_cast<int>(Data.size());
 }
 
 void TInputLine::HandleEvent(TEvent& event) {
@@ -114,8 +154,8 @@ void TInputLine::HandleEvent(TEvent& event) {
             if (event.What == evMouseAuto) {
                 // Held beyond an edge: scroll the text under the mouse.
                 const int x = MakeLocal(event.Mouse.Where).X;
-                if (x < 1 && CanScroll(-1)) --FirstPos;
-                if (x >= Size.X - 1 && CanScroll(1)) ++FirstPos;
+                if (x < 1 && CanScroll(-1)) FirstPos = PrevPos(FirstPos);
+                if (x >= Size.X - 1 && CanScroll(1)) FirstPos = NextPos(FirstPos);
             }
             CurPos = MousePos(event);
             SelStart = std::min(anchor, CurPos);
@@ -131,10 +171,10 @@ void TInputLine::HandleEvent(TEvent& event) {
     const bool hadSelection = SelStart < SelEnd;
     switch (key) {
     case kbLeft:
-        if (CurPos > 0) --CurPos;
+        CurPos = PrevPos(CurPos);
         break;
     case kbRight:
-        if (CurPos < len) ++CurPos;
+        if (CurPos < len) CurPos = NextPos(CurPos);
         break;
     case kbCtrlLeft:
         while (CurPos > 0 && !IsWordChar(Data[static_cast<std::size_t>(CurPos - 1)]))
@@ -157,14 +197,18 @@ void TInputLine::HandleEvent(TEvent& event) {
     case kbBack:
         if (hadSelection)
             DeleteSelection();
-        else if (CurPos > 0)
-            Data.erase(static_cast<std::size_t>(--CurPos), 1);
+        else if (CurPos > 0) {
+            const int prev = PrevPos(CurPos);
+            Data.erase(static_cast<std::size_t>(prev), static_cast<std::size_t>(CurPos - prev));
+            CurPos = prev;
+        }
         break;
     case kbDel:
         if (hadSelection)
             DeleteSelection();
         else if (CurPos < len)
-            Data.erase(static_cast<std::size_t>(CurPos), 1);
+            Data.erase(static_cast<std::size_t>(CurPos),
+                       static_cast<std::size_t>(NextPos(CurPos) - CurPos));
         break;
     case kbIns:
         SetState(sfCursorIns, !(State & sfCursorIns));
@@ -174,14 +218,24 @@ void TInputLine::HandleEvent(TEvent& event) {
         CurPos = 0;
         break;
     default: {
+        // The text holds names as the system writes them: UTF-8.
         const std::uint8_t ch = event.Key.CharCode();
-        if (ch < ' ' || ch == 0x7F) return;
+        std::string typed;
+        if (event.Key.Text >= 0x80)
+            AppendUtf8(typed, event.Key.Text);
+        else if (ch >= 0x80)
+            AppendUtf8(typed, Cp437ToUnicode(ch));
+        else if (ch >= ' ' && ch != 0x7F && event.Key.KeyCode != kbCharOnly)
+            typed.push_back(static_cast<char>(ch));
+        else
+            return;
         DeleteSelection();
         if ((State & sfCursorIns) && CurPos < static_cast<int>(Data.size()))
-            Data.erase(static_cast<std::size_t>(CurPos), 1);
-        if (static_cast<int>(Data.size()) < MaxLen) {
-            Data.insert(Data.begin() + CurPos, static_cast<char>(ch));
-            ++CurPos;
+            Data.erase(static_cast<std::size_t>(CurPos),
+                       static_cast<std::size_t>(NextPos(CurPos) - CurPos));
+        if (Data.size() + typed.size() <= static_cast<std::size_t>(MaxLen)) {
+            Data.insert(static_cast<std::size_t>(CurPos), typed);
+            CurPos += static_cast<int>(typed.size());
         }
         break;
     }

@@ -16,7 +16,9 @@ class TInputLine : public TView {
   public:
     TInputLine(const TRect& bounds, int maxLen);
 
-    // The text: code page 437 bytes, at most MaxLen of them.
+    // The text: names of files as the system writes them (UTF-8), at most MaxLen bytes,
+    // shown as their characters; a byte that is not UTF-8 shows as "?" and is kept. The
+    // positions below are byte offsets at the start of a character.
     std::string Data;
     int MaxLen;
     int CurPos = 0;
@@ -35,6 +37,11 @@ class TInputLine : public TView {
     void SelectAll(bool enable);
 
   private:
+    int PrevPos(int pos) const;
+    int NextPos(int pos) const;
+    // The cells the text from `from` to `to` takes.
+    int Cells(int from, int to) const;
+    void ScrollToCursor();
     bool CanScroll(int delta) const;
     void DeleteSelection();
     // Keeps the cursor visible and redraws.

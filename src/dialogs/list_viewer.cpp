@@ -23,7 +23,7 @@ TListViewer::TListViewer(const TRect& bounds, int numCols, TScrollBar* hScrollBa
                          TScrollBar* vScrollBar)
     : TView(bounds), HScrollBar(hScrollBar), VScrollBar(vScrollBar), NumCols(std::max(numCols, 1)) {
     Options |= ofFirstClick | ofSelectable;
-    EventMask |= evBroadcast;
+    EventMask |= evBroadcast | evMouseWheel;
     UpdateScrollBars();
 }
 
@@ -77,11 +77,7 @@ void TListViewer::Draw() {
             }
             b.MoveChar(curCol, ' ', color, colWidth);
             if (item < Range) {
-                std::string text = GetText(item, 255);
-                text = indent < static_cast<int>(text.size()) ? text.substr(indent) : "";
-                if (static_cast<int>(text.size()) > colWidth - 2)
-                    text.resize(static_cast<std::size_t>(std::max(colWidth - 2, 0)));
-                b.MoveStr(curCol + 1, text, color);
+                DrawItemText(b, curCol + 1, item, indent, colWidth - 2, color);
                 if (ShowMarkers) {
                     b.PutChar(curCol, kMarkers[marker]);
                     b.PutChar(curCol + colWidth - 2, kMarkers[marker + 1]);
@@ -93,6 +89,15 @@ void TListViewer::Draw() {
         }
         WriteLine(0, i, Size.X, 1, b);
     }
+}
+
+void TListViewer::DrawItemText(TDrawBuffer& b, int x, int item, int indent, int width,
+                               std::uint8_t color) const {
+    std::string text = GetText(item, 255);
+    text = indent < static_cast<int>(text.size()) ? text.substr(indent) : "";
+    if (static_cast<int>(text.size()) > width)
+        text.resize(static_cast<std::size_t>(std::max(width, 0)));
+    b.MoveStr(x, text, color);
 }
 
 void TListViewer::FocusItem(int item) {
@@ -138,6 +143,10 @@ void TListViewer::HandleEvent(TEvent& event) {
         return local.Y + Size.Y * (local.X / colWidth) + TopItem;
     };
     switch (event.What) {
+    case evMouseWheel:
+        FocusItemNum(Focused + kWheelLines * event.Mouse.Wheel);
+        ClearEvent(event);
+        break;
     case evMouseDown: {
         const bool dbl = event.Mouse.Double;
         int newItem = itemAt(MakeLocal(event.Mouse.Where));

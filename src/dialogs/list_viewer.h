@@ -40,6 +40,11 @@ class TListViewer : public TView {
     void FocusItemNum(int item);
     void SetRange(int range);
 
+  protected:
+    // Writes the text of `item` at `x`, shifted left by `indent` cells, in `width` cells.
+    virtual void DrawItemText(TDrawBuffer& b, int x, int item, int indent, int width,
+                              std::uint8_t color) const;
+
   private:
     void UpdateScrollBars();
 };

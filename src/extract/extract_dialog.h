@@ -12,15 +12,19 @@ namespace merk {
 enum : std::uint16_t {
     phWaiting = 0,  // waiting for OK
     phFinished = 1, // the converter has returned; drawing shows the final message
-    phDone = 2,     // drawing leaves the screen as the progress display wrote it
+    phDone = 2,     // the dialog with what the progress display wrote, as its own view
 };
 
+class TProgressView;
+
 // The dialog of one source kind, at (5, 3)-(75, 15) of the desktop. OK runs the converter on
-// `selectedFile` inside the event handling, so no event is handled and nothing is drawn until
-// it returns. Before that, only cancel ends the dialog; afterwards OK, cancel and Esc all
-// close it. `helpAllowed`, the application's switch for F1, is cleared while the final message
-// shows (it is written straight onto the screen and would be lost under a help window) and
-// set again when the dialog closes.
+// `selectedFile` inside the event handling, so no event is handled and nothing else is drawn
+// until it returns. The start line, the counter and the final message become the dialog's own
+// view at their place in it, so they survive any redraw and move with the dialog; keys and
+// clicks that came during the conversion are dropped. Before that, only cancel ends the
+// dialog; afterwards OK, cancel and Esc all close it. `helpAllowed`, the application's switch for
+// F1, is cleared while the final message shows (it is written straight onto the screen and would be
+// lost under a help window) and set again when the dialog closes.
 class TExtractDialog : public ui::TDialog {
   public:
     ~TExtractDialog() override;
@@ -39,6 +43,7 @@ class TExtractDialog : public ui::TDialog {
   private:
     const std::string SelectedFile_;
     bool& HelpAllowed_;
+    TProgressView* Progress_ = nullptr;
 };
 
 class TMerkatoDialog : public TExtractDialog {

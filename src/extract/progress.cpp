@@ -100,7 +100,9 @@ void ShowFinalMessage(const std::string& createdFile) {
     ClearLine(10, 10);
     ClearLine(10, 9);
     ui::TTextScreen& screen = ui::TextScreen();
-    screen.WriteLn("Created File: " + ui::FitPath(createdFile, kFinalPathWidth));
+    screen.Write("Created File: ");
+    screen.WriteName(ui::FitPath(createdFile, kFinalPathWidth));
+    screen.WriteLn();
     ClearLine(10, 11);
     screen.WriteLn("Ok, finished !!!  Press a key.....");
     screen.Update();

@@ -4,6 +4,7 @@
 #include "platform/posix_io.h"
 #include "platform/runtime.h"
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cerrno>
@@ -162,6 +163,7 @@ bool Utf8Locale() {
 // Stand-ins where the locale cannot show a character: box drawing as ASCII.
 wchar_t Fallback(char32_t ch) {
     if (ch < 0x80) return static_cast<wchar_t>(ch);
+    if (ch == U'…') return L'~';
     if (ch == U'─' || ch == U'═') return L'-';
     if (ch == U'│' || ch == U'║') return L'|';
     if (ch >= 0x2500 && ch <= 0x257F) return L'+';
@@ -182,6 +184,7 @@ struct TTerminal::TState {
     int ColorCount = 0;
     bool Mouse = false;
     bool Utf8 = true;
+    bool Underline = true; // else bold stands for it
     int CursorX = 0;
     int CursorY = 0;
     TCursorShape Cursor = TCursorShape::Hidden;
@@ -368,7 +371,12 @@ std::unique_ptr<TTerminal> OpenTerminal(std::string& error, int inFd, int outFd)
     keypad(stdscr, FALSE);
     scrollok(stdscr, FALSE);
 
-    if (has_colors() && start_color() == OK) {
+    // NO_COLOR: no colour is set up, so no colour code is ever sent; the count still
+    // chooses the screen mode.
+    const char* noColor = std::getenv("NO_COLOR");
+    if (noColor != nullptr && *noColor != '\0') {
+        s->ColorCount = std::max(tigetnum("colors"), 0);
+    } else if (has_colors() && start_color() == OK) {
         if (COLORS >= 16 && COLOR_PAIRS > 16 * 8) {
             s->Scheme = TColorScheme::Sixteen;
             s->ColorCount = 16;
@@ -385,6 +393,7 @@ std::unique_ptr<TTerminal> OpenTerminal(std::string& error, int inFd, int outFd)
             }
     }
     s->Mouse = !Capability("kmous").empty();
+    s->Underline = !Capability("smul").empty();
 
     std::string leave;
     if (s->Mouse) leave += kMouseOff;
@@ -450,10 +459,23 @@ void TTerminal::WriteCells(int x, int y, std::span<const TTermCell> cells) {
     x += static_cast<int>(skip);
     std::size_t n = std::min(cells.size(), static_cast<std::size_t>(COLS - x));
     S_->Row.resize(n);
+    std::size_t out = 0;
+    bool coveredByWide = false;
     for (std::size_t i = 0; i < n; ++i) {
         const TTermCell& c = cells[i];
+        // The cell right of a wide character written whole is covered by it.
+        if (c.Ch == kWideTail && coveredByWide) {
+            coveredByWide = false;
+            continue;
+        }
+        const bool tailFollows = i + 1 < n && cells[i + 1].Ch == kWideTail;
         wchar_t wch[2] = {static_cast<wchar_t>(c.Ch), L'\0'};
-        if (!S_->Utf8 || wcwidth(wch[0]) != 1) wch[0] = Fallback(c.Ch);
+        const int width = c.Ch == kWideTail ? -1 : wcwidth(wch[0]);
+        coveredByWide = S_->Utf8 && width == 2 && tailFollows;
+        if (c.Ch == kWideTail)
+            wch[0] = L' ';
+        else if (!S_->Utf8 || (width != 1 && !coveredByWide))
+            wch[0] = Fallback(c.Ch);
         attr_t attrs = A_NORMAL;
         short pair = 0;
         if ((c.Flags & tsColor) != 0 && S_->Scheme != TColorScheme::None) {
@@ -462,11 +484,11 @@ void TTerminal::WriteCells(int x, int y, std::span<const TTermCell> cells) {
         }
         if ((c.Flags & tsBold) != 0) attrs |= A_BOLD;
         if ((c.Flags & tsReverse) != 0) attrs |= A_REVERSE;
-        if ((c.Flags & tsUnderline) != 0) attrs |= A_UNDERLINE;
+        if ((c.Flags & tsUnderline) != 0) attrs |= S_->Underline ? A_UNDERLINE : A_BOLD;
         if ((c.Flags & tsDim) != 0) attrs |= A_DIM;
-        setcchar(&S_->Row[i], wch, attrs, pair, nullptr);
+        setcchar(&S_->Row[out++], wch, attrs, pair, nullptr);
     }
-    mvwadd_wchnstr(stdscr, y, x, S_->Row.data(), static_cast<int>(n));
+    mvwadd_wchnstr(stdscr, y, x, S_->Row.data(), static_cast<int>(out));
 }
 
 void TTerminal::SetCursor(int x, int y, TCursorShape shape) {

@@ -18,6 +18,10 @@ enum : std::uint8_t {
     tsDim = 0x10,
 };
 
+// The cell right of a wide character (two cells wide), which covers it: nothing of its own
+// is written there.
+constexpr char32_t kWideTail = 0x110000;
+
 // One cell as it goes to the terminal. Colours are PC text colours: `Fg` 0-15, `Bg` 0-7
 // (blue is 1, red is 4); the adapter maps them to the terminal's numbering. On a terminal
 // with only 8 colours a bright foreground becomes bold plus its base colour.

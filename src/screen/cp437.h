@@ -14,7 +14,7 @@ char32_t Cp437ToUnicode(std::uint8_t ch);
 // The code page 437 byte showing `ch`; false when the code page has no such character.
 bool UnicodeToCp437(char32_t ch, std::uint8_t& out);
 
-// Appends the UTF-8 bytes of `cp` (below 0x10000, as every glyph of the code page is).
+// Appends the UTF-8 bytes of `cp`.
 void AppendUtf8(std::string& out, char32_t cp);
 
 // Code page 437 text as UTF-8, for lines written to a terminal or a stream.

@@ -19,12 +19,16 @@ enum : std::uint16_t {
     evMouseMove = 0x0004,
     evMouseAuto = 0x0008,
     evKeyDown = 0x0010,
+    evMouseWheel = 0x0020, // a step of the scroll wheel (TMouseEvent::Wheel)
     evCommand = 0x0100,
     evBroadcast = 0x0200,
-    evMouse = 0x000F,
+    evMouse = 0x002F,
     evKeyboard = 0x0010,
     evMessage = 0xFF00,
 };
+
+// Lines a list or a text scrolls for one step of the scroll wheel.
+constexpr int kWheelLines = 3;
 
 // Mouse buttons (TMouseEvent::Buttons).
 enum : std::uint8_t {
@@ -104,16 +108,22 @@ enum : std::uint16_t {
     kbAltB = 0x3000,
     kbAltN = 0x3100,
     kbAltM = 0x3200,
+    // A typed character that code page 437 lacks (TKeyEvent::Text holds it).
+    kbCharOnly = 0xFE00,
 };
 
 struct TMouseEvent {
     std::uint8_t Buttons = 0; // mbLeftButton | mbRightButton | ...
     bool Double = false;      // a double click
     TPoint Where;             // screen coordinates, from 0
+    int Wheel = 0;            // evMouseWheel: -1 up (away from the user), 1 down
 };
 
 struct TKeyEvent {
     std::uint16_t KeyCode = kbNoKey;
+    // The character typed, when it is not ASCII (its code page 437 byte, if any, is the key
+    // code's character): names of files are typed as their characters.
+    char32_t Text = 0;
     std::uint8_t CharCode() const { return static_cast<std::uint8_t>(KeyCode & 0xFF); }
     std::uint8_t ScanCode() const { return static_cast<std::uint8_t>(KeyCode >> 8); }
 };

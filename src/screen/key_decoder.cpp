@@ -161,8 +161,16 @@ bool AltKey(std::uint8_t b, std::uint16_t& code) {
 TDecoded Mouse(std::size_t length, int button, bool release, int x, int y) {
     TDecoded d;
     d.Length = length;
-    if ((button & 64) != 0 || x < 1 || y < 1) { // wheel, or outside the screen
+    if (x < 1 || y < 1 || ((button & 64) != 0 && ((button & 2) != 0 || release))) {
+        // Outside the screen, a sideways wheel, or the end of a wheel step.
         d.Status = TStatus::Skip;
+        return d;
+    }
+    if ((button & 64) != 0) {
+        d.Status = TStatus::Event;
+        d.Event.What = evMouseWheel;
+        d.Event.Mouse.Wheel = (button & 1) != 0 ? 1 : -1;
+        d.Event.Mouse.Where = {x - 1, y - 1};
         return d;
     }
     d.Status = TStatus::Event;
@@ -341,6 +349,8 @@ TDecoded DecodeEscape(std::string_view s, bool timedOut) {
             char c = s[3];
             return c >= 'A' && c <= 'E' ? Key(4, FunctionKey(c - 'A' + 1, 0)) : Skip(4);
         }
+        // Esc and "[" with nothing after them in time: Alt-[, which has no code of its own.
+        if (s.size() == 2 && timedOut) return Skip(2);
         TCsi csi;
         switch (ParseCsi(s, csi)) {
         case TParse::Incomplete:
@@ -373,7 +383,8 @@ TDecoded DecodeEscape(std::string_view s, bool timedOut) {
     return Skip(1 + utf8.Length);
 }
 
-// A UTF-8 character typed by the user, as its code page 437 byte.
+// A UTF-8 character typed by the user: the character in `Text`, and its code page 437 byte
+// in the key code (kbCharOnly when the code page lacks it).
 TDecoded DecodeUtf8(std::string_view s, bool timedOut) {
     auto lead = static_cast<std::uint8_t>(s[0]);
     std::size_t len = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
@@ -389,9 +400,12 @@ TDecoded DecodeUtf8(std::string_view s, bool timedOut) {
         if ((c & 0xC0) != 0x80) return Skip(1);
         cp = (cp << 6) | (c & 0x3F);
     }
+    if (cp < 0xA0 || (cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF) return Skip(len);
     std::uint8_t byte = 0;
-    if (!UnicodeToCp437(cp, byte) || byte < 0x80) return Skip(len);
-    return Key(len, byte);
+    const bool inCodePage = UnicodeToCp437(cp, byte) && byte >= 0x80;
+    TDecoded d = Key(len, inCodePage ? std::uint16_t{byte} : std::uint16_t{kbCharOnly});
+    d.Event.Key.Text = cp;
+    return d;
 }
 
 } // namespace

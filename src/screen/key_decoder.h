@@ -27,9 +27,12 @@ struct TDecoded {
 // which Esc counts alone (Esc then "x" within the time is Alt-X).
 //
 // Keys get the PC key codes (scan code high, character low; code page 437 characters for
-// what the user types). Mouse reports (SGR and the older X10 form) give evMouseDown or
-// evMouseUp with the button that changed in `Buttons` (0 when the report does not say),
-// or evMouseMove with the button held; `Where` counts from 0.
+// what the user types, and the typed character itself in `Key.Text` when it is not ASCII).
+// Esc and "[" alone after the time are Alt-[, which has no code: skipped as other Alt
+// combinations without a PC code are. Mouse reports (SGR and the older X10 form) give evMouseDown
+// or evMouseUp with the button that changed in `Buttons` (0 when the report does not say), or
+// evMouseMove with the button held, and evMouseWheel for a step of the wheel (`Wheel`);
+// `Where` counts from 0.
 TDecoded DecodeInput(std::string_view input, int elapsedMs, int escDelayMs = kEscDelayMs);
 
 } // namespace merk::ui

@@ -1,6 +1,8 @@
 // The in-memory text screen with per-row damage ranges.
 #include "screen/screen_buffer.h"
 
+#include "screen/cp437.h"
+
 #include <algorithm>
 
 namespace merk::ui {
@@ -31,6 +33,10 @@ void TScreenBuffer::Put(int x, int y, TCell cell) {
         DamFirst_[y] = std::min(DamFirst_[y], x);
         DamLast_[y] = std::max(DamLast_[y], x + 1);
     }
+}
+
+void TScreenBuffer::Put(int x, int y, std::uint8_t ch, std::uint8_t attr) {
+    Put(x, y, TCell{Cp437ToUnicode(ch), attr});
 }
 
 void TScreenBuffer::PutText(int x, int y, std::string_view text, std::uint8_t attr) {

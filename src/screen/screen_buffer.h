@@ -1,5 +1,7 @@
-// The in-memory text screen: a grid of cells, each a code page 437 byte and an attribute.
+// The in-memory text screen: a grid of cells, each a character and an attribute.
 #pragma once
+
+#include "platform/terminal_adapter.h"
 
 #include <cstdint>
 #include <string_view>
@@ -7,10 +9,14 @@
 
 namespace merk::ui {
 
-// One character cell. `Attr` is the PC text attribute: low nibble foreground (0-15),
-// bits 4-6 background (0-7), bit 7 blink.
+// The cell right of a wide character, which covers it too.
+constexpr char32_t kWideTail = merk::kWideTail;
+
+// One character cell: the character shown (Unicode; the system's own code page 437 texts are
+// put through the code page's table when they are drawn). `Attr` is the PC text attribute:
+// low nibble foreground (0-15), bits 4-6 background (0-7), bit 7 blink.
 struct TCell {
-    std::uint8_t Ch = ' ';
+    char32_t Ch = U' ';
     std::uint8_t Attr = 0x07;
     bool operator==(const TCell&) const = default;
 };
@@ -27,8 +33,9 @@ class TScreenBuffer {
     // Cells outside the screen are ignored on write and read as a blank.
     const TCell& At(int x, int y) const;
     void Put(int x, int y, TCell cell);
-    void Put(int x, int y, std::uint8_t ch, std::uint8_t attr) { Put(x, y, TCell{ch, attr}); }
-    // Writes `text` from (x, y) on, cut at the right edge.
+    // A code page 437 byte.
+    void Put(int x, int y, std::uint8_t ch, std::uint8_t attr);
+    // Writes code page 437 `text` from (x, y) on, cut at the right edge.
     void PutText(int x, int y, std::string_view text, std::uint8_t attr);
     void Fill(int x, int y, int w, int h, TCell cell);
     void Clear(TCell cell = TCell{});

@@ -2,8 +2,8 @@
 #include "screen/terminal_driver.h"
 
 #include "platform/runtime.h"
-#include "screen/cp437.h"
 #include "screen/key_decoder.h"
+#include "screen/name_cells.h"
 
 #include <algorithm>
 #include <charconv>
@@ -40,7 +40,7 @@ TScreenMode ChooseScreenMode(int colors, bool noColor) {
 
 TTermCell ToTermCell(TCell cell, TScreenMode mode) {
     TTermCell out;
-    out.Ch = Cp437ToUnicode(cell.Ch);
+    out.Ch = cell.Ch;
     int fore = cell.Attr & 0x0F;
     int back = (cell.Attr >> 4) & 7;
     if (mode == TScreenMode::Color) {
@@ -51,7 +51,7 @@ TTermCell ToTermCell(TCell cell, TScreenMode mode) {
     }
     // Without colours the attribute's brightness decides: a light background is reverse
     // video, a bright foreground bold, dark grey dim; foreground equal to background hides.
-    if ((fore & 7) == back && (fore & 8) == 0) out.Ch = U' ';
+    if ((fore & 7) == back && (fore & 8) == 0 && out.Ch != kWideTail) out.Ch = U' ';
     if (back != 0) {
         out.Flags = tsReverse;
     } else if (fore == 8) {
@@ -60,6 +60,8 @@ TTermCell ToTermCell(TCell cell, TScreenMode mode) {
         if ((fore & 8) != 0) out.Flags |= tsBold;
         if (mode == TScreenMode::Monochrome && (fore & 7) == 1) out.Flags |= tsUnderline;
     }
+    // The mark of a hot letter (the palettes without colours set the blink bit for it).
+    if ((cell.Attr & 0x80) != 0) out.Flags |= tsUnderline;
     return out;
 }
 
@@ -90,6 +92,9 @@ bool TMouseTracker::Apply(TEvent& ev, std::int64_t nowMs) {
         return true;
     case evMouseMove:
         if (which != 0) Buttons_ |= which;
+        ev.Mouse.Buttons = Buttons_;
+        return true;
+    case evMouseWheel:
         ev.Mouse.Buttons = Buttons_;
         return true;
     default:
@@ -174,6 +179,17 @@ void TTerminalDriver::FitTerminal() {
     FlushPending_ = true;
 }
 
+// A half of a wide character whose other half was drawn over shows as a blank.
+TCell TTerminalDriver::WholeCell(int x, int y) const {
+    TCell c = Screen_.At(x, y);
+    if (c.Ch == kWideTail) {
+        if (x == 0 || CharWidth(Screen_.At(x - 1, y).Ch) != 2) c.Ch = U' ';
+    } else if (CharWidth(c.Ch) == 2 && Screen_.At(x + 1, y).Ch != kWideTail) {
+        c.Ch = U' ';
+    }
+    return c;
+}
+
 void TTerminalDriver::FlushNow() {
     if (TerminalTooSmall()) {
         ShowSizeNotice();
@@ -184,9 +200,14 @@ void TTerminalDriver::FlushNow() {
         if (!Screen_.RowDamaged(y)) continue;
         int first = Screen_.DamageFirst(y);
         int last = std::min(Screen_.DamageLast(y), Screen_.Width());
+        // A wide character goes out whole, with the cell it covers.
+        if (first > 0 &&
+            (Screen_.At(first, y).Ch == kWideTail || CharWidth(Screen_.At(first - 1, y).Ch) == 2))
+            --first;
+        if (last < Screen_.Width() && Screen_.At(last, y).Ch == kWideTail) ++last;
         Row_.clear();
         for (int x = first; x < last; ++x)
-            Row_.push_back(ToTermCell(Screen_.At(x, y), Mode_));
+            Row_.push_back(ToTermCell(WholeCell(x, y), Mode_));
         Terminal_->WriteCells(first, y, Row_);
         wrote = true;
     }
@@ -236,12 +257,14 @@ bool TTerminalDriver::PollEvent(TEvent& ev, int timeoutMs) {
                 Input_.erase(0, d.Length);
                 Consumed_ += d.Length;
                 if (d.Status == TDecoded::TStatus::Skip) continue;
+                // Behind the size notice the user sees nothing to act on.
+                if (TerminalTooSmall()) continue;
                 ev = d.Event;
                 if ((ev.What & evMouse) != 0 && !Mouse_.Apply(ev, now)) continue;
                 return true;
             }
         }
-        if (Mouse_.Held() && now >= Mouse_.NextAutoMs()) {
+        if (Mouse_.Held() && now >= Mouse_.NextAutoMs() && !TerminalTooSmall()) {
             ev = Mouse_.Auto(now);
             return true;
         }

@@ -17,7 +17,8 @@ namespace merk::ui {
 TScreenMode ChooseScreenMode(int colors, bool noColor);
 
 // How a cell of the screen goes to the terminal in a mode. In colour, the attribute's
-// colours; otherwise bold, reverse, underline (monochrome) and dim stand for them.
+// colours; otherwise bold, reverse, underline (monochrome) and dim stand for them, and the
+// blink bit, which marks hot letters there, is underline.
 TTermCell ToTermCell(TCell cell, TScreenMode mode);
 
 // The mouse as the framework sees it: buttons held, double clicks, repeats while held.
@@ -63,7 +64,8 @@ class TTerminalDriver final : public TDriver {
     TScreenBuffer& Screen() override { return Screen_; }
     TScreenMode Mode() const override { return Mode_; }
     // Sees a pending user break (CheckBreak, which may end the program) before and after
-    // it waits; the wait itself sleeps in the system, woken by input or a signal.
+    // it waits; the wait itself sleeps in the system, woken by input or a signal. While the
+    // terminal is too small, keys and mouse events are dropped: only the notice shows.
     bool PollEvent(TEvent& ev, int timeoutMs) override;
     // At most every kFlushIntervalMs; a flush put off is done before the next wait.
     void Flush() override;
@@ -85,6 +87,7 @@ class TTerminalDriver final : public TDriver {
     void MaybeMark();
     bool TerminalTooSmall() const;
     void ShowSizeNotice();
+    TCell WholeCell(int x, int y) const;
     void FitTerminal();
 
     std::unique_ptr<TTerminalAdapter> Terminal_;

@@ -3,7 +3,9 @@
 
 #include "platform/runtime.h"
 #include "screen/cp437.h"
+#include "screen/name_cells.h"
 
+#include <algorithm>
 #include <string>
 
 namespace merk::ui {
@@ -80,7 +82,7 @@ void TTextScreen::Put(std::uint8_t ch) {
         break;
     }
     if (Screen_ != nullptr) {
-        Screen_->Put(X_ - 1, Y_ - 1, TCell{ch, TextAttr});
+        Screen_->Put(X_ - 1, Y_ - 1, TCell{Cp437ToUnicode(ch), TextAttr});
     } else {
         std::string utf8;
         AppendUtf8(utf8, Cp437ToUnicode(ch));
@@ -104,6 +106,22 @@ void TTextScreen::Update() {
 void TTextScreen::Write(std::string_view text) {
     for (char ch : text)
         Put(static_cast<std::uint8_t>(ch));
+    Done();
+}
+
+void TTextScreen::WriteName(std::string_view utf8) {
+    if (Screen_ == nullptr) {
+        Emit(utf8);
+        X_ = std::min(X_ + NameWidth(utf8), Width());
+        Done();
+        return;
+    }
+    for (const TNameUnit& u : NameUnits(utf8)) {
+        if (X_ + u.Width - 1 > Width()) break;
+        Screen_->Put(X_ - 1, Y_ - 1, TCell{u.Ch, TextAttr});
+        if (u.Width == 2) Screen_->Put(X_, Y_ - 1, TCell{kWideTail, TextAttr});
+        X_ = std::min(X_ + u.Width, Width());
+    }
     Done();
 }
 

@@ -52,6 +52,8 @@ class TTextScreen {
 
     void Write(std::string_view text);
     void WriteLn(std::string_view text = {});
+    // A name of a file or path (UTF-8), as its characters; cut at the end of the row.
+    void WriteName(std::string_view utf8);
     void ClrScr(); // blanks in the current colours, cursor to (1, 1)
     void ClrEol();
 

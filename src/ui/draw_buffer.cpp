@@ -2,6 +2,8 @@
 #include "ui/draw_buffer.h"
 
 #include "platform/ascii.h"
+#include "screen/cp437.h"
+#include "screen/name_cells.h"
 
 namespace merk::ui {
 
@@ -67,7 +69,23 @@ void TDrawBuffer::PutAttribute(int indent, std::uint8_t attr) {
 }
 
 void TDrawBuffer::PutChar(int indent, std::uint8_t ch) {
-    if (indent >= 0 && indent < Width()) Cells_[static_cast<std::size_t>(indent)].Ch = ch;
+    if (indent >= 0 && indent < Width())
+        Cells_[static_cast<std::size_t>(indent)].Ch = Cp437ToUnicode(ch);
+}
+
+int TDrawBuffer::MoveName(int indent, std::string_view utf8, std::uint8_t attr, int width) {
+    int n = 0;
+    for (const TNameUnit& u : NameUnits(utf8)) {
+        if (n + u.Width > width) break;
+        for (int k = 0; k < u.Width; ++k) {
+            const int at = indent + n + k;
+            if (at < 0 || at >= Width()) continue;
+            Cells_[static_cast<std::size_t>(at)].Ch = k == 0 ? u.Ch : kWideTail;
+            if (attr != 0) PutAttribute(at, attr);
+        }
+        n += u.Width;
+    }
+    return n;
 }
 
 } // namespace merk::ui

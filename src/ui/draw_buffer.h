@@ -1,4 +1,5 @@
-// A line of cells that a view composes before writing it, and the "~hot~" text helpers.
+// A line of cells that a view composes before writing it, and the "~hot~" text helpers. The
+// texts are code page 437 bytes, put through the code page's table; names are UTF-8.
 #pragma once
 
 #include "screen/screen_buffer.h"
@@ -31,6 +32,10 @@ class TDrawBuffer {
     void MoveBuf(int indent, std::string_view s, std::uint8_t attr, int count);
     void PutAttribute(int indent, std::uint8_t attr);
     void PutChar(int indent, std::uint8_t ch);
+    // A name of a file or path (UTF-8) as its characters, in at most `width` cells (a wide
+    // character that does not fit whole is left out); an `attr` of 0 keeps the attributes.
+    // Returns the cells written. Code page 437 is for the system's own texts only.
+    int MoveName(int indent, std::string_view utf8, std::uint8_t attr, int width);
 
     const TCell* Data() const { return Cells_.data(); }
     int Width() const { return static_cast<int>(Cells_.size()); }

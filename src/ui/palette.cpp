@@ -73,12 +73,32 @@ constexpr TAppTable kMonochrome = {
 
 // clang-format on
 
+// Without colours the hot letters all carry one mark, the attribute's blink bit, which the
+// terminal driver shows as underline there: of the menu bar, the menu boxes and the status
+// line (entries 3 and 6, normal and selected), and of labels, buttons and clusters in the
+// three dialog palettes (entries 9, 14 and 18 of each, from 31, 63 and 95 on).
+constexpr TAppTable WithHotMarks(TAppTable t) {
+    auto mark = [&](std::size_t i) {
+        const int back = (t[i] >> 4) & 7;
+        t[i] = static_cast<std::uint8_t>(0x80 | (back << 4) | (back != 0 ? 0x00 : 0x07));
+    };
+    mark(3);
+    mark(6);
+    for (std::size_t base : {31U, 63U, 95U})
+        for (std::size_t entry : {9U, 14U, 18U})
+            mark(base + entry - 1);
+    return t;
+}
+
+constexpr TAppTable kBlackWhiteMarked = WithHotMarks(kBlackWhite);
+constexpr TAppTable kMonochromeMarked = WithHotMarks(kMonochrome);
+
 const TAppTable& Table(TScreenMode mode) {
     switch (mode) {
     case TScreenMode::BlackWhite:
-        return kBlackWhite;
+        return kBlackWhiteMarked;
     case TScreenMode::Monochrome:
-        return kMonochrome;
+        return kMonochromeMarked;
     case TScreenMode::Color:
         break;
     }

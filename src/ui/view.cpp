@@ -1,6 +1,7 @@
 // The view: geometry, drawing through the owner chain, palettes, state, events, commands.
 #include "ui/view.h"
 
+#include "screen/cp437.h"
 #include "ui/group.h"
 
 #include <algorithm>
@@ -247,7 +248,8 @@ void TView::WriteLine(int x, int y, int w, int h, const TDrawBuffer& b) {
 
 void TView::WriteChar(int x, int y, std::uint8_t ch, std::uint8_t color, int count) {
     if (count <= 0) return;
-    std::vector<TCell> cells(static_cast<std::size_t>(count), TCell{ch, MapColor(color)});
+    std::vector<TCell> cells(static_cast<std::size_t>(count),
+                             TCell{Cp437ToUnicode(ch), MapColor(color)});
     WriteCells(x, y, cells.data(), count);
 }
 
@@ -256,7 +258,7 @@ void TView::WriteStr(int x, int y, std::string_view s, std::uint8_t color) {
     std::vector<TCell> cells;
     cells.reserve(s.size());
     for (char c : s)
-        cells.push_back(TCell{static_cast<std::uint8_t>(c), attr});
+        cells.push_back(TCell{Cp437ToUnicode(static_cast<std::uint8_t>(c)), attr});
     WriteCells(x, y, cells.data(), static_cast<int>(cells.size()));
 }
 

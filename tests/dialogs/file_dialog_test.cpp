@@ -202,10 +202,103 @@ TEST_F(FileDialogTest, WildcardsAndDirectoriesChangeTheListing) {
     Drv.Key(kbTab);
     Drv.Type("s");
     Drv.Then([&] { EXPECT_EQ(d.FileList->Focused, 1); });
+    // The wheel over the list moves three entries a step, within the list.
+    Drv.Wheel(X0 + 5, Y0 + 7, 1);
+    Drv.Then([&] { EXPECT_EQ(d.FileList->Focused, 2); });
+    Drv.Wheel(X0 + 5, Y0 + 7, -1);
+    Drv.Then([&] { EXPECT_EQ(d.FileList->Focused, 0); });
     Drv.Key(kbEsc);
     EXPECT_EQ(DeskTop->ExecView(&d), cmCancel);
     // Only names taken are kept in the history.
     EXPECT_EQ(HistoryCount(5), 0);
+}
+
+// With a mask without wildcards, a directory chosen in the list is entered all the same, by
+// Enter and by a double click, and the dialog stays open.
+TEST_F(FileDialogTest, DirectoryChosenInTheListIsEnteredWhateverTheMask) {
+    std::ofstream(Dir / "shop" / "ORVALO.DBF") << "data";
+    TFileDialog d("ORVALO.DBF", "Select Orvalo-Database to Extract", "~F~ile name",
+                  fdOKButton | fdOpenButton, 1);
+    Drv.Keys({kbTab, kbEnter});
+    Drv.Then([&] {
+        EXPECT_EQ(d.Directory(), D("shop"));
+        EXPECT_EQ(d.WildCard(), "ORVALO.DBF");
+        EXPECT_EQ(Drv.Text(X0 + 3, Y0 + 6, 11), " ORVALO.DBF");
+        EXPECT_EQ(Drv.Text(X0 + 3, Y0 + 7, 11), " ../       ");
+    });
+    Drv.MouseDown(X0 + 5, Y0 + 7, mbLeftButton, true);
+    Drv.Then([&] { EXPECT_EQ(d.Directory(), D()); });
+    Drv.Key(kbEsc);
+    EXPECT_EQ(DeskTop->ExecView(&d), cmCancel);
+    EXPECT_TRUE(Drv.ScriptDone());
+}
+
+// A character typed on a UTF-8 terminal, as the key decoder gives it.
+void TypeChar(TTestDriver& drv, char32_t ch) {
+    TEvent e;
+    e.What = evKeyDown;
+    e.Key.KeyCode = kbCharOnly;
+    e.Key.Text = ch;
+    drv.Event(e);
+}
+
+// Names are the system's UTF-8: listed, cut and shown in the name line and the info pane as
+// their characters (a wide one in two cells), a byte that is no UTF-8 as "?", and chosen
+// with their real bytes, also after editing elsewhere in the line.
+TEST_F(FileDialogTest, NamesShowAsTheirCharactersAndOpenWithTheirBytes) {
+    fs::create_directories(Dir / "Ünïcödé_dïr");
+    fs::create_directories(Dir / "Ünïcödé_dïrectory_too_long");
+    std::ofstream(Dir / "日本語.DBF") << "data";
+    std::ofstream(Dir / "b\xff"
+                        "d.DBF")
+        << "data";
+    for (const char* f : {"dbf001.dbf", "DBF002.DBF"})
+        fs::remove(Dir / f);
+    TFileDialog d("*.DBF", "Files", "~N~ame", fdOKButton | fdOpenButton, 5);
+    Drv.Then([&] {
+        std::string list;
+        for (int y = 6; y < 15; ++y)
+            list += Drv.Text(X0 + 3, Y0 + y, 33) + "\n";
+        EXPECT_NE(list.find(" b?d.DBF "), std::string::npos) << list;
+        EXPECT_NE(list.find(" 日本語.DBF "), std::string::npos) << list;
+        EXPECT_NE(list.find(" Ünïcödé_dïr/ "), std::string::npos) << list;
+        // Cut to the column's 15 cells, the directory mark kept.
+        EXPECT_NE(list.find(" Ünïcödé_dïrec…/│"), std::string::npos) << list;
+    });
+    // The first entry, in the name line and the info pane.
+    Drv.Key(kbTab);
+    Drv.Then([&] {
+        EXPECT_EQ(Drv.Text(X0 + 3, Y0 + 3, 10), " b?d.DBF  ");
+        EXPECT_EQ(Drv.Text(X0 + 1, Y0 + 18, 9), " b?d.DBF ");
+    });
+    Drv.Key(kbDown);
+    Drv.Then([&] {
+        EXPECT_EQ(Drv.Text(X0 + 3, Y0 + 3, 13), " 日本語.DBF  ");
+        EXPECT_EQ(Drv.Char(X0 + 4, Y0 + 3), '?'); // 日 in two cells
+        EXPECT_EQ(Drv.Screen().At(X0 + 5, Y0 + 3).Ch, kWideTail);
+    });
+    // Back to the first, then edited in the line around its bad byte.
+    Drv.Keys({kbUp, kbShiftTab, kbShiftTab, kbShiftTab, kbShiftTab, kbShiftTab, kbShiftTab});
+    Drv.Then([&] {
+        ASSERT_TRUE(d.FileName->State & sfSelected);
+        EXPECT_EQ(d.FileName->Data, "b\xff"
+                                    "d.DBF");
+    });
+    Drv.Keys({kbEnd, kbLeft, kbLeft, kbLeft, kbLeft, kbLeft, kbLeft});
+    TypeChar(Drv, U'ä');
+    Drv.Keys({kbBack, kbEnter});
+    EXPECT_EQ(DeskTop->ExecView(&d), cmFileOpen);
+    EXPECT_EQ(d.GetFileName(), D("b\xff"
+                                 "d.DBF"));
+
+    // A name typed in UTF-8 is found.
+    TFileDialog typed("*.DBF", "Files", "~N~ame", fdOKButton | fdOpenButton, 5);
+    for (char32_t ch : U"日本語")
+        if (ch != 0) TypeChar(Drv, ch);
+    Drv.Key(kbEnter);
+    EXPECT_EQ(DeskTop->ExecView(&typed), cmFileOpen);
+    EXPECT_EQ(typed.GetFileName(), D("日本語.DBF"));
+    EXPECT_TRUE(Drv.ScriptDone());
 }
 
 TEST_F(FileDialogTest, InfoPaneShortensALongDirectoryFromTheLeft) {

@@ -118,6 +118,11 @@ TEST_F(HelpWindowTest, ScrollsWithKeysAndTheScrollBar) {
     });
     Drv.Click(bar, kTextY); // the up arrow
     Drv.Then([&] { EXPECT_EQ(v.Delta().Y, 22); });
+    // The wheel, three lines a step.
+    Drv.Wheel(kTextX + 3, kTextY + 3, -1);
+    Drv.Then([&] { EXPECT_EQ(v.Delta().Y, 19); });
+    Drv.Wheel(kTextX + 3, kTextY + 3, 1);
+    Drv.Then([&] { EXPECT_EQ(v.Delta().Y, 22); });
     Drv.Keys({kbCtrlPgUp, kbUp});
     Drv.Then([&] { EXPECT_EQ(v.Delta().Y, 0); });
     // Tab brings the reference into view.

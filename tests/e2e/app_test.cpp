@@ -126,6 +126,104 @@ TEST_F(App, ProgressReachesTheTerminalDuringTheConversion) {
     EXPECT_EQ(p->WaitForExit(), 0);
 }
 
+// Keys typed and a resize while the records are counted: the final message shows in the
+// redrawn dialog and stays until a key is pressed after it.
+TEST_F(App, FinalMessageSurvivesAResizeAndKeysTypedDuringTheConversion) {
+    WriteTable(4000);
+    auto p = Start();
+    OpenMerkatoFileDialog(*p);
+    ASSERT_NO_FATAL_FAILURE(ChooseTable(*p));
+    ASSERT_TRUE(p->WaitForSync());
+    const std::size_t before = p->Output().size();
+    p->Send(keys::kEnter);
+    ASSERT_TRUE(p->WaitForOutput("Extraction started:", before));
+    p->Send(keys::kEsc);
+    p->Send("x");
+    p->Resize(100, 30);
+    ASSERT_TRUE(p->WaitForText("Ok, finished !!!  Press a key.....", 60000)) << p->Screen();
+    ASSERT_TRUE(p->WaitForSync());
+    EXPECT_EQ(p->Text(9, 10, 34), "Ok, finished !!!  Press a key.....") << p->Screen();
+    EXPECT_EQ(p->Text(9, 8, 14), "Created File: ");
+    EXPECT_EQ(p->Text(5, 4, 2), "╔═") << p->Screen();
+    EXPECT_EQ(p->Text(5, 15, 2), "╚═") << p->Screen();
+    EXPECT_NE(p->Row(12).find("Cancel"), std::string::npos) << p->Screen();
+    p->Send(keys::kEnter);
+    ASSERT_TRUE(p->WaitForNoText("Merkato-Database Extracter"));
+    p->Send(keys::Alt('x'));
+    EXPECT_EQ(p->WaitForExit(), 0);
+}
+
+// Names of the system are UTF-8: shown as their characters on a UTF-8 terminal, a wide one
+// in two cells; elsewhere what is not ASCII shows as "?".
+TEST_F(App, NamesShowAsTheirCharacters) {
+    WriteTable(2);
+    fs::create_directories(Dir / "Ünïcödé_dïr");
+    fs::create_directories(Dir / "日本");
+    auto p = Start();
+    OpenMerkatoFileDialog(*p);
+    ASSERT_TRUE(p->WaitForText("Ünïcödé_dïr/")) << p->Screen();
+    ASSERT_TRUE(p->WaitForText("日本/")) << p->Screen();
+    p->Send(keys::kEsc);
+    ASSERT_TRUE(p->WaitForNoText("Select Merkato-Database to Extract"));
+    p->Send(keys::Alt('x'));
+    EXPECT_EQ(p->WaitForExit(), 0);
+
+    TPtyOptions o;
+    o.Env = {{"LC_ALL", "C"}};
+    p = Start(o);
+    OpenMerkatoFileDialog(*p);
+    ASSERT_TRUE(p->WaitForText("?n?c?d?_d?r/")) << p->Screen();
+    p->Send(keys::kEsc);
+    ASSERT_TRUE(p->WaitForNoText("Select Merkato-Database to Extract"));
+    p->Send(keys::Alt('x'));
+    EXPECT_EQ(p->WaitForExit(), 0);
+}
+
+// Without colours, the hot letters of the menu bar, the menu boxes and the status line all
+// carry one mark, underline; under NO_COLOR no colour code is sent at all.
+TEST_F(App, HotLettersAreMarkedWithoutColours) {
+    for (bool noColor : {false, true}) {
+        SCOPED_TRACE(noColor ? "NO_COLOR" : "vt100");
+        TPtyOptions o;
+        if (noColor)
+            o.Env = {{"NO_COLOR", "1"}};
+        else
+            o.Term = "vt100";
+        auto p = Start(o);
+        ASSERT_TRUE(p->WaitForText("Merkato Extracter v2.20"));
+        p->Send(keys::kEsc);
+        ASSERT_TRUE(p->WaitForNoText("Merkato Extracter v2.20"));
+        ASSERT_TRUE(p->WaitForSync());
+        EXPECT_EQ(p->Text(5, 0, 9), "Extracter");
+        EXPECT_TRUE(p->Cell(5, 0).Underline);
+        EXPECT_FALSE(p->Cell(6, 0).Underline);
+        EXPECT_EQ(p->Text(1, 24, 5), "Alt-X");
+        EXPECT_TRUE(p->Cell(1, 24).Underline);
+        EXPECT_FALSE(p->Cell(7, 24).Underline);
+        // The open menu: the hot letters of its items, the first selected, the others not.
+        p->Send(keys::Alt('e'));
+        ASSERT_TRUE(p->WaitForText("Merkato Database"));
+        ASSERT_TRUE(p->WaitForSync());
+        EXPECT_EQ(p->Text(7, 2, 7), "Merkato");
+        EXPECT_EQ(p->Text(7, 3, 6), "Orvalo");
+        int marked = 0;
+        for (int y = 1; y <= 6; ++y)
+            for (int x = 0; x < 40; ++x)
+                if (p->Cell(x, y).Underline) ++marked;
+        EXPECT_EQ(marked, 2) << p->Screen();
+        EXPECT_TRUE(p->Cell(7, 2).Underline);
+        EXPECT_TRUE(p->Cell(7, 3).Underline);
+        p->Send(keys::kEsc);
+        ASSERT_TRUE(p->WaitForSync());
+        p->Send(keys::Alt('x'));
+        EXPECT_EQ(p->WaitForExit(), 0);
+        if (noColor) {
+            const std::regex colour("\x1b\\[[0-9;]*(3[0-9]|4[0-9]|9[0-7])[;m]");
+            EXPECT_FALSE(std::regex_search(p->Output(), colour)) << "a colour code was sent";
+        }
+    }
+}
+
 // The counter row sampled while a large table converts: the start line with "Record 0"
 // first, then numbers that grow, and never the field blanked between two of them.
 TEST_F(App, RecordCounterCountsWhileALargeTableConverts) {
@@ -189,7 +287,7 @@ TEST_F(App, AltWithSpaceOrPunctuationIsNoEsc) {
     auto p = Start();
     ASSERT_TRUE(p->WaitForText("Merkato Extracter v2.20"));
     ASSERT_TRUE(p->WaitForSync());
-    for (std::string_view alt : {"\x1b.", "\x1b,", "\x1b/", "\x1b\r", "\x1b "}) {
+    for (std::string_view alt : {"\x1b.", "\x1b,", "\x1b/", "\x1b\r", "\x1b ", "\x1b["}) {
         p->Send(alt);
         ASSERT_TRUE(p->WaitForSync());
         EXPECT_TRUE(p->WaitForText("Merkato Extracter v2.20", 0)) << "after Alt-" << alt[1];
@@ -252,6 +350,9 @@ TEST_F(App, TooSmallTerminalShowsANoticeUntilLargeEnough) {
     ASSERT_TRUE(p->WaitForText("The terminal must have at least 80 x 25 cells.")) << p->Screen();
     EXPECT_EQ(p->Screen(),
               "The terminal must have at least 80 x 25 cells.\n" + std::string(19, '\n'));
+    // Keys behind the notice go nowhere: the Info dialog is still there afterwards.
+    p->Send(keys::kEsc);
+    ASSERT_TRUE(p->WaitForSync());
     p->Resize(80, 24);
     ASSERT_TRUE(p->WaitForSync());
     EXPECT_TRUE(p->WaitForText("at least 80 x 25 cells", 0));

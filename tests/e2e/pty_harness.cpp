@@ -269,7 +269,8 @@ struct TPtyProgram::TImpl {
         for (int x = from; x < to; ++x) {
             VTermScreenCell c{};
             vterm_screen_get_cell(Vs, VTermPos{y, x}, &c);
-            if (c.width == 0) continue; // the right half of a wide character
+            // The right half of a wide character (libvterm marks it either way).
+            if (c.width == 0 || c.chars[0] == static_cast<std::uint32_t>(-1)) continue;
             if (c.chars[0] == 0) out.push_back(' ');
             for (int k = 0; k < VTERM_MAX_CHARS_PER_CELL && c.chars[k] != 0; ++k)
                 AppendUtf8(out, c.chars[k]);

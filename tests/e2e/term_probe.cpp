@@ -39,7 +39,7 @@ void Line(TScreenBuffer& s, int y, const std::string& text, std::uint8_t attr = 
 }
 
 void Draw(TScreenBuffer& s, TScreenMode mode) {
-    s.Clear(TCell{0xB0, 0x71});
+    s.Clear(TCell{U'░', 0x71});
     Line(s, 0,
          std::string("Probe ready ") + ModeName(mode) + " " + std::to_string(s.Width()) + "x" +
              std::to_string(s.Height()),

@@ -109,8 +109,15 @@ TEST_F(ExtractDialog, SelectedPathIsShortenedToItsRowKeepingTheEnd) {
         std::string Path;
         std::string Shown;
     };
+    // Counted by the characters of the name, not its bytes.
+    std::string umlauts;
+    for (int i = 0; i < 29; ++i)
+        umlauts += "ü";
+    const std::string wide = "/" + umlauts + "/DBF001.DBF";
+    const std::string wider = "/ü" + umlauts + "/DBF001.DBF";
     for (const Case& c : {Case{fits, fits}, Case{longer, "..." + longer.substr(4)},
-                          Case{unbroken, "..." + unbroken.substr(unbroken.size() - 38)}}) {
+                          Case{unbroken, "..." + unbroken.substr(unbroken.size() - 38)},
+                          Case{wide, wide}, Case{wider, "..." + wider.substr(7)}}) {
         SCOPED_TRACE(c.Path);
         SelectedFile = c.Path;
         TMerkatoDialog d(SelectedFile, HelpAllowed);
@@ -153,6 +160,61 @@ TEST_F(ExtractDialog, OkRunsTheConverterOnceAndThenCloses) {
     EXPECT_FALSE(HelpAllowed);
     d.reset();
     EXPECT_TRUE(HelpAllowed);
+}
+
+// The result is the dialog's own: a resize that came during the conversion, a redraw and a
+// move all show it, at its place in the dialog, and a key typed meanwhile does not close it.
+TEST_F(ExtractDialog, ResultSurvivesRedrawsMovesAndKeysTypedMeanwhile) {
+    SelectedFile = MerkatoTable();
+    const std::string created = "Created File: " + (Dir / "DBF001.CVT").string();
+    auto d = std::make_unique<TMerkatoDialog>(SelectedFile, HelpAllowed);
+    auto expectResult = [&](int x, int y) {
+        EXPECT_EQ(Drv.Text(x, y, 3), "╔═[");
+        EXPECT_EQ(Drv.Text(x + 4, y + 4, 53), created + std::string(53 - created.size(), ' '));
+        EXPECT_EQ(Drv.Text(x + 4, y + 5, 53), std::string(53, ' '));
+        EXPECT_EQ(Drv.Text(x + 4, y + 6, 34), "Ok, finished !!!  Press a key.....");
+        EXPECT_EQ(Drv.Text(x + 15, y + 8, 22), "Cancel  ▄      OK    ▄");
+        EXPECT_EQ(Drv.Text(x, y + 11, 2), "╚═");
+        EXPECT_EQ(Drv.Attr(x + 4, y + 6), 0x70);
+    };
+    // Moved before OK: the progress goes where the dialog is.
+    Drv.Then([&] { d->MoveTo(9, 5); });
+    Drv.Key(kbEnter);
+    // Typed and resized while the records are counted.
+    Drv.Key(kbEsc);
+    Drv.Click(kX + 17, kY + 8);
+    Drv.Resize(100, 30);
+    Drv.Then([&] {
+        EXPECT_EQ(d->Phase, phDone);
+        EXPECT_EQ(Drv.Screen().Width(), 100);
+        expectResult(9, 6);
+        EXPECT_EQ(Drv.Text(13, 8, 15), "Selected File: ") << "written at the old place";
+        d->MoveTo(2, 2);
+        expectResult(2, 3);
+        App.Redraw();
+        expectResult(2, 3);
+    });
+    Drv.Key(kbEsc);
+    EXPECT_EQ(Run(*d), cmCancel);
+    EXPECT_TRUE(Drv.ScriptDone());
+}
+
+// The created file's path is a name of the system: shown as its characters.
+TEST_F(ExtractDialog, CreatedFileInAUtf8DirectoryShowsAsItsCharacters) {
+    SelectedFile = MerkatoTable();
+    fs::create_directory(Dir / "Ünï");
+    fs::current_path(Dir / "Ünï");
+    const std::string created = "Created File: " + (Dir / "Ünï" / "DBF001.CVT").string();
+    TMerkatoDialog d(SelectedFile, HelpAllowed);
+    Drv.Key(kbEnter);
+    Drv.Then([&] {
+        EXPECT_EQ(Drv.Text(9, 8, static_cast<int>(created.size()) - 2),
+                  created); // Ü, ï: 2 bytes each
+        EXPECT_EQ(Drv.Text(9, 10, 34), "Ok, finished !!!  Press a key.....");
+    });
+    Drv.Key(kbEsc);
+    EXPECT_EQ(Run(d), cmCancel);
+    fs::current_path(Dir);
 }
 
 TEST_F(ExtractDialog, CancelBeforeOkExtractsNothing) {

@@ -26,7 +26,8 @@ class Progress : public ::testing::Test {
     std::string Text(int row, int from, int to) const {
         std::string s;
         for (int x = from; x <= to; ++x)
-            s += static_cast<char>(screen_.At(x - 1, row - 1).Ch);
+            s += static_cast<char>(
+                screen_.At(x - 1, row - 1).Ch < 0x80 ? screen_.At(x - 1, row - 1).Ch : '?');
         return s;
     }
     // Whether every cell of the range has `attr`.

@@ -5,6 +5,8 @@
 
 #include <iomanip>
 #include <sstream>
+#include <string>
+#include <utility>
 
 namespace merk::ui {
 namespace {
@@ -118,10 +120,14 @@ TEST(KeyDecoder, KeysFromByteStrings) {
         {"\x1b[99~", 0, TStatus::Skip, 5, 0},
         {"\x1b[?1;2c", 0, TStatus::Skip, 7, 0},
         {"\x1b[1;5X", 0, TStatus::Skip, 6, 0},
-        // Typed UTF-8 becomes code page 437; what the code page lacks is dropped.
+        // Typed UTF-8 gets its code page 437 byte, if the code page has it (the character
+        // itself is in Key.Text, see below).
         {"\xc3\xa4", 0, TStatus::Event, 2, 0x0084},
         {"\xc3\x9f", 0, TStatus::Event, 2, 0x00E1},
-        {"\xe2\x82\xac", 0, TStatus::Skip, 3, 0},
+        {"\xe2\x82\xac", 0, TStatus::Event, 3, kbCharOnly},
+        {"\xc2\x85", 0, TStatus::Skip, 2, 0},
+        // Esc and "[" with nothing after them: Alt-[, no Esc that would close a dialog.
+        {"\x1b[", 100, TStatus::Skip, 2, 0},
         {"\xc3", 0, TStatus::Incomplete, 0, 0},
         {"\xc3", 100, TStatus::Skip, 1, 0},
         {"\xc3x", 0, TStatus::Skip, 1, 0},
@@ -138,6 +144,20 @@ TEST(KeyDecoder, KeysFromByteStrings) {
             EXPECT_EQ(d.Event.Key.KeyCode, c.Code) << std::hex << d.Event.Key.KeyCode;
         }
     }
+}
+
+// Names are typed as their characters, wide ones and those outside the code page too.
+TEST(KeyDecoder, TypedCharactersKeepTheirCodePoint) {
+    for (auto [bytes, text] : {std::pair<std::string, char32_t>{"\xc3\xbc", U'ü'},
+                               {"\xe2\x82\xac", U'€'},
+                               {"\xe6\x97\xa5", U'日'},
+                               {"\xf0\x9f\x98\x80", U'\U0001F600'}}) {
+        TDecoded d = DecodeInput(bytes, 0);
+        ASSERT_EQ(d.Status, TStatus::Event) << Printable(bytes);
+        EXPECT_EQ(d.Length, bytes.size());
+        EXPECT_EQ(d.Event.Key.Text, text) << Printable(bytes);
+    }
+    EXPECT_EQ(DecodeInput("a", 0).Event.Key.Text, 0U);
 }
 
 TEST(KeyDecoder, EscDelayIsAParameter) {
@@ -163,7 +183,10 @@ TEST(KeyDecoder, MouseReports) {
         {"\x1b[<32;5;6M", TStatus::Event, 10, evMouseMove, mbLeftButton, {4, 5}},
         {"\x1b[<35;5;6M", TStatus::Event, 10, evMouseMove, 0, {4, 5}},
         {"\x1b[<4;11;13M", TStatus::Event, 11, evMouseDown, mbLeftButton, {10, 12}}, // Shift
-        {"\x1b[<64;5;6M", TStatus::Skip, 10, 0, 0, {}},                              // wheel
+        {"\x1b[<64;5;6M", TStatus::Event, 10, evMouseWheel, 0, {4, 5}},              // wheel up
+        {"\x1b[<65;5;6M", TStatus::Event, 10, evMouseWheel, 0, {4, 5}},              // wheel down
+        {"\x1b[<66;5;6M", TStatus::Skip, 10, 0, 0, {}},                              // sideways
+        {"\x1b[<64;5;6m", TStatus::Skip, 10, 0, 0, {}},
         {"\x1b[<0;11;1", TStatus::Incomplete, 0, 0, 0, {}},
         // The older X10 form: button and position as bytes from 32 on.
         {"\x1b[M !!", TStatus::Event, 6, evMouseDown, mbLeftButton, {0, 0}},
@@ -180,6 +203,8 @@ TEST(KeyDecoder, MouseReports) {
         EXPECT_EQ(d.Event.Mouse.Buttons, c.Buttons);
         EXPECT_EQ(d.Event.Mouse.Where, c.Where);
     }
+    EXPECT_EQ(DecodeInput("\x1b[<64;5;6M", 0).Event.Mouse.Wheel, -1);
+    EXPECT_EQ(DecodeInput("\x1b[<65;5;6M", 0).Event.Mouse.Wheel, 1);
 }
 
 } // namespace

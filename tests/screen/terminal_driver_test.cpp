@@ -55,13 +55,17 @@ TEST(ScreenMode, CellsWithoutColour) {
         {0x01, TScreenMode::BlackWhite, 0, U'A'},
         {0x00, TScreenMode::Monochrome, 0, U' '},
         {0x77, TScreenMode::BlackWhite, tsReverse, U' '},
+        // Hot letters without colours: the blink bit, on either background.
+        {0xF0, TScreenMode::BlackWhite, tsReverse | tsUnderline, U'A'},
+        {0x87, TScreenMode::Monochrome, tsUnderline, U'A'},
+        {0xF0, TScreenMode::Color, tsColor, U'A'},
     };
     for (const Case& c : cases) {
         TTermCell t = ToTermCell(TCell{'A', c.Attr}, c.Mode);
         EXPECT_EQ(t.Flags, c.Flags) << std::hex << int(c.Attr);
         EXPECT_EQ(t.Ch, c.Ch) << std::hex << int(c.Attr);
     }
-    TTermCell colour = ToTermCell(TCell{0xC9, 0x9E}, TScreenMode::Color);
+    TTermCell colour = ToTermCell(TCell{U'╔', 0x9E}, TScreenMode::Color);
     EXPECT_EQ(colour.Ch, U'╔');
     EXPECT_EQ(colour.Fg, 14);
     EXPECT_EQ(colour.Bg, 1); // the blink bit is no colour
@@ -204,6 +208,10 @@ TEST_F(DriverFixture, SizeNoticeWhileTheTerminalIsTooSmall) {
         const long written = T->CellsWritten;
         EXPECT_FALSE(d->PollEvent(ev, 100));
         EXPECT_EQ(T->CellsWritten, written);
+        // Keys and clicks behind the notice go nowhere.
+        T->Script = {{TTermInput::Data, "q\r\x1b[<0;3;4M\x1b[<0;3;4m\x1b", 0}};
+        EXPECT_FALSE(d->PollEvent(ev, 1000));
+        EXPECT_TRUE(T->Script.empty());
     }
     T->NextW = 80;
     T->NextH = 25;
@@ -215,6 +223,32 @@ TEST_F(DriverFixture, SizeNoticeWhileTheTerminalIsTooSmall) {
     EXPECT_EQ(T->At(5, 5).Ch, U'x');
     EXPECT_EQ(T->At(3, 24).Ch, U'S');
     EXPECT_EQ(T->At(0, 0).Ch, U' ');
+}
+
+// A wide character goes out with the cell it covers; a half whose other half was drawn
+// over goes out as a blank, never as half a character.
+TEST_F(DriverFixture, WideCharactersGoOutWhole) {
+    auto d = Make();
+    d->FlushNow();
+    d->Screen().Put(10, 3, TCell{U'日', 0x1F});
+    d->Screen().Put(11, 3, TCell{kWideTail, 0x1F});
+    d->FlushNow();
+    EXPECT_EQ(T->At(10, 3).Ch, U'日');
+    EXPECT_EQ(T->At(11, 3).Ch, kWideTail);
+    d->Screen().ClearDamage();
+    d->Screen().Put(11, 3, TCell{U'x', 0x1F}); // only the covered cell changes
+    T->CellsWritten = 0;
+    d->FlushNow();
+    EXPECT_EQ(T->CellsWritten, 2);
+    EXPECT_EQ(T->At(10, 3).Ch, U' ');
+    EXPECT_EQ(T->At(11, 3).Ch, U'x');
+    d->Screen().Put(20, 3, TCell{U'語', 0x1F});
+    d->Screen().Put(21, 3, TCell{kWideTail, 0x1F});
+    d->FlushNow();
+    d->Screen().Put(20, 3, TCell{U'y', 0x1F}); // the character itself is drawn over
+    d->FlushNow();
+    EXPECT_EQ(T->At(20, 3).Ch, U'y');
+    EXPECT_EQ(T->At(21, 3).Ch, U' ');
 }
 
 TEST_F(DriverFixture, MouseThroughTheDriver) {
@@ -235,6 +269,12 @@ TEST_F(DriverFixture, MouseThroughTheDriver) {
     std::int64_t before = T->Now;
     EXPECT_FALSE(d->PollEvent(ev, 1000));
     EXPECT_EQ(T->Now - before, 1000);
+    // A step of the wheel comes through as one event.
+    T->Script = {{TTermInput::Data, "\x1b[<65;3;4M", 0}};
+    ASSERT_TRUE(d->PollEvent(ev, 1000));
+    EXPECT_EQ(ev.What, evMouseWheel);
+    EXPECT_EQ(ev.Mouse.Wheel, 1);
+    EXPECT_EQ(ev.Mouse.Where, (TPoint{2, 3}));
 }
 
 TEST(MouseTracker, DoubleClicksButtonsAndRepeats) {

@@ -14,7 +14,7 @@ namespace {
 std::string RowText(const TScreenBuffer& s, int y, int from = 0, int width = 80) {
     std::string out;
     for (int x = from; x < from + width && x < s.Width(); ++x)
-        out.push_back(static_cast<char>(s.At(x, y).Ch));
+        out.push_back(static_cast<char>(s.At(x, y).Ch < 0x80 ? s.At(x, y).Ch : '?'));
     return out;
 }
 
@@ -110,10 +110,10 @@ TEST(TextScreen, ControlCharacters) {
     t.Write("\n");
     EXPECT_EQ(t.WhereY(), 3);
     EXPECT_EQ(t.WhereX(), 2); // a line feed alone keeps the column
-    // Code page 437 graphics are ordinary characters.
+    // Code page 437 graphics are ordinary characters, held as the characters they show.
     t.Write("\xFE\x01");
-    EXPECT_EQ(s.At(1, 2).Ch, 0xFE);
-    EXPECT_EQ(s.At(2, 2).Ch, 0x01);
+    EXPECT_EQ(s.At(1, 2).Ch, U'■');
+    EXPECT_EQ(s.At(2, 2).Ch, U'☺');
 }
 
 TEST(TextScreen, ClearScreenAndEndOfLine) {

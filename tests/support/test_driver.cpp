@@ -94,6 +94,14 @@ void TTestDriver::MouseMove(int x, int y, std::uint8_t buttons) {
     Event(e);
 }
 
+void TTestDriver::Wheel(int x, int y, int step) {
+    TEvent e;
+    e.What = evMouseWheel;
+    e.Mouse.Wheel = step;
+    e.Mouse.Where = TPoint{x, y};
+    Event(e);
+}
+
 void TTestDriver::Click(int x, int y) {
     MouseDown(x, y);
     MouseUp(x, y);
@@ -118,10 +126,18 @@ void TTestDriver::Then(std::function<void()> action) {
 }
 
 std::string TTestDriver::Text(int x, int y, int width) const {
-    std::string bytes;
-    for (int i = 0; i < width; ++i)
-        bytes += static_cast<char>(Screen_.At(x + i, y).Ch);
-    return Cp437ToUtf8(bytes);
+    std::string text;
+    for (int i = 0; i < width; ++i) {
+        const char32_t ch = Screen_.At(x + i, y).Ch;
+        if (ch != kWideTail) AppendUtf8(text, ch);
+    }
+    return text;
+}
+
+std::uint8_t TTestDriver::Char(int x, int y) const {
+    std::uint8_t byte = '?';
+    UnicodeToCp437(Screen_.At(x, y).Ch, byte);
+    return byte;
 }
 
 std::string TTestDriver::Line(int y) const {

@@ -44,6 +44,8 @@ class TTestDriver : public TDriver {
     void MouseDown(int x, int y, std::uint8_t buttons = mbLeftButton, bool isDouble = false);
     void MouseUp(int x, int y);
     void MouseMove(int x, int y, std::uint8_t buttons = mbLeftButton);
+    // A step of the scroll wheel: -1 up, 1 down.
+    void Wheel(int x, int y, int step);
     // A left-button press and release at one place.
     void Click(int x, int y);
     void Event(const TEvent& ev);
@@ -60,11 +62,12 @@ class TTestDriver : public TDriver {
     // The timeout of the last poll that was allowed to wait.
     int LastWaitMs = -1;
 
-    // The screen, as text (UTF-8) and attributes.
+    // The screen, as text (UTF-8; the right halves of wide characters left out), attributes
+    // and the code page 437 byte of a cell ("?" when the code page has none).
     std::string Line(int y) const;
     std::string Text(int x, int y, int width) const;
     std::uint8_t Attr(int x, int y) const { return Screen_.At(x, y).Attr; }
-    std::uint8_t Char(int x, int y) const { return Screen_.At(x, y).Ch; }
+    std::uint8_t Char(int x, int y) const;
 
   private:
     struct TItem {
