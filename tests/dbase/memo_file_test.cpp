@@ -363,10 +363,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, MemoHeaderTest, ::testing::ValuesIn(test::kMemoH
 // is not the signature is a damaged header; a header cut after a whole or partial signature
 // holds nothing.
 TEST_F(MemoFileTest, Dbase4BlockCutShortIsCheckedOnItsBytes) {
-    const std::pair<std::string, bool> cases[] = {
-        {"AB", true},    {"A", true},         {"\xFF\x42", true},
-        {"\xFF", false}, {"\xFF\xFF", false}, {"\xFF\xFF\x08\x00\x20", false}};
-    for (const auto& [bytes, fails] : cases) {
+    for (const auto& [bytes, fails] : test::kCutBlockCases) {
         SCOPED_TRACE(bytes);
         TImage image;
         image.Blocks(1).Put(1, 0, bytes);

@@ -52,6 +52,12 @@ std::vector<TTableFiles> AllDamagedTables() {
         all.push_back({std::string("memo header: ") + c.Name, test::MerkatoMemoTable(table),
                        test::MemoHeaderImage(c)});
     }
+    for (const auto& [bytes, fails] : test::kCutBlockCases) {
+        const test::TMerkatoMemoCase table{"", 0x8B, 'M', "", 0, ""};
+        all.push_back({"memo block cut after " + std::to_string(bytes.size()) + " bytes" +
+                           (fails ? ", damaged" : ""),
+                       test::MerkatoMemoTable(table), test::Block(test::Le32(2)) + bytes});
+    }
     for (const test::TMerkatoMemoCase& c : test::MerkatoMemoCases())
         all.push_back({std::string("memo: ") + c.Name, test::MerkatoMemoTable(c), c.Memo});
     for (const test::TMerkatoLayoutCase& c : test::MerkatoLayoutCases()) {
@@ -172,6 +178,8 @@ TEST_F(TableCheck, AgreesOnDamageInTheMiddleOfABatch) {
 TEST_F(TableCheck, FilesThatCannotBeReadAreErrorsOfTheirOwn) {
     fs::create_directories(root_ / "shop" / "DIR.DBF");
     const TTableFiles table{"", tablegen::BuildDbf(test::MerkatoLayout(), {})};
+    const std::string device = Write(table, "DEVICE");
+    fs::create_symlink("/dev/zero", root_ / "shop" / "DEVICE.DBT");
     const std::string noMemo = Write(table);
     struct TCase {
         std::string Path;
@@ -181,7 +189,8 @@ TEST_F(TableCheck, FilesThatCannotBeReadAreErrorsOfTheirOwn) {
         {(root_ / "shop" / "DIR.DBF").string(),
          ": not a regular file (directory) (run-time error 2)"},
         {(root_ / "none" / "DBF001.DBF").string(), ": path not found (run-time error 3)"},
-        {noMemo, ": file not found (run-time error 2)"},
+        {noMemo, "DBF001.DBT: file not found (run-time error 2)"},
+        {device, "DEVICE.DBT: not a regular file (character device) (run-time error 2)"},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Path);

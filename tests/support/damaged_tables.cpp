@@ -69,6 +69,10 @@ const std::vector<TMemoHeaderCase> kMemoHeaderCases = {
      {{H, std::string(1, '\0') + "Mor"}}},
 };
 
+const std::vector<std::pair<std::string, bool>> kCutBlockCases = {
+    {"AB", true},    {"A", true},         {"\xFF\x42", true},
+    {"\xFF", false}, {"\xFF\xFF", false}, {"\xFF\xFF\x08\x00\x20", false}};
+
 std::string MemoHeaderImage(const TMemoHeaderCase& c) {
     std::string image = Block(Le32(3)) + Block(c.Head + Le32(c.Length) + "12345678Text");
     return image + "More";

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace merk::test {
@@ -41,6 +42,9 @@ struct TMemoHeaderCase : TNamedCase {
 extern const std::vector<TMemoHeaderCase> kMemoHeaderCases;
 // The memo file of a case, block 0 included.
 std::string MemoHeaderImage(const TMemoHeaderCase& c);
+// A dBASE IV memo block 1 cut short by the end of the file after these bytes, and whether
+// they are a damaged block header (1005) rather than one that holds nothing.
+extern const std::vector<std::pair<std::string, bool>> kCutBlockCases;
 
 // Memo file bytes: a block of 512 bytes from the start of `bytes`, a little-endian number,
 // and a dBASE IV memo block (signature, text offset, length, text).
