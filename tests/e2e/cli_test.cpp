@@ -436,6 +436,31 @@ TEST_F(Cli, EndedHalfWayLeavesTheEarlierFileAndNoPartialOne) {
     }
 }
 
+// A check interrupted half-way ends by the signal as a conversion does, and leaves nothing.
+TEST_F(Cli, AnInterruptedCheckEndsByTheSignal) {
+    const std::string table = WriteOrvalo(200000);
+    TChild c = Start({"--check", "--orvalo", table}, root_ / "out", 0, MERKEXT_PATH, [] {
+        for (int sig : {SIGINT, SIGTERM, SIGHUP})
+            signal(sig, SIG_DFL);
+    });
+    // Once it reads the table.
+    const fs::path fds = "/proc/" + std::to_string(c.Pid) + "/fd";
+    bool reading = false;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!reading && std::chrono::steady_clock::now() < until) {
+        std::error_code ec;
+        for (const auto& e : fs::directory_iterator(fds, ec))
+            reading = reading || fs::read_symlink(e.path(), ec).string() == table;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_TRUE(reading);
+    kill(c.Pid, SIGINT);
+    TResult r = Finish(c);
+    EXPECT_EQ(r.Status, 128 + SIGINT) << r.Out << r.Err;
+    EXPECT_EQ(r.Out.find("records read"), std::string::npos) << r.Out;
+    EXPECT_EQ(Entries(root_ / "out"), std::vector<std::string>{});
+}
+
 TEST_F(Cli, UsageMistakesExitWithTwo) {
     for (const auto& args : std::vector<std::vector<std::string>>{
              {"--merkato"}, {"--bogus", "x"}, {"x.dbf"}, {"--orvalo", "x", "--jobs"}}) {
