@@ -267,7 +267,18 @@ void TIndexedTable::NoMemo(const TFieldDesc* field, std::string_view name) {
     } else {
         what = noFile;
     }
-    Raise(dbeFieldType, whLoadMemo, what);
+    TProblem problem;
+    problem.Code = dbeFieldType;
+    problem.Where = whLoadMemo;
+    problem.Record = RecNo;
+    if (field != nullptr) {
+        problem.Field = NameOf(*field);
+    } else {
+        problem.Field = name;
+    }
+    problem.What = std::move(what);
+    problem.Structural = true;
+    Raise(std::move(problem));
 }
 
 void TIndexedTable::LoadMemo(std::string_view fieldName) {
@@ -297,9 +308,18 @@ std::int32_t TIndexedTable::MemoBlockOf(TFieldDesc* field) {
     // The whole 32-bit number: a 16-bit block number would give every memo past the first
     // 16 MiB of the file another memo's text. A number that reads as negative is no memo.
     std::int32_t block = 0;
-    ReadWholeLong(std::string_view(reinterpret_cast<const char*>(CurField->Data), CurField->Length),
-                  block);
+    const std::string_view text(reinterpret_cast<const char*>(CurField->Data), CurField->Length);
     Memo->ForRecord = RecNo;
+    Memo->ForField = NameOf(*CurField);
+    // Blanks are no memo; anything else that is no block number is damage read as none.
+    if (!ReadWholeLong(text, block) && text.find_first_not_of(' ') != text.npos) {
+        TProblem notice;
+        notice.Record = RecNo;
+        notice.Field = Memo->ForField;
+        notice.What = "memo block number \"" + TrimLeft(TrimRight(text)) +
+                      "\" is not a number (no memo read)";
+        Notice(std::move(notice));
+    }
     return block < 0 ? 0 : block;
 }
 
