@@ -3,6 +3,7 @@
 
 #include "app/build_config.h"
 #include "app/progress_line.h"
+#include "app/table_info.h"
 #include "dbase/work_area.h"
 #include "extract/import_writer.h"
 #include "extract/progress.h"
@@ -22,12 +23,13 @@ namespace merk {
 namespace {
 
 // The options besides one per source kind, which follow them in the specs.
-enum : std::size_t { opHelp, opVersion, opQuiet, opJobs, opOutputDir, opKinds };
+enum : std::size_t { opHelp, opVersion, opQuiet, opJobs, opOutputDir, opCheck, opInfo, opKinds };
 
 std::vector<TOptionSpec> OptionSpecs() {
     std::vector<TOptionSpec> specs = {
         {"help", 'h', false}, {"version", 'V', false},   {"quiet", 'q', false},
-        {"jobs", 'j', true},  {"output-dir", 'o', true},
+        {"jobs", 'j', true},  {"output-dir", 'o', true}, {"check", 0, false},
+        {"info", 0, false},
     };
     for (const app::TSourceKind& kind : app::SourceKinds())
         specs.push_back({kind.Option, 0, false});
@@ -180,6 +182,15 @@ TCommandLine ParseCommandLine(const std::vector<std::string>& args, const char* 
             cmd.OutputDir = o.Argument;
             convertOption = true;
             break;
+        case opCheck:
+        case opInfo: {
+            const auto mode =
+                o.Spec == opCheck ? TCommandLine::TAction::Check : TCommandLine::TAction::Info;
+            if (cmd.Action != TCommandLine::TAction::Interactive && cmd.Action != mode)
+                return Mistake("choose either --check or --info");
+            cmd.Action = mode;
+            break;
+        }
         default: {
             const app::TSourceKind& kind = app::SourceKinds()[o.Spec - opKinds];
             if (cmd.Kind != nullptr && cmd.Kind != &kind)
@@ -195,16 +206,25 @@ TCommandLine ParseCommandLine(const std::vector<std::string>& args, const char* 
                                "' (not a number from 0 to " + std::to_string(kMaxConversionJobs) +
                                ")");
     }
-    if (cmd.Kind == nullptr && cmd.Tables.empty() && !convertOption) return cmd; // full screen
+    // --info needs no kind: it reads no table as a converter would.
+    if (cmd.Action == TCommandLine::TAction::Info) {
+        if (cmd.Tables.empty()) return Mistake("no table given");
+        return cmd;
+    }
+    const bool check = cmd.Action == TCommandLine::TAction::Check;
+    if (cmd.Kind == nullptr && cmd.Tables.empty() && !convertOption && !check)
+        return cmd; // full screen
     if (cmd.Kind == nullptr) return Mistake("say which kind of table: " + KindOptions());
     if (cmd.Tables.empty()) return Mistake("no table given");
-    cmd.Action = TCommandLine::TAction::Convert;
+    cmd.Action = check ? TCommandLine::TAction::Check : TCommandLine::TAction::Convert;
     return cmd;
 }
 
 std::string HelpText() {
     std::string text =
         "Usage: merkext [OPTION]... --KIND TABLE...\n"
+        "  or:  merkext [-q] --check --KIND TABLE...\n"
+        "  or:  merkext --info TABLE...\n"
         "  or:  merkext\n"
         "Convert dBASE product tables (a .DBF file with its .DBT memo file) into\n"
         "import text files NAME.CVT, each named after its table. Without arguments,\n"
@@ -224,6 +244,11 @@ std::string HelpText() {
             "  -j, --jobs=N            read and format the records with N threads, 0 to 8\n"
             "                            (0, the default: MERKEXT_JOBS, else from the cores)\n"
             "  -q, --quiet             show no progress line (errors are always shown)\n"
+            "      --check             convert nothing: list every problem each table's\n"
+            "                            conversion would meet, one line each (notices:\n"
+            "                            damage it works around), and write no file\n"
+            "      --info              describe each table (header, fields, memo file);\n"
+            "                            needs no kind\n"
             "  -h, --help              display this help and exit\n"
             "  -V, --version           output version information and exit\n"
             "\n"
@@ -232,8 +257,9 @@ std::string HelpText() {
             "next table is converted.\n"
             "\n"
             "Exit status:\n"
-            " 0  every table was converted\n"
+            " 0  every table was converted (--check: no table would fail)\n"
             " 1  a table failed, or the output directory or standard output cannot be used\n"
+            "      (--check: a table would fail; --info: a table cannot be read)\n"
             " 2  a mistake in the arguments\n"
             "Ended by SIGINT, SIGTERM or SIGHUP, it removes its partial output and ends by\n"
             "that signal.\n"
@@ -334,6 +360,69 @@ int RunConversions(const TCommandLine& cmd) {
     });
     if (status == 255) EndByBreakSignal();
     return status;
+}
+
+namespace {
+
+// The lines of a check on stdout, the progress line cleared before each (it is drawn again
+// with the next record).
+class TStdoutReport final : public TCheckReport {
+  public:
+    explicit TStdoutReport(TProgressSink& progress) : Progress_(progress) {}
+    void Line(std::string_view text) override {
+        Progress_.Finish();
+        std::string line = StdoutIsTerminal() ? TerminalSafe(text) : std::string(text);
+        line += '\n';
+        std::fwrite(line.data(), 1, line.size(), stdout);
+    }
+
+  private:
+    TProgressSink& Progress_;
+};
+
+} // namespace
+
+int RunChecks(const TCommandLine& cmd) {
+    EnableSignalEnds();
+    const bool showProgress = !cmd.Quiet && StderrIsTerminal();
+    const int status = RunProgram([&] {
+        bool failed = false;
+        for (const std::string& table : cmd.Tables) {
+            CheckBreak();
+            TQuietProgress quiet;
+            TProgressLine line(TerminalSafe(BaseNameOf(table)));
+            TProgressSink& progress = showProgress ? static_cast<TProgressSink&>(line) : quiet;
+            TStdoutReport report(progress);
+            {
+                const TSinkScope sink(&progress);
+                if (cmd.Kind->Check(table, report).Errors > 0) failed = true;
+            }
+            if (!StdoutWritten()) Halt(1);
+        }
+        CheckBreak();
+        if (failed) Halt(1);
+    });
+    if (status == 255) EndByBreakSignal();
+    return status;
+}
+
+int RunInfo(const TCommandLine& cmd) {
+    bool failed = false;
+    bool first = true;
+    for (const std::string& table : cmd.Tables) {
+        std::string text;
+        if (!DescribeTable(table, text)) {
+            failed = true;
+            std::fprintf(stderr, "merkext: %s", ForStderr(text).c_str());
+            continue;
+        }
+        if (!first) std::fputc('\n', stdout);
+        first = false;
+        if (StdoutIsTerminal()) text = TerminalSafe(text);
+        std::fwrite(text.data(), 1, text.size(), stdout);
+        if (!StdoutWritten()) return 1;
+    }
+    return failed ? 1 : 0;
 }
 
 } // namespace merk

@@ -9,7 +9,15 @@
 namespace merk {
 
 struct TCommandLine {
-    enum class TAction { Interactive, Convert, Help, Version, Usage } Action = TAction::Interactive;
+    enum class TAction {
+        Interactive,
+        Convert,
+        Check,
+        Info,
+        Help,
+        Version,
+        Usage
+    } Action = TAction::Interactive;
     const app::TSourceKind* Kind = nullptr;
     bool Quiet = false;
     int Jobs = 0;          // threads that format record blocks; 0: the program chooses
@@ -42,5 +50,15 @@ std::string FailureLine(const TFailedFile& names, const std::string& file,
 // failed table reported in one line on stderr and the next one converted. Returns the exit
 // status: 0, or 1 when any table failed; a user break ends the process by its signal.
 int RunConversions(const TCommandLine& cmd);
+
+// --check: every problem of every table of `cmd` as its conversion would meet it, one line
+// each on stdout, no file written. Returns 0 when no table would fail, 1 when one would; a
+// user break ends the process by its signal.
+int RunChecks(const TCommandLine& cmd);
+
+// --info: the make-up of every table of `cmd` on stdout, a blank line between tables.
+// Returns 0, or 1 when a table's file or header cannot be read at all (one line on stderr
+// each).
+int RunInfo(const TCommandLine& cmd);
 
 } // namespace merk

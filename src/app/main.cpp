@@ -25,10 +25,16 @@
 
 namespace {
 
-// Layers in the order they take part in the program's end: the work areas close their
-// tables before the disk files release what locks are left. Last, before the screen or any
-// file is touched, the executable must be the one that was built; false when it is not.
+// First the executable must be the one that was built (false when it is not): an altered
+// program runs none of the layers' code, not even the set-up of a list. Then the layers in
+// the order they take part in the program's end: the work areas close their tables before
+// the disk files release what locks are left.
 bool InitLayers() {
+    std::string problem;
+    if (!merk::CheckOwnExecutable(problem)) {
+        std::fprintf(stderr, "merkext: %s\n", problem.c_str());
+        return false;
+    }
     merk::InitRuntime();
     merk::DateInit();
     merk::InitDiskFiles();
@@ -38,11 +44,6 @@ bool InitLayers() {
     if (merk::DosGetDir(dir) == 0) {
         if (dir.empty() || dir.back() != '/') dir += '/';
         merk::SetErrorLogPath(dir + "ERROR.LOG");
-    }
-    std::string problem;
-    if (!merk::CheckOwnExecutable(problem)) {
-        std::fprintf(stderr, "merkext: %s\n", problem.c_str());
-        return false;
     }
     return true;
 }
@@ -99,11 +100,15 @@ int main(int argc, char** argv) {
     case TAction::Interactive:
         merk::SetConversionJobs(cmd.Jobs);
         return RunInteractive();
+    case TAction::Info:
+    case TAction::Check:
     case TAction::Convert:
         break;
     }
     for (const std::string& warning : cmd.Warnings)
         std::fprintf(stderr, "merkext: warning: %s\n", warning.c_str());
     if (!InitLayers()) return 1;
+    if (cmd.Action == TAction::Info) return merk::RunInfo(cmd);
+    if (cmd.Action == TAction::Check) return merk::RunChecks(cmd);
     return merk::RunConversions(cmd);
 }

@@ -16,10 +16,10 @@ std::unique_ptr<TExtractDialog> MakeDialogOf(std::string selectedFile, bool& hel
 
 const std::array<TSourceKind, 2> kKinds{{
     {"merkato", "Merkato", "DBF???.DBF", "~M~erkato Database", "Select Merkato-Database to Extract",
-     hcMerkato, cmMerkatoDatabase, ExtractMerkato,
+     hcMerkato, cmMerkatoDatabase, ExtractMerkato, CheckMerkato,
      []() -> const std::string& { return MerkatoCreatedFile; }, MakeDialogOf<TMerkatoDialog>},
     {"orvalo", "Orvalo", "ORVALO.DBF", "~O~rvalo Database", "Select Orvalo-Database to Extract",
-     hcOrvalo, cmOrvaloDatabase, ExtractOrvalo,
+     hcOrvalo, cmOrvaloDatabase, ExtractOrvalo, CheckOrvalo,
      []() -> const std::string& { return OrvaloCreatedFile; }, MakeDialogOf<TOrvaloDialog>},
 }};
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "extract/extract_dialog.h"
+#include "extract/table_check.h"
 
 #include <cstdint>
 #include <memory>
@@ -33,6 +34,8 @@ struct TSourceKind {
     std::uint16_t Command = 0;
     // Converts the table at a path into its import text file.
     void (*Convert)(const std::string& path) = nullptr;
+    // Checks the table at a path as it would be converted, writing nothing (--check).
+    TCheckCounts (*Check)(const std::string& path, TCheckReport& report) = nullptr;
     // The full path of the file the last conversion of this kind wrote.
     const std::string& (*CreatedFile)() = nullptr;
     // The extraction dialog of this kind for a chosen table.

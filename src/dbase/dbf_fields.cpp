@@ -33,14 +33,39 @@ TFieldDesc* TDbfTable::FieldByName(std::string_view name) {
 
 TFieldDesc* TDbfTable::CheckField(std::string_view name, char type) {
     TFieldDesc* f = FieldByName(name);
+    if (f != nullptr && f->FieldType == type) return f;
+    TProblem problem;
+    problem.Where = whFieldAccess;
+    problem.Record = RecNo;
+    problem.Field = name;
+    problem.Structural = true;
     if (f == nullptr) {
-        Raise(dbeNoField, whFieldAccess, "no field \"" + std::string(name) + "\"");
-    } else if (f->FieldType != type) {
+        problem.Code = dbeNoField;
+        problem.What = "no field \"" + std::string(name) + "\"";
+    } else {
         const char* kind = type == 'N' ? "numeric" : type == 'D' ? "date" : "logical";
-        Raise(dbeFieldType, whFieldAccess,
-              "no " + std::string(kind) + " field \"" + std::string(name) + "\"");
+        problem.Code = dbeFieldType;
+        problem.What = "no " + std::string(kind) + " field \"" + std::string(name) + "\"";
     }
+    Raise(std::move(problem));
     return f;
+}
+
+std::string_view TDbfTable::NameOf(const TFieldDesc& f) const {
+    return {f.Name.data(), NameLen_ ? NameLen_[&f - Fields.get()] : std::size_t{0}};
+}
+
+double TDbfTable::NumberOf(const TFieldDesc& f) {
+    double value = 0;
+    // Without a record read there is nothing damaged, only the empty buffer.
+    if (!ReadReal(Raw(f), value) && RecNo > 0) [[unlikely]] {
+        TProblem notice;
+        notice.Record = RecNo;
+        notice.Field = NameOf(f);
+        notice.What = "text \"" + TrimLeft(TrimRight(Raw(f))) + "\" is not a number (read as 0)";
+        Notice(std::move(notice));
+    }
+    return value;
 }
 
 // The descriptor of field `n` (from 1), which becomes CurField; null when out of range.
@@ -160,12 +185,12 @@ void TDbfTable::PutLogicalNo(int n, bool value) {
 
 double TDbfTable::GetNumber(std::string_view name) {
     CurField = CheckField(name, 'N');
-    return CurField ? StrToReal(Raw(*CurField)) : 0.0;
+    return CurField ? NumberOf(*CurField) : 0.0;
 }
 
 double TDbfTable::GetNumberNo(int n) {
     const TFieldDesc* f = FieldNo(n);
-    return f ? StrToReal(Raw(*f)) : 0.0;
+    return f ? NumberOf(*f) : 0.0;
 }
 
 void TDbfTable::PutNumber(std::string_view name, double value) {

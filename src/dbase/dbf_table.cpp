@@ -1,6 +1,7 @@
 // TDbfTable: header checks, moves, record writes, appends and region locks.
 #include "dbase/dbf_table.h"
 
+#include "dbase/text_utils.h"
 #include "platform/dos_files.h"
 #include "platform/little_endian.h"
 
@@ -115,6 +116,7 @@ bool TDbfTable::ReadHeader() {
         return false;
     }
     RecCount = CountRecords();
+    HeaderRecCount = GetLE32(&Header[hoRecords]);
     RecNo = 0;
     Eof = false;
     Bof = false;
@@ -149,6 +151,13 @@ bool TDbfTable::ReadHeader() {
         Refuse(dbeBadHeader, "damaged table header: fields longer than the record");
         return false;
     }
+    if (HeaderRecCount != static_cast<std::uint32_t>(RecCount)) {
+        TProblem notice;
+        notice.Header = true;
+        notice.What = "header says " + GroupedNumber(HeaderRecCount) + " records, the file holds " +
+                      GroupedNumber(static_cast<std::uint32_t>(RecCount));
+        Notice(std::move(notice));
+    }
     return true;
 }
 
@@ -162,8 +171,14 @@ void TDbfTable::Refuse(std::uint16_t code, std::string_view what) {
     Fields.reset();
     NameLen_.reset();
     RecCount = 0;
+    HeaderRecCount = 0;
     State = tsFailed;
-    Raise(code, whOpenTable, what);
+    TProblem problem;
+    problem.Code = code;
+    problem.Where = whOpenTable;
+    problem.Header = true;
+    problem.What = what;
+    Raise(std::move(problem));
 }
 
 TDbfTable::~TDbfTable() {
@@ -249,6 +264,7 @@ void TDbfTable::GoTo(std::int32_t n) {
     // A short read, or the end mark where a record would start, is the end of the table:
     // bytes after the end mark are not records.
     if (Transferred < RecordLen || RecBuf[0] == kEndMark) {
+        if (Transferred == RecordLen) EndMarkMet(t);
         Eof = true;
         return;
     }
@@ -266,6 +282,14 @@ std::int32_t TDbfTable::ReadRecordsAt(std::int32_t first, std::int32_t count, st
         return 0;
     }
     return static_cast<std::int32_t>(done / RecordLen);
+}
+
+void TDbfTable::EndMarkMet(std::int32_t n) {
+    TProblem notice;
+    notice.Record = n;
+    notice.What = "end mark 0x1A where the record starts: records " + GroupedNumber(n) + " to " +
+                  GroupedNumber(RecCount) + " of the file are not read";
+    Notice(std::move(notice));
 }
 
 void TDbfTable::WriteRecord(std::int32_t n) {

@@ -132,10 +132,21 @@ class TDbfTable : public TDiskFile {
     // The field `name`, reporting 1003 when there is none and 1004 when its type is not
     // `type`; returns what was found either way.
     TFieldDesc* CheckField(std::string_view name, char type);
+    // The value of numeric field `f` in the record buffer, as StrToReal reads it; a text that
+    // is no number is reported as a notice (it reads as 0).
+    double NumberOf(const TFieldDesc& f);
+    // The name of field `f` up to its NUL.
+    std::string_view NameOf(const TFieldDesc& f) const;
+    // Reports the end mark where record `n` would start: the records from there on are not
+    // read. Touches no member but RecCount, so that a reader on another thread may call it.
+    void EndMarkMet(std::int32_t n);
 
     std::array<std::uint8_t, 32> Header{};
     std::uint8_t State = tsFailed;
     std::int32_t RecCount = 0;
+    // The record count the header states; RecCount, which the table uses, comes from the
+    // file size.
+    std::uint32_t HeaderRecCount = 0;
     std::uint16_t HeaderLen = 0;
     std::uint16_t RecordLen = 0;
     std::uint16_t FieldCount = 0;

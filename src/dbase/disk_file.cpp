@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <limits>
+#include <utility>
 
 namespace merk {
 
@@ -92,11 +93,37 @@ TDiskFile::~TDiskFile() {
     if (index >= 0) files.AtDelete(index);
 }
 
-void TDiskFile::Raise(std::uint16_t code, std::uint16_t where, std::string_view what) {
-    SetRunFileErrorDetail(FileName, what);
-    Error(code, where);
+[[gnu::noinline]] void TDiskFile::Raise(std::uint16_t code, std::uint16_t where,
+                                        std::string_view what) {
+    TProblem problem;
+    problem.Code = code;
+    problem.Where = where;
+    problem.What = what;
+    problem.Addr = ErrorAddrOf(__builtin_return_address(0));
+    Raise(std::move(problem));
+}
+
+[[gnu::noinline]] void TDiskFile::Raise(TProblem problem) {
+    problem.Kind = TProblemKind::Error;
+    if (problem.File.empty()) problem.File = FileName;
+    if (problem.Detail.empty()) problem.Detail = FileErrorDetail(problem.File, problem.What);
+    if (!problem.Addr.Set) problem.Addr = ErrorAddrOf(__builtin_return_address(0));
+    SetRunErrorDetail(problem.Detail, problem.File);
+    {
+        TPendingProblemScope pending(problem);
+        Error(problem.Code, problem.Where);
+    }
     // The handler returned: the failure is dealt with and must not describe a later one.
     SetRunErrorDetail({});
+}
+
+[[gnu::noinline]] void TDiskFile::Notice(TProblem problem) {
+    problem.Kind = TProblemKind::Notice;
+    problem.Code = 0;
+    if (problem.File.empty()) problem.File = FileName;
+    if (problem.Detail.empty()) problem.Detail = FileErrorDetail(problem.File, problem.What);
+    problem.Addr = ErrorAddrOf(__builtin_return_address(0));
+    ReportProblem(std::move(problem));
 }
 
 void TDiskFile::Report(std::uint16_t where) {
@@ -140,7 +167,13 @@ void TDiskFile::Report(std::uint16_t where) {
         what = "failed";
         break;
     }
-    Raise(LastError, where, what);
+    TProblem problem;
+    problem.Code = LastError;
+    problem.Where = where;
+    problem.What = what;
+    // A file that is not open fails the same way at every record.
+    problem.Structural = LastError == deFileNotOpen;
+    Raise(std::move(problem));
 }
 
 std::string TDiskFile::OpenFailure(std::uint16_t code) const {
@@ -165,7 +198,7 @@ void TDiskFile::Error(std::uint16_t code, std::uint16_t where) {
         Route(*this, code, where);
         return;
     }
-    RunError(code);
+    ReportErrorCode(code, where);
 }
 
 void TDiskFile::AssignName(const std::string& name) {

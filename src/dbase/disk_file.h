@@ -3,6 +3,7 @@
 
 #include "dbase/ptr_list.h"
 #include "platform/dos_names.h"
+#include "platform/problem.h"
 
 #include <cstdint>
 #include <string>
@@ -109,8 +110,15 @@ class TDiskFile : public TObject {
     // (named pipe)", "path not found", "access denied", ...).
     std::string OpenFailure(std::uint16_t code) const;
     // Error(`code`, `where`) with a sentence on the failure for the error report: the file's name
-    // and `what`.
+    // and `what`. The problem carries the caller's error address.
     void Raise(std::uint16_t code, std::uint16_t where, std::string_view what);
+    // Error(problem.Code, problem.Where) for a problem the caller has filled in: the file, the
+    // detail (the file's name and What, unless given) and the address (the caller's, unless
+    // given) are added. The default end of the Error chain hands the whole value to the sink
+    // in force.
+    void Raise(TProblem problem);
+    // Hands a notice about this file to the sink in force; the file and the detail are added.
+    void Notice(TProblem problem);
 
   private:
     void Report(std::uint16_t where);

@@ -267,7 +267,18 @@ void TIndexedTable::NoMemo(const TFieldDesc* field, std::string_view name) {
     } else {
         what = noFile;
     }
-    Raise(dbeFieldType, whLoadMemo, what);
+    TProblem problem;
+    problem.Code = dbeFieldType;
+    problem.Where = whLoadMemo;
+    problem.Record = RecNo;
+    if (field != nullptr) {
+        problem.Field = NameOf(*field);
+    } else {
+        problem.Field = name;
+    }
+    problem.What = std::move(what);
+    problem.Structural = true;
+    Raise(std::move(problem));
 }
 
 void TIndexedTable::LoadMemo(std::string_view fieldName) {
@@ -294,9 +305,24 @@ std::int32_t TIndexedTable::MemoBlockOf(TFieldDesc* field) {
         NoMemo(CurField, {});
         return -1;
     }
+    const std::string_view text(reinterpret_cast<const char*>(CurField->Data), CurField->Length);
     Memo->ForRecord = RecNo;
-    return MemoBlockNumber(
-        std::string_view(reinterpret_cast<const char*>(CurField->Data), CurField->Length));
+    Memo->ForField = NameOf(*CurField);
+    NoticeMemoNumber(RecNo, Memo->ForField, text);
+    return MemoBlockNumber(text);
+}
+
+void TIndexedTable::NoticeMemoNumber(std::int32_t recNo, std::string_view field,
+                                     std::string_view text) {
+    // Blanks are no memo; anything else that is no block number is damage read as none.
+    std::int32_t block = 0;
+    if (ReadWholeLong(text, block) || text.find_first_not_of(' ') == text.npos) return;
+    TProblem notice;
+    notice.Record = recNo;
+    notice.Field = std::string(field);
+    notice.What =
+        "memo block number \"" + TrimLeft(TrimRight(text)) + "\" is not a number (no memo read)";
+    Notice(std::move(notice));
 }
 
 std::int32_t MemoBlockNumber(std::string_view fieldText) {

@@ -103,6 +103,10 @@ class TIndexedTable : public TDbfTable {
     // Error(1004, 2102) for a memo that cannot be read from `field` (null: the field `name`
     // is missing, or no field was named), saying what the field is and what was needed.
     void NoMemo(const TFieldDesc* field, std::string_view name);
+    // Reports the text `text` of memo field `field` of record `recNo` as a notice when it is
+    // neither blanks nor a block number (it reads as no memo). Touches no member, so that a
+    // reader on another thread may call it.
+    void NoticeMemoNumber(std::int32_t recNo, std::string_view field, std::string_view text);
     // Line `n` (from 1) of the loaded memo; outside 1 to MemoLineCount run-time error 213.
     std::string MemoLine(std::uint16_t n);
     std::uint16_t MemoLineCount();

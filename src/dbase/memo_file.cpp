@@ -1,6 +1,7 @@
 // Memo files of both layouts: reading memos into wrapped lines, placing and writing them.
 #include "dbase/memo_file.h"
 
+#include "dbase/text_utils.h"
 #include "platform/dos_files.h"
 #include "platform/little_endian.h"
 #include "platform/runtime.h"
@@ -231,7 +232,14 @@ void TMemoFile::ReadMemo(std::int32_t block) {
     // A block number below 1 is no memo; one past the end of the file has nothing to read.
     if (block <= 0) return;
     ReadRun(block, kFirstRunBlocks);
-    if (ReadBytes == 0) return;
+    if (ReadBytes == 0) {
+        if (LastError == 0) {
+            MemoNotice("block past the end of the memo file (" +
+                       GroupedNumber(static_cast<std::uint64_t>(FileBlocks())) +
+                       " blocks): no memo");
+        }
+        return;
+    }
     BeginMemoText();
     if (AtEnd) return;
 
@@ -251,15 +259,20 @@ void TMemoFile::ReadMemo(std::int32_t block) {
         if (MemoLength > 0 && BytesDone >= MemoLength) break;
         // The file ended before the memo did: what was read is the memo. A run that ends
         // inside a block ends with the file, however many blocks the window held before it.
-        if (ReadBytes < std::size_t(asked) * kMemoBlockSize || ReadBytes % kMemoBlockSize != 0)
+        if (ReadBytes < std::size_t(asked) * kMemoBlockSize || ReadBytes % kMemoBlockSize != 0) {
+            if (LastError == 0) MemoNotice("memo cut short by the end of the file");
             break;
+        }
         // A memo may run on for a long time (a huge damaged length): a break is seen here
         // too, not only between records.
         if (PollsBreak) CheckBreak();
         asked = NextRunLength();
         ReadRun(ReadStart + std::int64_t(ReadBytes / kMemoBlockSize), asked);
         BufPos = 0;
-        if (ReadBytes == 0) break;
+        if (ReadBytes == 0) {
+            if (LastError == 0) MemoNotice("memo cut short by the end of the file");
+            break;
+        }
     }
     Taker_->Finish();
     AtEnd = true;
@@ -383,6 +396,7 @@ void TMemoFile4::BeginMemoText() {
     // A block header cut off by the end of the file: nothing of the memo is there.
     if (ReadBytes < kMemoHeaderSize) {
         AtEnd = true;
+        if (LastError == 0) MemoNotice("memo block header cut short by the end of the file");
         return;
     }
     const std::int16_t offset = static_cast<std::int16_t>(GetLE16(head + kMemoTextOffset));
@@ -404,7 +418,24 @@ void TMemoFile4::BeginMemoText() {
 void TMemoFile::BadHeader(std::string_view what) {
     std::string where = "block " + std::to_string(MemoBlock) + ": " + std::string(what);
     if (ForRecord > 0) where = "record " + std::to_string(ForRecord) + ", " + where;
-    Raise(meBadMemoHeader, whMemoHeader, where);
+    TProblem problem;
+    problem.Code = meBadMemoHeader;
+    problem.Where = whMemoHeader;
+    problem.Record = ForRecord;
+    problem.Field = ForField;
+    problem.Block = MemoBlock;
+    problem.What = what;
+    problem.Detail = FileErrorDetail(FileName, where);
+    Raise(std::move(problem));
+}
+
+void TMemoFile::MemoNotice(std::string what) {
+    TProblem notice;
+    notice.Record = ForRecord;
+    notice.Field = ForField;
+    notice.Block = MemoBlock;
+    notice.What = std::move(what);
+    Notice(std::move(notice));
 }
 
 void TMemoFile4::EndMemoText() {}

@@ -122,16 +122,20 @@ class TMemoFile : public TDiskFile {
     std::uint16_t BlockCount = 0;
     // May be set directly; a value outside 1..254 is read as the nearest of the two.
     std::uint16_t Width = kDefaultMemoWidth;
-    // The record whose memo is read, named by the error of a damaged memo (0: not known).
+    // The record whose memo is read, named by the error of a damaged memo (0: not known),
+    // and the field that holds its block number (empty: not known).
     std::int32_t ForRecord = 0;
     // Whether a long memo's reading looks for a user break (CheckBreak) between its runs of
     // blocks: not in a copy (OpenCopy), which may be read on a thread that must not end the
     // program, and whose caller bounds the memo it reads.
     bool PollsBreak = true;
+    std::string_view ForField;
 
   protected:
     // Error(1005, 6199) for the memo being read, naming record, block and `what`.
     void BadHeader(std::string_view what);
+    // A notice on the memo being read: `what` about record, field and block.
+    void MemoNotice(std::string what);
     // Reads one block into BlockBuf; what the file does not hold reads as bytes 0. Returns
     // the bytes the file delivered (0 past its end).
     std::size_t ReadBlock(std::int64_t block);

@@ -19,6 +19,7 @@ TTableReader::TTableReader(TIndexedTable& table, const TFieldDesc* memoField)
     MemoOffset_ = static_cast<std::size_t>(memoField->Data - table.RecBuf.get());
     MemoLength_ = memoField->Length;
     Memo_ = table.Memo->OpenCopy();
+    Memo_->ForField = table.NameOf(*memoField);
 }
 
 TTableReader::~TTableReader() = default;
@@ -33,15 +34,19 @@ TRunEnd TTableReader::Read(std::int32_t first, std::int32_t last, std::size_t by
         for (std::int32_t i = 0; i < got; ++i) {
             const auto* rec =
                 reinterpret_cast<const char*>(Chunk_.get()) + std::size_t(i) * RecordLen_;
-            if (static_cast<std::uint8_t>(rec[0]) == kEndMark) return {TRunEnd::kTableEnd, r + i};
+            if (static_cast<std::uint8_t>(rec[0]) == kEndMark) {
+                Table_.EndMarkMet(r + i);
+                return {TRunEnd::kTableEnd, r + i};
+            }
             if (rec[0] == kDeletedFlag && !IncludeDeleted_) continue;
             TMemoSpan span;
             if (Memo_) {
                 span.Begin = run.Memo.size();
                 TMemoTextCopy copy(run.Memo, memoLimit);
+                const std::string_view number(rec + MemoOffset_, MemoLength_);
                 Memo_->ForRecord = r + i;
-                Memo_->ReadMemoText(
-                    MemoBlockNumber(std::string_view(rec + MemoOffset_, MemoLength_)), copy);
+                Table_.NoticeMemoNumber(r + i, Memo_->ForField, number);
+                Memo_->ReadMemoText(MemoBlockNumber(number), copy);
                 if (copy.Cut) {
                     run.Memo.resize(span.Begin);
                     return {TRunEnd::kLongMemo, r + i};

@@ -228,7 +228,9 @@ int HexValue(char c) {
 // nothing after, at most 19 digits in all; or no digits at all. When the digits make a whole number
 // below 2^53, it and the power of ten of the decimals are both exact doubles, so their quotient is
 // the correctly rounded value, as the standard parser gives it. False for any other text.
-bool PlainDecimal(std::string_view s, double& value) {
+// `number` tells a number from a text that only reads as 0: false when there are no digits
+// and the text is more than blanks.
+bool PlainDecimal(std::string_view s, double& value, bool& number) {
     const char* p = s.data();
     const char* const end = p + s.size();
     // Numeric fields are right-aligned: the blanks in front are skipped eight at a time.
@@ -266,8 +268,10 @@ bool PlainDecimal(std::string_view s, double& value) {
     // No digits at all (a blank field) is 0, whatever follows, as for StrToReal.
     if (digits == 0) {
         value = 0;
+        number = s.find_first_not_of(' ') == std::string_view::npos;
         return true;
     }
+    number = true;
     if (p != end || digits > 19 || whole > kExactWhole || fraction >= kExactPow10.size())
         return false;
     value = static_cast<double>(whole) / kExactPow10[fraction];
@@ -403,7 +407,22 @@ std::int32_t StrToDay(std::string_view s) {
 }
 
 double StrToReal(std::string_view s) {
-    if (double value = 0; PlainDecimal(s, value)) return value;
+    double value = 0;
+    ReadReal(s, value);
+    return value;
+}
+
+std::string GroupedNumber(std::uint64_t n) {
+    std::string digits = std::to_string(n);
+    for (std::size_t at = digits.size(); at > 3; at -= 3)
+        digits.insert(at - 3, 1, ',');
+    return digits;
+}
+
+bool ReadReal(std::string_view s, double& value) {
+    value = 0;
+    if (bool number = false; PlainDecimal(s, value, number)) return number;
+    value = 0;
     std::size_t i = SkipBlanks(s);
     const std::size_t n = s.size();
     bool negative = false;
@@ -431,7 +450,7 @@ double StrToReal(std::string_view s) {
             }
         }
     }
-    if (digits == 0) return 0;
+    if (digits == 0) return false;
     if (i < n && (s[i] == 'E' || s[i] == 'e')) {
         ++i;
         bool expNegative = false;
@@ -443,20 +462,24 @@ double StrToReal(std::string_view s) {
         std::size_t expDigits = 0;
         for (; i < n && IsDigit(s[i]); ++i, ++expDigits)
             if (exp < 100000) exp = exp * 10 + (s[i] - '0');
-        if (expDigits == 0) return 0;
+        if (expDigits == 0) return false;
         magnitude += expNegative ? -exp : exp;
     }
-    if (i != n) return 0;
+    if (i != n) return false;
 
     // The sign is applied here: the standard parser takes no "+".
-    double value = 0;
     const auto res = std::from_chars(s.data() + numberStart, s.data() + n, value);
     if (res.ec == std::errc::result_out_of_range) {
         // Too small: the nearest double is a zero; too large: no value at all.
-        return magnitude < 0 && negative ? -0.0 : 0.0;
+        value = magnitude < 0 && negative ? -0.0 : 0.0;
+        return magnitude < 0;
     }
-    if (res.ec != std::errc() || res.ptr != s.data() + n) return 0;
-    return negative ? -value : value;
+    if (res.ec != std::errc() || res.ptr != s.data() + n) {
+        value = 0;
+        return false;
+    }
+    if (negative) value = -value;
+    return true;
 }
 
 bool ReadWholeLong(std::string_view s, std::int32_t& value) {

@@ -53,6 +53,14 @@ std::int32_t StrToDay(std::string_view s);
 // else and for a value too large for a double; a value too small keeps its nearest double.
 double StrToReal(std::string_view s);
 
+// StrToReal that also tells whether `s` was a number: false for a text StrToReal reads as 0
+// only because it is none (or one too large for a double). A text of blanks alone is the
+// number 0. `value` is StrToReal's either way.
+bool ReadReal(std::string_view s, double& value);
+
+// `n` in digits grouped by thousands with commas ("8,733").
+std::string GroupedNumber(std::uint64_t n);
+
 // Whole number of `s` after leading blanks ([+-]digits or [+-]$hexdigits), 0 for anything else
 // or a value outside signed 32 bits; the low 16 bits are returned as a signed number.
 std::int32_t StrToLong(std::string_view s);

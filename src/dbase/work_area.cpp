@@ -187,7 +187,7 @@ double AreaFieldNumber(TAreaField& field) {
     // A missing or other field is reported as by name.
     if (!f || f->FieldType != 'N') return table.GetNumber(field.Name());
     table.CurField = f;
-    return StrToReal(std::string_view(reinterpret_cast<const char*>(f->Data), f->Length));
+    return table.NumberOf(*f);
 }
 
 namespace {

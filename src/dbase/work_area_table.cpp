@@ -1,7 +1,7 @@
 // TWorkAreaTable: its hooks, errors to the area error handler, field look-ups cached.
 #include "dbase/work_area_table.h"
 
-#include "platform/runtime.h"
+#include "platform/problem.h"
 
 namespace merk {
 
@@ -16,8 +16,8 @@ constexpr std::size_t kMaxCachedNames = 256;
 TAreaErrorHandler AreaErrorHandler = DefaultAreaErrorHandler;
 TNotifyHandler NotifyHandler = DefaultNotifyHandler;
 
-void DefaultAreaErrorHandler(std::uint16_t code, std::uint16_t) {
-    RunError(code);
+void DefaultAreaErrorHandler(std::uint16_t code, std::uint16_t where) {
+    ReportErrorCode(code, where);
 }
 
 void DefaultNotifyHandler(std::uint16_t, std::int32_t) {}

@@ -2,6 +2,8 @@
 // text file in the current directory.
 #pragma once
 
+#include "extract/table_check.h"
+
 #include <string>
 
 namespace merk {
@@ -14,5 +16,10 @@ extern std::string OrvaloCreatedFile;
 // the import text file then keeps its earlier content, if any.
 void ExtractMerkato(const std::string& path);
 void ExtractOrvalo(const std::string& path);
+
+// Checks the table at `path` as ExtractMerkato / ExtractOrvalo would convert it, writing
+// nothing (CheckTable): every problem a line to `report`.
+TCheckCounts CheckMerkato(const std::string& path, TCheckReport& report);
+TCheckCounts CheckOrvalo(const std::string& path, TCheckReport& report);
 
 } // namespace merk

@@ -3,11 +3,18 @@
 
 #include "dbase/text_utils.h"
 #include "platform/dos_files.h"
-#include "platform/runtime.h"
+#include "platform/problem.h"
 
 #include <algorithm>
 
 namespace merk {
+
+namespace {
+
+// The run-time error of a computed number that is not finite.
+constexpr int kNotFinite = 205;
+
+} // namespace
 
 TTablePath SplitTablePath(std::string_view path) {
     TTablePath parts;
@@ -49,12 +56,26 @@ void TImportWriter::JoinedCut(std::string_view literal, std::string_view value) 
     Out_.WriteLn(literal, value);
 }
 
-void NumberNotFinite(double value) {
+[[gnu::noinline]] void NumberNotFinite(double value) {
     const TErrorContext& context = RunErrorContext();
-    std::string what = std::isnan(value) ? "NAN" : value > 0 ? "INF" : "-INF";
-    what = "computed number is " + what + ", not written";
-    if (context.Record > 0) what = "record " + std::to_string(context.Record) + ": " + what;
-    RunFileError(205, context.File, what);
+    TProblem problem;
+    problem.Code = kNotFinite;
+    problem.File = context.File;
+    problem.Record = context.Record;
+    problem.What = std::string("computed number is ") +
+                   (std::isnan(value) ? "NAN"
+                    : value > 0       ? "INF"
+                                      : "-INF") +
+                   ", not written";
+    problem.Detail = FileErrorDetail(
+        context.File, context.Record > 0
+                          ? "record " + std::to_string(context.Record) + ": " + problem.What
+                          : problem.What);
+    problem.Addr = ErrorAddrOf(__builtin_return_address(0));
+    ReportProblem(problem);
+    // A sink that keeps the problem: the number is still not written, and the record ends here.
+    SetRunErrorDetail(problem.Detail, problem.File);
+    RunErrorAt(kNotFinite, problem.Addr);
 }
 
 std::string_view RTrimBlanks(std::string_view text) {

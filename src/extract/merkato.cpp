@@ -192,4 +192,9 @@ void ExtractMerkato(const std::string& path) {
     ConvertTable(path, MerkatoCreatedFile, conversion);
 }
 
+TCheckCounts CheckMerkato(const std::string& path, TCheckReport& report) {
+    TMerkatoConversion conversion;
+    return CheckTable(path, conversion, report);
+}
+
 } // namespace merk

@@ -72,4 +72,9 @@ void ExtractOrvalo(const std::string& path) {
     ConvertTable(path, OrvaloCreatedFile, conversion);
 }
 
+TCheckCounts CheckOrvalo(const std::string& path, TCheckReport& report) {
+    TOrvaloConversion conversion;
+    return CheckTable(path, conversion, report);
+}
+
 } // namespace merk

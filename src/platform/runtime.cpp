@@ -104,6 +104,11 @@ const std::string& RunErrorFile() {
     return DetailFile();
 }
 
+void SetRunErrorDetail(std::string detail, std::string path) {
+    Detail() = std::move(detail);
+    DetailFile() = std::move(path);
+}
+
 void SetRunFileErrorDetail(std::string_view path, std::string_view what) {
     Detail() = FileErrorDetail(path, what);
     DetailFile() = std::string(path);
@@ -188,6 +193,14 @@ void InstallExitProc(TExitProc& saved, TExitProc proc) {
 
 [[gnu::noinline]] void RunError(int code) {
     Raise(code, AddressOf(__builtin_extract_return_addr(__builtin_return_address(0))));
+}
+
+void RunErrorAt(int code, const TErrorAddr& addr) {
+    Raise(code, addr);
+}
+
+TErrorAddr ErrorAddrOf(const void* returnAddress) {
+    return AddressOf(__builtin_extract_return_addr(const_cast<void*>(returnAddress)));
 }
 
 void Halt(int code) {

@@ -46,6 +46,8 @@ const std::string& RunErrorDetail();
 const std::string& RunErrorFile();
 // SetRunErrorDetail(FileErrorDetail(path, what)), the path kept as RunErrorFile.
 void SetRunFileErrorDetail(std::string_view path, std::string_view what);
+// A detail made already, with the path of the file it names kept as RunErrorFile.
+void SetRunErrorDetail(std::string detail, std::string path);
 
 // The one form of a detail line: the file's name without its directories, ": ", and what
 // failed (`DBF001.DBT: record 3, block 7: no memo signature 0xFF 0xFF`).
@@ -139,6 +141,12 @@ bool RunRecoverable(const std::function<void()>& body, TRunFault& fault);
 
 // Ends the program with a kept run-time error, as if it were raised now where it was raised.
 [[noreturn]] void RaiseRunFault(const TRunFault& fault);
+
+// RunError(code) with the error address `addr` of the place that found the fault, which is
+// not the caller's: kept by CaptureRunError as RunError is, and with the detail set so far.
+[[noreturn]] void RunErrorAt(int code, const TErrorAddr& addr);
+// The error address of a return address (`__builtin_return_address(0)` of a caller).
+TErrorAddr ErrorAddrOf(const void* returnAddress);
 
 // Runs `body` as the program: on return, Halt or RunError the exit chain runs and the
 // process exit status is returned: 0 after a normal end, 255 after a user break, 1 when the

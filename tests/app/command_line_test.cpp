@@ -22,7 +22,7 @@ struct TParseCase {
 };
 
 TEST(CommandLine, ParsesAsGetoptLong) {
-    const TAction C = TAction::Convert, U = TAction::Usage;
+    const TAction C = TAction::Convert, U = TAction::Usage, K = TAction::Check, I = TAction::Info;
     const TParseCase cases[] = {
         {{}, nullptr, TAction::Interactive, "", false, 0, "", {}, ""},
         {{"--merkato", "A.DBF"}, nullptr, C, "merkato", false, 0, "", {"A.DBF"}, ""},
@@ -175,6 +175,38 @@ TEST(CommandLine, ParsesAsGetoptLong) {
          "say which kind of table: --merkato or --orvalo"},
         {{"--merkato"}, nullptr, U, "", false, 0, "", {}, "no table given"},
         {{"-o", "", "--merkato", "a"}, nullptr, U, "", false, 0, "", {}, "empty output directory"},
+        {{"--check", "--merkato", "a"}, nullptr, K, "merkato", false, 0, "", {"a"}, ""},
+        {{"-q", "--orvalo", "--check", "a", "b"},
+         nullptr,
+         K,
+         "orvalo",
+         true,
+         0,
+         "",
+         {"a", "b"},
+         ""},
+        {{"--info", "a", "b"}, nullptr, I, "", false, 0, "", {"a", "b"}, ""},
+        {{"--orvalo", "--info", "a"}, nullptr, I, "orvalo", false, 0, "", {"a"}, ""},
+        {{"--check", "a"},
+         nullptr,
+         U,
+         "",
+         false,
+         0,
+         "",
+         {},
+         "say which kind of table: --merkato or --orvalo"},
+        {{"--check", "--merkato"}, nullptr, U, "", false, 0, "", {}, "no table given"},
+        {{"--info"}, nullptr, U, "", false, 0, "", {}, "no table given"},
+        {{"--check", "--info", "--orvalo", "a"},
+         nullptr,
+         U,
+         "",
+         false,
+         0,
+         "",
+         {},
+         "choose either --check or --info"},
     };
     for (const TParseCase& c : cases) {
         std::string shown;
@@ -187,9 +219,13 @@ TEST(CommandLine, ParsesAsGetoptLong) {
             EXPECT_EQ(cmd.Problem, c.Problem);
             continue;
         }
-        if (c.Action != C) continue;
-        ASSERT_NE(cmd.Kind, nullptr);
-        EXPECT_EQ(cmd.Kind->Option, c.Kind);
+        if (c.Action != C && c.Action != K && c.Action != I) continue;
+        if (std::string_view(c.Kind).empty()) {
+            EXPECT_EQ(cmd.Kind, nullptr);
+        } else {
+            ASSERT_NE(cmd.Kind, nullptr);
+            EXPECT_EQ(cmd.Kind->Option, c.Kind);
+        }
         EXPECT_EQ(cmd.Quiet, c.Quiet);
         EXPECT_EQ(cmd.Jobs, c.Jobs);
         EXPECT_EQ(cmd.OutputDir, c.OutputDir);

@@ -1,4 +1,5 @@
 // DBF table: header checks, record count, moves, writes, appends and region locks.
+#include "damaged_tables.h"
 #include "dbase/dbf_table.h"
 #include "platform/little_endian.h"
 #include "run_outcome.h"
@@ -21,26 +22,10 @@ using test::gErrors;
 using test::TErrorList;
 using Bytes = std::vector<std::uint8_t>;
 
-// NAME C10, PRICE N8.2, BORN D8, OK L1, NOTE M10: records of 38 bytes, a header of 193.
-TGenTable SmallTable(std::uint8_t version = 0x03) {
-    TGenTable t;
-    t.Version = version;
-    t.Year = 1990;
-    t.Fields = {{"NAME", 'C', 10, 0},
-                {"PRICE", 'N', 8, 2},
-                {"BORN", 'D', 8, 0},
-                {"OK", 'L', 1, 0},
-                {"NOTE", 'M', 10, 0}};
-    return t;
-}
-
-const std::vector<tablegen::TGenRecord> kSmallRecords = {
-    {"Alpha", "12.50", "19981231", "T", "12"},
-    {"Beta", "3", "", "F", ""},
-    {"Gamma", "-1.25", "20000101", "Y", "0"},
-};
-constexpr int kSmallRecordLen = 38;
-constexpr int kSmallHeaderLen = 193;
+using test::kSmallHeaderLen;
+using test::kSmallRecordLen;
+using test::kSmallRecords;
+using test::SmallTable;
 
 // A table that records its errors instead of ending the program.
 struct TRecTable : TDbfTable {
@@ -123,32 +108,8 @@ TEST_F(DbfTable, VersionByteDecidesMemoOrRefusal) {
     }
 }
 
-// A good table changed into a damaged one.
-struct DamagedCase {
-    const char* What;
-    std::function<void(Bytes&)> Damage;
-    int Code;
-};
-
-const DamagedCase kDamagedCases[] = {
-    {"empty file", [](Bytes& b) { b.clear(); }, 1007},
-    {"31 bytes", [](Bytes& b) { b.resize(31); }, 1007},
-    {"31 bytes, bad version", [](Bytes& b) { b.resize(31), b[0] = 0x30; }, 1007},
-    {"bad version before a bad header length", [](Bytes& b) { b[0] = 0x30, PutLE16(&b[8], 0); },
-     1001},
-    {"header length 0", [](Bytes& b) { PutLE16(&b[8], 0); }, 1007},
-    {"header length 32", [](Bytes& b) { PutLE16(&b[8], 32); }, 1007},
-    {"record length 0", [](Bytes& b) { PutLE16(&b[10], 0); }, 1007},
-    {"field area larger than the file", [](Bytes& b) { PutLE16(&b[8], 0xFFFF); }, 1007},
-    {"descriptors cut short", [](Bytes& b) { b.resize(100); }, 1007},
-    {"header without records cut before its end", [](Bytes& b) { b.resize(kSmallHeaderLen - 2); },
-     1007},
-    {"fields longer than the record", [](Bytes& b) { PutLE16(&b[10], kSmallRecordLen - 1); }, 1007},
-    {"one field of 255 bytes", [](Bytes& b) { b[32 + 16] = 255; }, 1007},
-};
-
 TEST_F(DbfTable, DamagedHeaderIsRefusedAndNeverUsed) {
-    for (const DamagedCase& c : kDamagedCases) {
+    for (const test::TDamagedHeaderCase& c : test::kDamagedHeaderCases) {
         SCOPED_TRACE(c.What);
         Bytes bytes = tablegen::BuildDbf(SmallTable(), kSmallRecords);
         c.Damage(bytes);

@@ -1,4 +1,5 @@
 // Memo files of both layouts: reading, damaged input, placement of written memos, the lock.
+#include "damaged_tables.h"
 #include "dbase/dbf_table.h"
 #include "dbase/memo_file.h"
 #include "platform/little_endian.h"
@@ -343,53 +344,26 @@ TEST_F(MemoFileTest, BlockNumbersKeepTheirWholeValue) {
     EXPECT_EQ(LinesOf(memo), (std::vector<TMemoLine>{{H, "first"}}));
 }
 
-struct THeaderCase : merk::test::TNamedCase {
-    std::string Head; // bytes 0-3: signature and text offset
-    std::uint32_t Length;
-    bool Fails;
-    std::vector<TMemoLine> Lines;
-};
-
-class MemoHeaderTest : public MemoFileTest, public ::testing::WithParamInterface<THeaderCase> {};
+class MemoHeaderTest : public MemoFileTest,
+                       public ::testing::WithParamInterface<test::TMemoHeaderCase> {};
 
 TEST_P(MemoHeaderTest, ChecksTheBlockHeader) {
-    const THeaderCase& c = GetParam();
+    const test::TMemoHeaderCase& c = GetParam();
     TImage image;
-    image.Put(1, 0, c.Head).Le32(1, 4, c.Length).Put(1, 8, "12345678Text").Put(2, 0, "More");
+    image.Put(0, 0, test::MemoHeaderImage(c));
     auto memo = Open<TRecording<TMemoFile4>>(image);
     memo->ReadMemo(1);
     EXPECT_EQ(memo->Errors, (c.Fails ? TErrors{{1005, 6199}} : TErrors{}));
     EXPECT_EQ(LinesOf(*memo), c.Lines);
 }
 
-const THeaderCase kHeaderCases[] = {
-    {"signature missing", std::string("\xFF\xFE\x08\x00", 4), 20, true, {}},
-    {"no signature at all", std::string("\x00\x00\x08\x00", 4), 20, true, {}},
-    {"text offset 512", std::string("\xFF\xFF\x00\x02", 4), 600, true, {}},
-    {"negative text offset", std::string("\xFF\xFF\xFF\xFF", 4), 600, true, {}},
-    {"length equals the offset", std::string("\xFF\xFF\x08\x00", 4), 8, false, {}},
-    {"length below the offset", std::string("\xFF\xFF\x08\x00", 4), 4, false, {}},
-    {"length 0", std::string("\xFF\xFF\x08\x00", 4), 0, false, {}},
-    {"length 0x80000000 is negative", std::string("\xFF\xFF\x08\x00", 4), 0x80000000u, false, {}},
-    {"length 0xFFFFFFFF is negative", std::string("\xFF\xFF\x08\x00", 4), 0xFFFFFFFFu, false, {}},
-    {"text offset 16", std::string("\xFF\xFF\x10\x00", 4), 20, false, {{H, "Text"}}},
-    {"text offset 511 reads on",
-     std::string("\xFF\xFF\xFF\x01", 4),
-     515,
-     false,
-     {{H, std::string(1, '\0') + "Mor"}}},
-};
-
-INSTANTIATE_TEST_SUITE_P(Cases, MemoHeaderTest, ::testing::ValuesIn(kHeaderCases));
+INSTANTIATE_TEST_SUITE_P(Cases, MemoHeaderTest, ::testing::ValuesIn(test::kMemoHeaderCases));
 
 // A block cut short by the end of the file is checked on the bytes it has: any of them that
 // is not the signature is a damaged header; a header cut after a whole or partial signature
 // holds nothing.
 TEST_F(MemoFileTest, Dbase4BlockCutShortIsCheckedOnItsBytes) {
-    const std::pair<std::string, bool> cases[] = {
-        {"AB", true},    {"A", true},         {"\xFF\x42", true},
-        {"\xFF", false}, {"\xFF\xFF", false}, {"\xFF\xFF\x08\x00\x20", false}};
-    for (const auto& [bytes, fails] : cases) {
+    for (const auto& [bytes, fails] : test::kCutBlockCases) {
         SCOPED_TRACE(bytes);
         TImage image;
         image.Blocks(1).Put(1, 0, bytes);

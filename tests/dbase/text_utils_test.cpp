@@ -252,40 +252,45 @@ TEST(StrToRealTest, ReadsOneWholeNumber) {
     struct Case {
         const char* Text;
         double Value;
+        bool Number; // ReadReal: a number, not a text read as 0
     };
     const Case cases[] = {
-        {"  -12.5E2", -1250},
-        {"   12.50", 12.5},
-        {"12.50 ", 0},
-        {"1,5", 0},
-        {"", 0},
-        {"   ", 0},
-        {"5.", 5},
-        {".5", 0.5},
-        {"-.5", -0.5},
-        {"+7", 7},
-        {"+-7", 0},
-        {"-", 0},
-        {".", 0},
-        {"-.", 0},
-        {"e5", 0},
-        {"5e", 0},
-        {"5e+", 0},
-        {"1e+3", 1000},
-        {"1E-3", 0.001},
-        {"1.2.3", 0},
-        {"12a", 0},
-        {"inf", 0},
-        {"nan", 0},
-        {"0x10", 0},
-        {"\t5", 0},
-        {"0012.000", 12},
-        {"0.0001e310", 1e306},
-        {"0e999999999999", 0},
-        {"1.7976931348623157e308", std::numeric_limits<double>::max()},
+        {"  -12.5E2", -1250, true},
+        {"   12.50", 12.5, true},
+        {"12.50 ", 0, false},
+        {"1,5", 0, false},
+        {"", 0, true},
+        {"   ", 0, true},
+        {"5.", 5, true},
+        {".5", 0.5, true},
+        {"-.5", -0.5, true},
+        {"+7", 7, true},
+        {"+-7", 0, false},
+        {"-", 0, false},
+        {".", 0, false},
+        {"-.", 0, false},
+        {"e5", 0, false},
+        {"5e", 0, false},
+        {"5e+", 0, false},
+        {"1e+3", 1000, true},
+        {"1E-3", 0.001, true},
+        {"1.2.3", 0, false},
+        {"12a", 0, false},
+        {"inf", 0, false},
+        {"nan", 0, false},
+        {"0x10", 0, false},
+        {"\t5", 0, false},
+        {"0012.000", 12, true},
+        {"0.0001e310", 1e306, true},
+        {"0e999999999999", 0, true},
+        {"1.7976931348623157e308", std::numeric_limits<double>::max(), true},
     };
-    for (const Case& c : cases)
+    for (const Case& c : cases) {
         EXPECT_EQ(StrToReal(c.Text), c.Value) << '"' << c.Text << '"';
+        double value = -1;
+        EXPECT_EQ(ReadReal(c.Text, value), c.Number) << '"' << c.Text << '"';
+        EXPECT_EQ(value, c.Value) << '"' << c.Text << '"';
+    }
 }
 
 // Field texts of every digit count up to 20, with and without a point, blanks and a sign:
@@ -321,6 +326,16 @@ TEST(StrToRealTest, TooLargeIsZeroAndTooSmallKeepsItsNearestDouble) {
     EXPECT_EQ(StrToReal("1e-400"), 0);
     EXPECT_EQ(StrToReal("0.0000000001e-99999999999999999999"), 0);
     EXPECT_TRUE(std::signbit(StrToReal("-1e-400")));
+    double value = 0;
+    EXPECT_FALSE(ReadReal("1e400", value));
+    EXPECT_TRUE(ReadReal("1e-400", value));
+}
+
+TEST(TextUtilsTest, GroupedNumbersHaveCommasEveryThreeDigits) {
+    EXPECT_EQ(GroupedNumber(0), "0");
+    EXPECT_EQ(GroupedNumber(999), "999");
+    EXPECT_EQ(GroupedNumber(8733), "8,733");
+    EXPECT_EQ(GroupedNumber(4294967295u), "4,294,967,295");
 }
 
 TEST(StrToLongTest, ReadsSixteenBitsOfAThirtyTwoBitNumber) {

@@ -1,5 +1,6 @@
 // The command-line program end to end: what it prints, its exit status, the files it leaves,
 // also when it fails, is interrupted or killed half-way.
+#include "damaged_tables.h"
 #include "tablegen/table_gen.h"
 
 #include "platform/exe_image.h"
@@ -123,26 +124,8 @@ std::span<std::uint8_t> Section(TBytes& program, std::string_view name) {
     return std::span(program).subspan(offset, size);
 }
 
-TGenTable OrvaloLayout() {
-    TGenTable t;
-    t.Version = 0x03;
-    t.Fields = {{"CATEGORY", 'C', 10, 0}, {"MARKUP", 'N', 6, 2},     {"COST", 'N', 10, 2},
-                {"NOMENCLA", 'C', 30, 0}, {"MANUFACTU", 'C', 12, 0}, {"VENDER", 'C', 12, 0},
-                {"WEIGHT", 'N', 8, 3},    {"STOCKNO", 'C', 8, 0},    {"GIFNAME", 'C', 12, 0}};
-    return t;
-}
-
-TGenRecord OrvaloRow(std::uint32_t i) {
-    return {"CABLE",
-            "0.25",
-            std::to_string(10 + i % 90),
-            "USB cable " + std::to_string(i),
-            "Acme",
-            "Buro",
-            "0.125",
-            "S" + std::to_string(i),
-            ""};
-}
+using test::OrvaloLayout;
+using test::OrvaloRow;
 
 class Cli : public ::testing::Test {
   protected:
@@ -453,6 +436,31 @@ TEST_F(Cli, EndedHalfWayLeavesTheEarlierFileAndNoPartialOne) {
     }
 }
 
+// A check interrupted half-way ends by the signal as a conversion does, and leaves nothing.
+TEST_F(Cli, AnInterruptedCheckEndsByTheSignal) {
+    const std::string table = WriteOrvalo(200000);
+    TChild c = Start({"--check", "--orvalo", table}, root_ / "out", 0, MERKEXT_PATH, [] {
+        for (int sig : {SIGINT, SIGTERM, SIGHUP})
+            signal(sig, SIG_DFL);
+    });
+    // Once it reads the table.
+    const fs::path fds = "/proc/" + std::to_string(c.Pid) + "/fd";
+    bool reading = false;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!reading && std::chrono::steady_clock::now() < until) {
+        std::error_code ec;
+        for (const auto& e : fs::directory_iterator(fds, ec))
+            reading = reading || fs::read_symlink(e.path(), ec).string() == table;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_TRUE(reading);
+    kill(c.Pid, SIGINT);
+    TResult r = Finish(c);
+    EXPECT_EQ(r.Status, 128 + SIGINT) << r.Out << r.Err;
+    EXPECT_EQ(r.Out.find("records read"), std::string::npos) << r.Out;
+    EXPECT_EQ(Entries(root_ / "out"), std::vector<std::string>{});
+}
+
 TEST_F(Cli, UsageMistakesExitWithTwo) {
     for (const auto& args : std::vector<std::vector<std::string>>{
              {"--merkato"}, {"--bogus", "x"}, {"x.dbf"}, {"--orvalo", "x", "--jobs"}}) {
@@ -485,7 +493,9 @@ TEST_F(Cli, UsageMistakesExitWithTwo) {
 TEST_F(Cli, FailedWritesToStandardOutput) {
     const std::string table = WriteOrvalo(3);
     for (const std::vector<std::string>& args :
-         {std::vector<std::string>{"--help"}, std::vector<std::string>{"-q", "--orvalo", table}}) {
+         {std::vector<std::string>{"--help"}, std::vector<std::string>{"-q", "--orvalo", table},
+          std::vector<std::string>{"--check", "--orvalo", table},
+          std::vector<std::string>{"--info", table}}) {
         SCOPED_TRACE(args[0]);
         auto full = RunMerkext(args, root_ / "out", 0, MERKEXT_PATH,
                                [] { dup2(open("/dev/full", O_WRONLY), 1); });
@@ -698,48 +708,21 @@ TEST_F(Cli, BashCompletesOptionsAndTables) {
     EXPECT_EQ(Completions({"--jobs", "1"}, root_), (TList{"1"}));
     EXPECT_EQ(Completions({"-o", "s"}, root_ / "tables"), (TList{"sub"}));
     EXPECT_EQ(Completions({"--ou"}, root_), (TList{"--output-dir"}));
+    EXPECT_EQ(Completions({"--ch"}, root_), (TList{"--check"}));
+    EXPECT_EQ(Completions({"--info", "o"}, root_ / "tables"), (TList{"orvalo.dbf"}));
+    EXPECT_EQ(Completions({"--check", ""}, root_ / "tables"), (TList{"--merkato", "--orvalo"}));
 }
 
-// A Merkato table of one record whose ARTICLE memo starts at block 1, with its memo file.
-struct TMerkatoCase {
-    const char* Name;
-    std::uint8_t Version; // of the table
-    char ArticleType;     // of the ARTICLE field
-    std::string Memo;     // the .DBT file's bytes; "-" for none
-    int Code;             // expected run-time error, 0 for none
-    const char* Detail;   // expected last line of the report
-};
-
-std::string Block(std::string bytes) {
-    bytes.resize(512, '\0');
-    return bytes;
-}
-
-std::string Le32(std::uint32_t v) {
-    std::uint8_t out[4];
-    merk::PutLE32(out, v);
-    return std::string(reinterpret_cast<const char*>(out), 4);
-}
-
-// A dBASE IV memo block: signature, text offset and length, then the text.
-std::string Memo4(std::uint16_t offset, std::uint32_t length, const std::string& text) {
-    std::string head = "\xFF\xFF";
-    head += static_cast<char>(offset & 0xFF);
-    head += static_cast<char>(offset >> 8);
-    return Block(head + Le32(length) + text);
-}
+using test::Block;
+using test::Le32;
+using test::Memo4;
+using TMerkatoCase = test::TMerkatoMemoCase;
 
 class CliDamaged : public Cli {
   protected:
     std::string WriteMerkato(const TMerkatoCase& c) {
-        TGenTable layout = merk::tablegen::ProductTable();
-        layout.Version = c.Version;
-        for (auto& f : layout.Fields)
-            if (f.Name == "ARTICLE") f.Type = c.ArticleType;
-        TGenRecord row = merk::tablegen::ProductRecord(1, 0);
-        row[23] = "1";
         const std::string path = (root_ / "shop" / "DBF001.DBF").string();
-        EXPECT_TRUE(merk::tablegen::WriteFile(path, merk::tablegen::BuildDbf(layout, {row})));
+        EXPECT_TRUE(merk::tablegen::WriteFile(path, test::MerkatoMemoTable(c)));
         if (c.Memo != "-") {
             std::ofstream(root_ / "shop" / "DBF001.DBT", std::ios::binary) << c.Memo;
         }
@@ -762,33 +745,49 @@ class CliDamaged : public Cli {
 };
 
 TEST_F(CliDamaged, MemoFailuresNameTheMemoFileRecordAndBlock) {
-    const std::string head3 = Block(Le32(2));
-    const std::string head4 = Block(Le32(3));
-    const TMerkatoCase cases[] = {
-        {"no signature", 0x8B, 'M', head4 + Block("AB text"), 1005,
-         "DBF001.DBT: record 1, block 1: no memo signature 0xFF 0xFF: a damaged block, or no dBASE "
-         "IV memo file (table version 0x8B)"},
-        {"dBASE III memo under 0x8B", 0x8B, 'M', head3 + Block("text\x1A\x1A"), 1005,
-         "DBF001.DBT: record 1, block 1: no memo signature 0xFF 0xFF: a damaged block, or no dBASE "
-         "IV memo file (table version 0x8B)"},
-        {"cut two bytes into the block", 0x8B, 'M', head4 + "AB", 1005,
-         "DBF001.DBT: record 1, block 1: no memo signature 0xFF 0xFF: a damaged block, or no dBASE "
-         "IV memo file (table version 0x8B)"},
-        {"offset outside the block", 0x8B, 'M', head4 + Memo4(600, 20, "text"), 1005,
-         "DBF001.DBT: record 1, block 1: text offset 600 outside the block"},
-        {"memo field without memo file", 0x03, 'M', "-", 1004,
-         "DBF001.DBF: memo field \"ARTICLE\": table version 0x03 has no memo file"},
-        {"memo field of 0xF5", 0xF5, 'M', "-", 1004,
-         "DBF001.DBF: memo field \"ARTICLE\": table version 0xF5 has no memo file"},
-        {"ARTICLE of another type", 0x83, 'C', head3, 1004,
-         "DBF001.DBF: field \"ARTICLE\" of type C is no memo field (type M needed)"},
-        {"missing memo file", 0x83, 'M', "-", 2, "DBF001.DBT: file not found"},
-    };
-    for (const TMerkatoCase& c : cases) {
+    for (const TMerkatoCase& c : test::MerkatoMemoCases()) {
         SCOPED_TRACE(c.Name);
         fs::remove(root_ / "shop" / "DBF001.DBT");
         ExpectFailure({"-q", "--merkato", WriteMerkato(c)}, c.Code, c.Detail);
     }
+}
+
+// --check writes nothing and its status says whether a conversion would fail; --info needs
+// no kind of table and fails only where a table cannot be read at all.
+TEST_F(CliDamaged, CheckAndInfoTellByTheirStatus) {
+    const std::string good = WriteOrvalo(3);
+    auto ok = RunMerkext({"--check", "--orvalo", good}, root_ / "out");
+    EXPECT_EQ(ok.Status, 0) << ok.Err;
+    EXPECT_EQ(ok.Out, good + ": 3 records read, 0 errors, 0 notices\n");
+    EXPECT_TRUE(Entries(root_ / "out").empty());
+
+    const TMerkatoCase bad = test::MerkatoMemoCases()[0];
+    const std::string dbf = WriteMerkato(bad);
+    auto failed = RunMerkext({"-q", "--check", "--merkato", good, dbf}, root_ / "out");
+    EXPECT_EQ(failed.Status, 1) << failed.Err;
+    EXPECT_NE(failed.Out.find("DBF001.DBT: record 1, field ARTICLE, block 1: no memo signature"),
+              std::string::npos)
+        << failed.Out;
+    EXPECT_NE(failed.Out.find(dbf + ": 1 record read, 1 error, 0 notices\n"), std::string::npos)
+        << failed.Out;
+    EXPECT_TRUE(Entries(root_ / "out").empty());
+    EXPECT_EQ(RunMerkext({"--check", good}, root_ / "out").Status, 2);
+    EXPECT_EQ(RunMerkext({"--check", "--info", good}, root_ / "out").Status, 2);
+
+    auto info = RunMerkext({"--info", good, dbf}, root_ / "out");
+    EXPECT_EQ(info.Status, 0) << info.Err;
+    EXPECT_TRUE(info.Out.starts_with("Table: " + good +
+                                     "\nVersion: 0x03 (dBASE III without memo "
+                                     "file)\n"))
+        << info.Out;
+    EXPECT_NE(info.Out.find("\n\nTable: " + dbf + "\nVersion: 0x8B"), std::string::npos);
+    EXPECT_NE(info.Out.find("\nMemo layout: dBASE IV\n"), std::string::npos);
+    EXPECT_NE(info.Out.find("\nCATEGORY     C         10         0\n"), std::string::npos)
+        << info.Out;
+    auto missing = RunMerkext({"--info", (root_ / "shop" / "NONE.DBF").string()}, root_ / "out");
+    EXPECT_EQ(missing.Status, 1);
+    EXPECT_EQ(missing.Err,
+              "merkext: " + (root_ / "shop" / "NONE.DBF").string() + ": file not found\n");
 }
 
 // A length of 0x80000000 or more is negative: the memo is empty, and the next memo's bytes
@@ -844,25 +843,10 @@ TEST_F(CliDamaged, TablesAndMemosMustBeRegularFiles) {
 
 // Every number written is finite: a sale price that overflows ends with 205 at its record.
 TEST_F(CliDamaged, ANumberThatIsNotFiniteIsNeverWritten) {
-    TGenTable layout = OrvaloLayout();
-    layout.Fields[2].Length = 20; // COST
-    struct TCase {
-        const char* Markup;
-        const char* Cost;
-        const char* Detail;
-    };
-    const TCase cases[] = {
-        {"0.5", "1.7E308", "ORVALO.DBF: record 2: computed number is INF, not written"},
-        {"0.5", "-1.7E308", "ORVALO.DBF: record 2: computed number is -INF, not written"},
-    };
-    for (const TCase& c : cases) {
+    for (const test::TNotFiniteCase& c : test::kNotFiniteCases) {
         SCOPED_TRACE(c.Cost);
         const std::string path = (root_ / "shop" / "ORVALO.DBF").string();
-        TGenRecord bad = OrvaloRow(1);
-        bad[1] = c.Markup;
-        bad[2] = c.Cost;
-        EXPECT_TRUE(merk::tablegen::WriteFile(
-            path, merk::tablegen::BuildDbf(layout, {OrvaloRow(0), bad, OrvaloRow(2)})));
+        EXPECT_TRUE(merk::tablegen::WriteFile(path, test::NotFiniteTable(c)));
         ExpectFailure({"-q", "--orvalo", path}, 205, c.Detail);
         EXPECT_FALSE(fs::exists(root_ / "out" / "ORVALO.CVT"));
     }

@@ -8,6 +8,7 @@
 #include "tablegen/table_gen.h"
 
 #include "conversion_fixture.h"
+#include "damaged_tables.h"
 #include "platform/little_endian.h"
 #include "temp_dir.h"
 #include "test_files.h"
@@ -38,22 +39,8 @@ std::string Lines(std::initializer_list<std::string_view> lines) {
     return out;
 }
 
-// A dBASE III memo file: block 0 with the next free block, then each memo from a block of
-// its own, ended by two end marks and padded with zeros.
-std::vector<std::uint8_t> MemoFileIII(const std::vector<std::string>& memos,
-                                      std::vector<int>& blocks) {
-    std::vector<std::uint8_t> out(512, 0);
-    for (const std::string& text : memos) {
-        blocks.push_back(static_cast<int>(out.size() / 512));
-        out.insert(out.end(), text.begin(), text.end());
-        out.push_back(0x1A);
-        out.push_back(0x1A);
-        out.resize((out.size() + 511) / 512 * 512, 0);
-    }
-    std::uint32_t next = static_cast<std::uint32_t>(out.size() / 512);
-    PutLE32(&out[0], next);
-    return out;
-}
+using test::MemoFileIII;
+using test::MerkatoLayout;
 
 struct TMerkatoRow {
     std::string Tax = "17.50";
@@ -72,20 +59,6 @@ struct TMerkatoRow {
     std::string GifName = "";
     bool Deleted = false;
 };
-
-TGenTable MerkatoLayout() {
-    TGenTable t;
-    t.Version = 0x83;
-    t.Fields = {{"TAX", 'N', 5, 2},         {"WARRANTY", 'N', 3, 0},    {"VALUTA", 'C', 3, 0},
-                {"SHOPTYPE", 'C', 10, 0},   {"MEMOSCREEN", 'C', 8, 0},  {"FGDCOLOR1", 'N', 2, 0},
-                {"BGDCOLOR1", 'N', 2, 0},   {"FGDCOLOR2", 'N', 2, 0},   {"BGDCOLOR2", 'N', 2, 0},
-                {"RECTYPE", 'C', 2, 0},     {"ITEM", 'C', 12, 0},       {"SELL_PRICE", 'N', 8, 2},
-                {"ARTICLE", 'M', 10, 0},    {"STORAGE", 'N', 10, 0},    {"TRANSFER1", 'N', 12, 2},
-                {"TRANSFER2", 'N', 12, 2},  {"TRANSFER3", 'N', 12, 2},  {"TRANSFER4", 'N', 12, 2},
-                {"TRANSFER5", 'N', 12, 2},  {"BUY_PRICE1", 'N', 12, 2}, {"BUY_PRICE2", 'N', 12, 2},
-                {"BUY_PRICE3", 'N', 12, 2}, {"ARTICLENO", 'C', 10, 0},  {"GIFNAME", 'C', 12, 0}};
-    return t;
-}
 
 class Converters : public test::TConversionTest {
   protected:
@@ -341,29 +314,7 @@ TEST_F(Converters, OrvaloComputesTheSalePrice) {
 
 TEST_F(Converters, FailuresEndWithTheirCodeAndKeepTheEarlierFile) {
     std::ofstream(root_ / "out" / "DBF001.CVT") << "earlier";
-    TGenTable noTax = MerkatoLayout();
-    noTax.Fields[0].Name = "TAXES";
-    TGenTable textTax = MerkatoLayout();
-    textTax.Fields[0].Type = 'C';
-    TGenTable noMemo = MerkatoLayout();
-    noMemo.Fields[12].Type = 'C';
-    TGenTable badHeader = MerkatoLayout();
-    badHeader.Version = 0x8B;
-    struct TCase {
-        const char* What;
-        TGenTable Layout;
-        int Code;
-        const char* Detail;
-    };
-    const TCase cases[] = {
-        {"no TAX", noTax, 1003, "DBF001.DBF: no field \"TAX\""},
-        {"TAX not numeric", textTax, 1004, "DBF001.DBF: no numeric field \"TAX\""},
-        {"ARTICLE not a memo", noMemo, 1004,
-         "DBF001.DBF: field \"ARTICLE\" of type C is no memo field (type M needed)"},
-        {"dBASE III memo file under 0x8B", badHeader, 1005,
-         "DBF001.DBT: record 1, block 1: no memo signature 0xFF 0xFF: a damaged block, or no dBASE "
-         "IV memo file (table version 0x8B)"}};
-    for (const TCase& c : cases) {
+    for (const test::TMerkatoLayoutCase& c : test::MerkatoLayoutCases()) {
         SCOPED_TRACE(c.What);
         fs::path base = root_ / "shop" / "DBF001";
         TMerkatoRow r;

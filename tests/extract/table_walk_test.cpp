@@ -1,6 +1,7 @@
 // The converters' walk on helper threads against the same walk on one thread: the same bytes
 // for every kind of table, the same run-time error at the same record for damaged ones.
 #include "conversion_fixture.h"
+#include "damaged_tables.h"
 #include "dbase/disk_file.h"
 #include "dbase/work_area.h"
 #include "extract/converters.h"
@@ -28,14 +29,22 @@ using tablegen::TShopRecord;
 
 using test::ReadFile;
 
-// Offset of a field in the records of a generated layout.
-std::size_t FieldOffset(const tablegen::TGenTable& table, std::string_view name) {
-    std::size_t at = 1;
-    for (const tablegen::TGenField& f : table.Fields) {
-        if (f.Name == name) return at;
+// The memo block of record `index` (from 0) of a generated Merkato table.
+std::uint32_t MemoBlockOf(const std::string& table, std::uint8_t version, std::uint32_t index) {
+    const tablegen::TGenTable layout = tablegen::MerkatoTable(version);
+    std::size_t at = tablegen::HeaderLength(layout) + index * tablegen::RecordLength(layout) + 1;
+    for (const tablegen::TGenField& f : layout.Fields) {
+        if (f.Name == "ARTICLE") break;
         at += f.Length;
     }
-    return 0;
+    return static_cast<std::uint32_t>(std::stoul(ReadFile(table).substr(at, 10)));
+}
+
+// Overwrites bytes of a file.
+void Patch(const std::string& path, std::size_t at, std::string_view bytes) {
+    std::fstream f(path, std::ios::in | std::ios::out | std::ios::binary);
+    f.seekp(static_cast<std::streamoff>(at));
+    f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
 // The detail of the run-time error, taken by an exit handler before the test helper resets it.
@@ -80,23 +89,6 @@ class TableWalk : public test::TConversionTest {
                               if (edit) edit(i, r);
                               return r;
                           });
-    }
-
-    // The memo block of record `index` (from 0) of a generated Merkato table.
-    std::uint32_t MemoBlockOf(const std::string& table, std::uint8_t version, std::uint32_t index) {
-        const tablegen::TGenTable layout = tablegen::MerkatoTable(version);
-        const std::string dbf = ReadFile(table);
-        const std::size_t at = tablegen::HeaderLength(layout) +
-                               index * tablegen::RecordLength(layout) +
-                               FieldOffset(layout, "ARTICLE");
-        return static_cast<std::uint32_t>(std::stoul(dbf.substr(at, 10)));
-    }
-
-    // Overwrites bytes of a file.
-    void Patch(const std::string& path, std::size_t at, std::string_view bytes) {
-        std::fstream f(path, std::ios::in | std::ios::out | std::ios::binary);
-        f.seekp(static_cast<std::streamoff>(at));
-        f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     }
 
     TResult Convert(const std::function<void()>& body, int jobs, const std::string& name) {
@@ -187,19 +179,6 @@ TEST_F(TableWalk, EmptyAndOneRecordTables) {
     }
 }
 
-// A damaged memo in the middle of a batch ends the conversion at that record, after every
-// record before it, with no .CVT left, on helpers as on one thread.
-TEST_F(TableWalk, DamagedMemoInTheMiddleOfABatch) {
-    const TMerkatoStyle style = tablegen::Dbase4Style();
-    const std::string path = WriteMerkato(style, 3000);
-    const std::uint32_t block = MemoBlockOf(path, style.Version, 1234);
-    Patch((root_ / "DBF001.DBT").string(), std::size_t(block) * 512, std::string_view("\0\0", 2));
-    const TResult one = MerkatoBothWays(path);
-    EXPECT_TRUE(one.Ended);
-    EXPECT_EQ(one.Code, 1005);
-    EXPECT_FALSE(one.Written);
-}
-
 // Memos far larger than the others fill a batch's bytes before its records are all read:
 // the rest of its range follows in order, a memo too long to copy in its place, and a
 // damaged memo among them is still the first failure, named by its record.
@@ -234,26 +213,23 @@ TEST_F(TableWalk, LargeMemosInTheMiddleOfARange) {
     }
 }
 
-// A sale price that overflows is run-time error 205 at its record, in the middle of a batch
-// formatted on a helper thread as on one thread; the first such record in order counts.
-TEST_F(TableWalk, NumberOverflowInTheMiddleOfABatch) {
-    const std::size_t cost = 5; // COST, MARKUP: positions in the Orvalo layout
-    const std::size_t markup = 6;
-    for (std::uint32_t first : {3332u, 0u}) {
-        SCOPED_TRACE(first);
-        const std::string path =
-            WriteTable("ORVALO", tablegen::OrvaloTable(), 5000, [&](std::uint32_t i) {
-                TShopRecord r = tablegen::OrvaloRecord(9, i);
-                if (i == first || i == 4000) {
-                    r.Values[cost] = "1.7E308";
-                    r.Values[markup] = "1";
-                }
-                return r;
-            });
-        const TResult one = ConvertBothWays([&] { ExtractOrvalo(path); }, "ORVALO.CVT");
-        EXPECT_EQ(one.Code, 205);
+// A damaged memo or a sale price that overflows in the middle of a batch ends the conversion
+// at that record, after every record before it, with no .CVT left, on helpers as on one
+// thread; the first failure in order counts.
+TEST_F(TableWalk, DamageInTheMiddleOfABatch) {
+    for (const test::TBatchDamageCase& c : test::BatchDamageCases()) {
+        SCOPED_TRACE(c.Name);
+        const std::string path = c.Write(root_.string());
+        const TResult one = c.Orvalo ? ConvertBothWays([&] { ExtractOrvalo(path); }, "ORVALO.CVT")
+                                     : MerkatoBothWays(path);
+        EXPECT_TRUE(one.Ended);
+        EXPECT_EQ(one.Code, c.Code);
         EXPECT_FALSE(one.Written);
-        EXPECT_NE(one.Detail.find("record " + std::to_string(first + 1) + ":"), std::string::npos)
+        const std::string at = "record " + std::to_string(c.Record);
+        const std::size_t found = one.Detail.find(at);
+        ASSERT_NE(found, std::string::npos) << one.Detail;
+        EXPECT_NE(std::string_view(",:").find(one.Detail[found + at.size()]),
+                  std::string_view::npos)
             << one.Detail;
     }
 }
@@ -328,10 +304,7 @@ TEST_F(TableWalk, WalkThroughTheWorkAreasGivesTheSameResult) {
 }
 
 TEST_F(TableWalk, FirstFailureInRecordOrderWins) {
-    const TMerkatoStyle style = tablegen::Dbase4Style();
-    const std::string path = WriteMerkato(style, 3000);
-    const std::uint32_t block = MemoBlockOf(path, style.Version, 1999); // record 2000
-    Patch((root_ / "DBF001.DBT").string(), std::size_t(block) * 512, std::string_view("\0\0", 2));
+    const std::string path = test::WriteMemoDamagedTable(root_.string(), 2000);
     struct TCase {
         std::int32_t FailAt;
         bool WithMemo;

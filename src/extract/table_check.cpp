@@ -1,0 +1,246 @@
+// The check of a table: a conversion's steps on every record with a sink that keeps every
+// problem, and the lines it gives.
+#include "extract/table_check.h"
+
+#include "dbase/text_utils.h"
+#include "dbase/work_area.h"
+#include "extract/import_writer.h"
+#include "extract/progress.h"
+#include "platform/text_buffer.h"
+
+#include <algorithm>
+#include <functional>
+#include <limits>
+#include <set>
+#include <tuple>
+#include <utility>
+#include <vector>
+
+namespace merk {
+
+namespace {
+
+// Output written into nothing: the buffer keeps its room and drops what does not fit.
+class TDiscardBuffer final : public TTextBuffer {
+  public:
+    TDiscardBuffer() { Reserve(kRoom); }
+
+  protected:
+    void Overflow(std::string_view) override { Clear(); }
+
+  private:
+    static constexpr std::size_t kRoom = 64 * 1024;
+};
+
+// Codes with which a file is not there to be read at all.
+bool OpenFailed(const TProblem& p) {
+    return p.Kind == TProblemKind::Error && p.Record == 0 && !p.Header &&
+           (p.Code == 2 || p.Code == 3 || p.Code == 4 || p.Code == 5);
+}
+
+std::string Plural(std::int64_t n, std::string_view one, std::string_view many) {
+    return GroupedNumber(static_cast<std::uint64_t>(n)) + " " + std::string(n == 1 ? one : many);
+}
+
+// What a kept run-time error says, without the file's name and the record it names: the
+// detail is "NAME: what", "NAME: record N: what" or "NAME: failed at record N".
+std::string WhatOfDetail(std::string_view detail, std::string_view file, std::int32_t record) {
+    const std::size_t slash = file.rfind('/');
+    const std::string prefix =
+        std::string(slash == file.npos ? file : file.substr(slash + 1)) + ": ";
+    if (detail.starts_with(prefix)) detail.remove_prefix(prefix.size());
+    const std::string at = "record " + std::to_string(record) + ": ";
+    if (record > 0 && detail.starts_with(at)) detail.remove_prefix(at.size());
+    if (record > 0 && detail == "failed at record " + std::to_string(record)) return "failed";
+    return std::string(detail);
+}
+
+// Keeps every problem of one table, puts them in record order, drops repeats and writes
+// their lines.
+class TCheckSink final : public TProblemSink {
+  public:
+    TCheckSink(const std::string& path, TCheckReport& report, TCheckCounts& counts)
+        : Path_(path), Report_(report), Counts_(counts) {}
+
+    // The file of the table as its object names it: shown as the path given.
+    void SetTableFile(std::string name) { TableFile_ = std::move(name); }
+
+    // Problems are held until the walk reaches their record (a scan before the walk meets
+    // later records first).
+    void Hold(bool on) { Holding_ = on; }
+
+    // The walk is at `record`: what was held for it and the records before it comes first.
+    void AtRecord(std::int32_t record) {
+        if (record != Current_) CurrentKeys_.clear();
+        Current_ = record;
+        FlushHeld(record);
+    }
+
+    void FlushHeld(std::int32_t upTo) {
+        const auto end = std::find_if(Held_.begin(), Held_.end(),
+                                      [&](const TProblem& p) { return p.Record > upTo; });
+        for (auto it = Held_.begin(); it != end; ++it)
+            Emit(*it);
+        Held_.erase(Held_.begin(), end);
+    }
+
+    void Report(const TProblem& problem) override {
+        TProblem p = problem;
+        if (p.Record == 0 && !p.Header && !OpenFailed(p)) p.Record = RunErrorContext().Record;
+        if (p.File.empty()) p.File = Path_;
+        if (p.Kind == TProblemKind::Error) {
+            LastError_ = p;
+            HasLastError_ = true;
+        }
+        if (Holding_) {
+            const auto at = std::upper_bound(
+                Held_.begin(), Held_.end(), p.Record,
+                [](std::int32_t r, const TProblem& held) { return r < held.Record; });
+            Held_.insert(at, std::move(p));
+            return;
+        }
+        Emit(p);
+    }
+
+    // A run-time error that ended a step: reported unless it is the error reported last,
+    // raised after it was reported.
+    void Fault(const TRunFault& fault) {
+        if (HasLastError_ && LastError_.Code == fault.Code &&
+            LastError_.Addr.Segment == fault.Addr.Segment &&
+            LastError_.Addr.Offset == fault.Addr.Offset)
+            return;
+        TProblem p;
+        p.Code = fault.Code;
+        p.Addr = fault.Addr;
+        p.Detail = fault.Detail;
+        p.Record = RunErrorContext().Record;
+        p.File = fault.File.empty() ? Path_ : fault.File;
+        p.What = WhatOfDetail(fault.Detail, p.File, p.Record);
+        Report(p);
+    }
+
+    // A step begins: no error of an earlier one can be the one it raises.
+    void NewStep() { HasLastError_ = false; }
+
+  private:
+    void Emit(const TProblem& p) {
+        if (p.Structural && FailedFiles_.contains(p.File)) return;
+        auto key = std::make_tuple(p.Kind, p.Code, p.File, p.Structural ? 0 : p.Record, p.Field,
+                                   p.Block, p.What);
+        if (p.Structural || p.Record == 0) {
+            if (!TableKeys_.insert(std::move(key)).second) return;
+        } else if (!CurrentKeys_.insert(std::move(key)).second) {
+            return;
+        }
+        if (OpenFailed(p)) FailedFiles_.insert(p.File);
+        if (p.Kind == TProblemKind::Error)
+            ++Counts_.Errors;
+        else
+            ++Counts_.Notices;
+        Report_.Line(ProblemLine(p, p.File == TableFile_ || p.File == Path_ ? Path_ : p.File));
+    }
+
+    using TKey = std::tuple<TProblemKind, int, std::string, std::int32_t, std::string, std::int64_t,
+                            std::string>;
+
+    const std::string& Path_;
+    TCheckReport& Report_;
+    TCheckCounts& Counts_;
+    std::string TableFile_;
+    bool Holding_ = false;
+    std::vector<TProblem> Held_; // in record order
+    std::int32_t Current_ = 0;
+    std::set<TKey> CurrentKeys_;
+    std::set<TKey> TableKeys_;
+    std::set<std::string> FailedFiles_;
+    TProblem LastError_;
+    bool HasLastError_ = false;
+};
+
+// Runs one step of the check; a run-time error that ends it is reported. False then.
+bool Step(TCheckSink& sink, const std::function<void()>& body) {
+    sink.NewStep();
+    TRunFault fault;
+    if (!CaptureRunError(body, fault)) return true;
+    sink.Fault(fault);
+    return false;
+}
+
+} // namespace
+
+std::string ProblemLine(const TProblem& problem, std::string_view file) {
+    std::string line(file);
+    line += ": ";
+    std::string where;
+    const auto add = [&](const std::string& part) {
+        if (!where.empty()) where += ", ";
+        where += part;
+    };
+    if (problem.Header) add("header");
+    if (problem.Record > 0) add("record " + std::to_string(problem.Record));
+    if (!problem.Field.empty()) add("field " + problem.Field);
+    if (problem.Block >= 0) add("block " + std::to_string(problem.Block));
+    if (!where.empty()) line += where + ": ";
+    line += problem.What;
+    if (problem.Kind == TProblemKind::Error)
+        line += " (run-time error " + std::to_string(problem.Code) + ")";
+    else
+        line += " (notice)";
+    return line;
+}
+
+std::string CheckSummaryLine(std::string_view file, const TCheckCounts& counts) {
+    std::string line(file);
+    line += ": " + Plural(counts.Records, "record", "records") + " read, " +
+            Plural(counts.Errors, "error", "errors") + ", " +
+            Plural(counts.Notices, "notice", "notices");
+    if (counts.Stopped) line += "; stopped: nothing more can be read";
+    return line;
+}
+
+TCheckCounts CheckTable(const std::string& path, TConversion& conversion, TCheckReport& report) {
+    TCheckCounts counts;
+    TCheckSink sink(path, report, counts);
+    {
+        TProblemSinkScope scope(sink);
+        TErrorContextScope context(path);
+        const TTablePath table = SplitTablePath(path);
+        const std::string name =
+            table.Dir.empty() && table.Name.empty() ? "./" : table.Dir + table.Name;
+        sink.SetTableFile(name + ".DBF");
+        AreaSelect(1);
+        bool readable = Step(sink, [&] { AreaUseReadOnly(name); });
+        const TWorkAreaTable* opened = AreaTable(1);
+        readable = readable && opened && opened->State != tsFailed;
+        if (readable) readable = Step(sink, [] { AreaSetReadAhead(true); });
+        if (readable) {
+            Progress().Start(AreaRecCount());
+            sink.Hold(true);
+            Step(sink, [&] { conversion.Prepare(); });
+            sink.Hold(false);
+            readable = Step(sink, [] { AreaGoTop(); });
+        }
+        TDiscardBuffer discard;
+        TImportWriter out(discard);
+        while (readable && !AreaEof()) {
+            CheckBreak();
+            const std::int32_t recNo = AreaRecNo();
+            RunErrorContext().Record = recNo;
+            sink.AtRecord(recNo);
+            Progress().Counter(recNo);
+            ++counts.Records;
+            Step(sink, [&] { conversion.WriteRecord(TRecordView::Live(), out); });
+            discard.Clear();
+            readable = Step(sink, [] { AreaSkip(1); });
+        }
+        sink.FlushHeld(std::numeric_limits<std::int32_t>::max());
+        counts.Stopped = !readable;
+        RunErrorContext().Record = 0;
+        Step(sink, [] { AreaCloseAll(); });
+        Progress().Finish();
+    }
+    report.Line(CheckSummaryLine(path, counts));
+    return counts;
+}
+
+} // namespace merk
