@@ -176,25 +176,35 @@ done
 [ -n "$pgdbf_line" ] && echo "$pgdbf_line"
 
 # --check does a conversion's work without writing: at most the time of a one-thread
-# conversion of the same table, with flat memory.
-echo "== check: best of $runs runs, merkext -q --check against merkext -q --jobs 1"
+# conversion of the same table, with flat memory (medians of alternating pairs).
+tables_for "${records_list%% *}"
+echo "== check: $pairs alternating pairs, merkext -q --check against merkext -q --jobs 1"
 printf '%-34s %9s %9s %9s %8s  %s\n' table "check s" "jobs 1 s" "peak MiB" ratio target
 for entry in "DBF001 merkato" "DBF002 merkato" "ORVALO orvalo"; do
     read -r name option <<<"$entry"
-    best_of "$runs" "" -C "$work" "$merkext" -q --check "--$option" "$data/$name.DBF"
-    check_s=$best_s
-    check_kib=$best_kib
-    best_of "$runs" "$work/$name.CVT" -C "$work" "$merkext" -q --jobs 1 "--$option" "$data/$name.DBF"
-    one_s=$best_s
+    checks=() ones=()
+    check_peak=0
+    for ((i = 0; i < pairs; i++)); do
+        for ((k = 0; k < 2; k++)); do
+            if (((i + k) % 2 == 0)); then
+                run_once "" -C "$work" "$merkext" -q --check "--$option" "$data/$name.DBF"
+                checks+=("$run_s")
+                if [ "$run_kib" -gt "$check_peak" ]; then check_peak=$run_kib; fi
+            else
+                run_once "$work/$name.CVT" -C "$work" "$merkext" -q --jobs 1 "--$option" \
+                    "$data/$name.DBF"
+                ones+=("$run_s")
+            fi
+        done
+    done
     rm -f "$work/$name.CVT"
-    awk -v name="$name" -v c="$check_s" -v o="$one_s" -v kib="$check_kib" 'BEGIN {
-        ratio = c / o
-        mark = ratio <= 1.0 ? "ok" : "MISSED"
-        mem = kib / 1024 < 64 ? "ok" : "MISSED"
-        printf "%-34s %9.3f %9.3f %9.1f %7.2fx  <= 1.0x %s, < 64 MiB %s\n", name, c, o, kib / 1024,
-            ratio, mark, mem
-        exit (mark == "ok" && mem == "ok") ? 0 : 1
-    }' || missed=1
+    ratio=$(median_ratio "${checks[*]}" "${ones[*]}")
+    mark "$ratio" 1.0
+    time_verdict=$verdict
+    mark "$check_peak" 65535
+    printf '%-34s %9.3f %9.3f %9.1f %7.2fx  <= 1.0x %s, < 64 MiB %s\n' "$name" \
+        "$(median_of "${checks[*]}")" "$(median_of "${ones[*]}")" \
+        "$(awk -v k="$check_peak" 'BEGIN { print k / 1024 }')" "$ratio" "$time_verdict" "$verdict"
 done
 
 # The full-screen program's conversion: start line, live counter and final message through
