@@ -1,5 +1,6 @@
 // bench-time: runs one command and records its wall time and peak memory
-// (bench-time RESULT [-C DIR] COMMAND ARGS...; RESULT gets "seconds max-rss-KiB status").
+// (bench-time RESULT [-C DIR] COMMAND ARGS...; RESULT gets "seconds max-rss-KiB status
+// cpu-seconds", the last user and system time together).
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -49,6 +50,8 @@ int main(int argc, char** argv) {
         std::perror("bench-time: result file");
         return 1;
     }
-    std::fprintf(out, "%.6f %ld %d\n", elapsed.count(), usage.ru_maxrss, code);
+    const double cpu = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                       static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    std::fprintf(out, "%.6f %ld %d %.6f\n", elapsed.count(), usage.ru_maxrss, code, cpu);
     return std::fclose(out) == 0 ? 0 : 1;
 }

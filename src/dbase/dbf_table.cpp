@@ -35,7 +35,6 @@ constexpr std::size_t fdDecimals = 17;
 
 constexpr std::uint8_t kTableMode = 0x42;    // read and write, deny none
 constexpr std::uint8_t kReadOnlyMode = 0x40; // read, deny none
-constexpr std::uint8_t kDeletedFlag = '*';
 constexpr std::uint8_t kLiveFlag = ' ';
 
 bool AcceptedVersion(std::uint8_t v) {
@@ -271,6 +270,18 @@ void TDbfTable::GoTo(std::int32_t n) {
     }
     RecNo = t;
     Deleted = RecBuf[0] == kDeletedFlag;
+}
+
+std::int32_t TDbfTable::ReadRecordsAt(std::int32_t first, std::int32_t count, std::uint8_t* buf) {
+    if (first < 1 || count <= 0 || RecordLen == 0) return 0;
+    std::size_t done = 0;
+    const std::uint16_t code = DosReadAt(Handle, RecordOffset(first), buf,
+                                         static_cast<std::size_t>(count) * RecordLen, done);
+    if (code != 0) {
+        Raise(code, whRead, "read failed");
+        return 0;
+    }
+    return static_cast<std::int32_t>(done / RecordLen);
 }
 
 void TDbfTable::EndMarkMet(std::int32_t n) {

@@ -50,6 +50,8 @@ constexpr std::int64_t LockBase = 0x40000000;
 constexpr int LockRetries = 1000;
 // The byte after the last record, and the last byte of RecBuf.
 constexpr std::uint8_t kEndMark = 0x1A;
+// The first byte of a record marked as deleted.
+constexpr std::uint8_t kDeletedFlag = '*';
 
 // One field descriptor in memory. Data and Number are the table's own: the field's first
 // byte in RecBuf and its number from 1.
@@ -120,6 +122,12 @@ class TDbfTable : public TDiskFile {
     virtual void PutTextNo(int n, std::string_view s);
     virtual void RecallRecord();
 
+    // Reads up to `count` whole records from record `first` on into `buf` with one
+    // positioned read; returns how many the file holds there. A failure is raised as Read
+    // raises it. It touches no member, so that any thread may call it while the table
+    // stays open.
+    std::int32_t ReadRecordsAt(std::int32_t first, std::int32_t count, std::uint8_t* buf);
+
     bool TryLock(std::int64_t pos, std::int64_t len);
     // The field `name`, reporting 1003 when there is none and 1004 when its type is not
     // `type`; returns what was found either way.
@@ -129,6 +137,9 @@ class TDbfTable : public TDiskFile {
     double NumberOf(const TFieldDesc& f);
     // The name of field `f` up to its NUL.
     std::string_view NameOf(const TFieldDesc& f) const;
+    // Reports the end mark where record `n` would start: the records from there on are not
+    // read. Touches no member but RecCount, so that a reader on another thread may call it.
+    void EndMarkMet(std::int32_t n);
 
     std::array<std::uint8_t, 32> Header{};
     std::uint8_t State = tsFailed;
@@ -157,9 +168,6 @@ class TDbfTable : public TDiskFile {
     std::unique_ptr<std::uint8_t[]> NameLen_;
 
     void Refuse(std::uint16_t code, std::string_view what);
-    // Reports the end mark where record `n` would start: the records from there on are not
-    // read.
-    void EndMarkMet(std::int32_t n);
     bool ReadHeader();
     std::int64_t RecordOffset(std::int32_t n) const;
     void StampHeader(std::int64_t size);

@@ -305,21 +305,31 @@ std::int32_t TIndexedTable::MemoBlockOf(TFieldDesc* field) {
         NoMemo(CurField, {});
         return -1;
     }
-    // The whole 32-bit number: a 16-bit block number would give every memo past the first
-    // 16 MiB of the file another memo's text. A number that reads as negative is no memo.
-    std::int32_t block = 0;
     const std::string_view text(reinterpret_cast<const char*>(CurField->Data), CurField->Length);
     Memo->ForRecord = RecNo;
     Memo->ForField = NameOf(*CurField);
+    NoticeMemoNumber(RecNo, Memo->ForField, text);
+    return MemoBlockNumber(text);
+}
+
+void TIndexedTable::NoticeMemoNumber(std::int32_t recNo, std::string_view field,
+                                     std::string_view text) {
     // Blanks are no memo; anything else that is no block number is damage read as none.
-    if (!ReadWholeLong(text, block) && text.find_first_not_of(' ') != text.npos) {
-        TProblem notice;
-        notice.Record = RecNo;
-        notice.Field = Memo->ForField;
-        notice.What = "memo block number \"" + TrimLeft(TrimRight(text)) +
-                      "\" is not a number (no memo read)";
-        Notice(std::move(notice));
-    }
+    std::int32_t block = 0;
+    if (ReadWholeLong(text, block) || text.find_first_not_of(' ') == text.npos) return;
+    TProblem notice;
+    notice.Record = recNo;
+    notice.Field = std::string(field);
+    notice.What =
+        "memo block number \"" + TrimLeft(TrimRight(text)) + "\" is not a number (no memo read)";
+    Notice(std::move(notice));
+}
+
+std::int32_t MemoBlockNumber(std::string_view fieldText) {
+    // The whole 32-bit number: a 16-bit block number would give every memo past the first
+    // 16 MiB of the file another memo's text. A number that reads as negative is no memo.
+    std::int32_t block = 0;
+    ReadWholeLong(fieldText, block);
     return block < 0 ? 0 : block;
 }
 

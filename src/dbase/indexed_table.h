@@ -29,6 +29,10 @@ constexpr std::int32_t kMaxReadAhead = 32768;
 // test like all others.
 extern bool IncludeDeleted;
 
+// The first block of the memo a memo field's text names: its whole 32-bit number, 0 for
+// one that reads as negative (no memo).
+std::int32_t MemoBlockNumber(std::string_view fieldText);
+
 // The table class under every work area. Version 0x83 gets a dBASE III memo file, 0x8B a
 // dBASE IV one, every other version none. Every move that is not to an explicit record
 // number goes on in its direction until a record passes Accept. With a current index, moves
@@ -99,6 +103,10 @@ class TIndexedTable : public TDbfTable {
     // Error(1004, 2102) for a memo that cannot be read from `field` (null: the field `name`
     // is missing, or no field was named), saying what the field is and what was needed.
     void NoMemo(const TFieldDesc* field, std::string_view name);
+    // Reports the text `text` of memo field `field` of record `recNo` as a notice when it is
+    // neither blanks nor a block number (it reads as no memo). Touches no member, so that a
+    // reader on another thread may call it.
+    void NoticeMemoNumber(std::int32_t recNo, std::string_view field, std::string_view text);
     // Line `n` (from 1) of the loaded memo; outside 1 to MemoLineCount run-time error 213.
     std::string MemoLine(std::uint16_t n);
     std::uint16_t MemoLineCount();

@@ -85,6 +85,20 @@ void TMemoFile::SetReadAhead(bool on) {
     WindowBytes_ = 0;
 }
 
+std::unique_ptr<TMemoFile> TMemoFile::OpenCopy() const {
+    // The name as the table gave it: the file's name without its extension.
+    const std::string name = FileName.substr(0, FileName.size() - 4);
+    std::unique_ptr<TMemoFile> copy =
+        dynamic_cast<const TMemoFile4*>(this) != nullptr
+            ? std::make_unique<TMemoFile4>(name, TableVersion, Route, true)
+            : std::make_unique<TMemoFile>(name, TableVersion, Route, true);
+    copy->OpenMemo();
+    copy->SetReadAhead(true);
+    copy->Width = Width;
+    copy->PollsBreak = false;
+    return copy;
+}
+
 void TMemoFile::SetWidth(std::uint16_t w) {
     Width = ClampMemoWidth(w);
 }
@@ -251,7 +265,7 @@ void TMemoFile::ReadMemo(std::int32_t block) {
         }
         // A memo may run on for a long time (a huge damaged length): a break is seen here
         // too, not only between records.
-        CheckBreak();
+        if (PollsBreak) CheckBreak();
         asked = NextRunLength();
         ReadRun(ReadStart + std::int64_t(ReadBytes / kMemoBlockSize), asked);
         BufPos = 0;

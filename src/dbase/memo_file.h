@@ -108,6 +108,11 @@ class TMemoFile : public TDiskFile {
     // ReadMemo that keeps the memo's text in `copy` instead of wrapping it: Lines is left
     // empty. The same blocks are read and the same failures reported.
     void ReadMemoText(std::int32_t block, TMemoTextCopy& copy);
+    // A memo file of the same layout on the same file, opened again for reading, with the
+    // same width and read-ahead on: buffers of its own, so that another thread may read
+    // memos through it while this one is used. Made and destroyed on the thread that owns
+    // this one; its failures go where this one's go.
+    std::unique_ptr<TMemoFile> OpenCopy() const;
 
     std::uint8_t TableVersion = 0;
     std::uint8_t MemoState = msMissing;
@@ -120,6 +125,10 @@ class TMemoFile : public TDiskFile {
     // The record whose memo is read, named by the error of a damaged memo (0: not known),
     // and the field that holds its block number (empty: not known).
     std::int32_t ForRecord = 0;
+    // Whether a long memo's reading looks for a user break (CheckBreak) between its runs of
+    // blocks: not in a copy (OpenCopy), which may be read on a thread that must not end the
+    // program, and whose caller bounds the memo it reads.
+    bool PollsBreak = true;
     std::string_view ForField;
 
   protected:

@@ -6,6 +6,8 @@
 
 #include <array>
 #include <memory>
+#include <string>
+#include <thread>
 
 namespace merk {
 
@@ -16,8 +18,14 @@ namespace {
 std::array<std::unique_ptr<TWorkAreaTable>, kMaxAreas> gAreas;
 TExitProc gSavedExitProc = nullptr;
 
-// The table of the current area; an empty area ends the program.
-TWorkAreaTable& Current() {
+#ifndef NDEBUG
+// The thread that set the work areas up: the only one that may use them.
+std::thread::id gAreaThread = std::this_thread::get_id();
+#endif
+
+// The table of the current area, for the operation `call`; an empty area ends the program.
+TWorkAreaTable& Current(const char* call) {
+    CheckAreaThread(call);
     TWorkAreaTable* table = gAreas[CurrentArea - 1].get();
     if (!table) RunError(dbeNoTable);
     return *table;
@@ -40,7 +48,22 @@ void CloseAreasAtExit() {
 
 } // namespace
 
+void CheckAreaThread(const char* call) {
+#ifndef NDEBUG
+    if (std::this_thread::get_id() != gAreaThread) {
+        SetRunErrorDetail(std::string(call) +
+                          " called on a thread that does not own the work areas");
+        RunError(dbeWrongThread);
+    }
+#else
+    (void)call;
+#endif
+}
+
 void InitWorkAreas() {
+#ifndef NDEBUG
+    gAreaThread = std::this_thread::get_id();
+#endif
     for (auto& area : gAreas)
         area.reset();
     CurrentArea = 1;
@@ -49,11 +72,13 @@ void InitWorkAreas() {
 }
 
 TWorkAreaTable* AreaTable(int area) {
+    CheckAreaThread("AreaTable");
     if (area < 1 || area > kMaxAreas) return nullptr;
     return gAreas[area - 1].get();
 }
 
 void AreaSelect(std::uint8_t area) {
+    CheckAreaThread("AreaSelect");
     if (area < 1 || area > kMaxAreas) return;
     CurrentArea = area;
     TWorkAreaTable* table = gAreas[area - 1].get();
@@ -72,6 +97,7 @@ void AreaSelect(std::uint8_t area) {
 namespace {
 
 void UseIn(const std::string& name, bool readOnly) {
+    CheckAreaThread("AreaUse");
     CloseArea(CurrentArea);
     if (name.empty()) return;
     auto table = std::make_unique<TWorkAreaTable>(name, readOnly);
@@ -90,51 +116,51 @@ void AreaUseReadOnly(const std::string& name) {
 }
 
 void AreaGoTop() {
-    Current().GoTo(mvFirst);
+    Current("AreaGoTop").GoTo(mvFirst);
 }
 
 void AreaSkip(std::int32_t count) {
-    Current().Skip(count);
+    Current("AreaSkip").Skip(count);
 }
 
 bool AreaEof() {
-    return Current().Eof;
+    return Current("AreaEof").Eof;
 }
 
 std::int32_t AreaRecNo() {
-    return Current().RecNo;
+    return Current("AreaRecNo").RecNo;
 }
 
 std::int32_t AreaRecCount() {
-    return Current().RecCount;
+    return Current("AreaRecCount").RecCount;
 }
 
 std::string AreaFieldString(std::string_view name) {
-    return Current().GetString(name);
+    return Current("AreaFieldString").GetString(name);
 }
 
 double AreaFieldNumber(std::string_view name) {
-    return Current().GetNumber(name);
+    return Current("AreaFieldNumber").GetNumber(name);
 }
 
 void AreaLoadMemo(std::string_view name) {
-    Current().LoadMemo(name);
+    Current("AreaLoadMemo").LoadMemo(name);
 }
 
 void AreaSetMemoWidth(std::uint16_t width) {
-    Current().SetMemoWidth(width);
+    Current("AreaSetMemoWidth").SetMemoWidth(width);
 }
 
 std::uint16_t AreaMemoLineCount() {
-    return Current().MemoLineCount();
+    return Current("AreaMemoLineCount").MemoLineCount();
 }
 
 std::string AreaMemoLine(std::uint16_t n) {
-    return Current().MemoLine(n);
+    return Current("AreaMemoLine").MemoLine(n);
 }
 
 void AreaSetReadAhead(bool on) {
-    TWorkAreaTable& table = Current();
+    TWorkAreaTable& table = Current("AreaSetReadAhead");
     table.SetReadAhead(on);
     if (table.Memo) table.Memo->SetReadAhead(on);
 }
@@ -148,7 +174,7 @@ TFieldDesc* TAreaField::In(TWorkAreaTable& table) {
 }
 
 std::string_view AreaFieldView(TAreaField& field) {
-    TWorkAreaTable& table = Current();
+    TWorkAreaTable& table = Current("AreaFieldView");
     TFieldDesc* f = field.In(table);
     table.CurField = f;
     if (!f) return {};
@@ -156,7 +182,7 @@ std::string_view AreaFieldView(TAreaField& field) {
 }
 
 double AreaFieldNumber(TAreaField& field) {
-    TWorkAreaTable& table = Current();
+    TWorkAreaTable& table = Current("AreaFieldNumber");
     TFieldDesc* f = field.In(table);
     // A missing or other field is reported as by name.
     if (!f || f->FieldType != 'N') return table.GetNumber(field.Name());
@@ -168,8 +194,8 @@ namespace {
 
 // The memo of `field` in the current record handed to `take` (a sink or a copy); a field
 // the table lacks is reported by its name.
-template <typename TTaker> void LoadFieldMemo(TAreaField& field, TTaker& take) {
-    TWorkAreaTable& table = Current();
+template <typename TTaker> void LoadFieldMemo(const char* call, TAreaField& field, TTaker& take) {
+    TWorkAreaTable& table = Current(call);
     TFieldDesc* f = field.In(table);
     if (f == nullptr) {
         table.CurField = nullptr;
@@ -182,25 +208,40 @@ template <typename TTaker> void LoadFieldMemo(TAreaField& field, TTaker& take) {
 } // namespace
 
 void AreaMemoLines(TAreaField& field, TMemoLineSink& sink) {
-    LoadFieldMemo(field, sink);
+    LoadFieldMemo("AreaMemoLines", field, sink);
 }
 
 void AreaMemoText(TAreaField& field, TMemoTextCopy& copy) {
-    LoadFieldMemo(field, copy);
+    LoadFieldMemo("AreaMemoText", field, copy);
 }
 
 std::int32_t AreaTakeRecords(std::int32_t max, std::string& records,
                              std::vector<std::int32_t>& recNos) {
-    return Current().TakeRecords(max, records, recNos);
+    return Current("AreaTakeRecords").TakeRecords(max, records, recNos);
+}
+
+void AreaGoTo(std::int32_t recNo) {
+    Current("AreaGoTo").GoTo(recNo);
+}
+
+std::unique_ptr<TTableReader> AreaTableReader(TAreaField* memoField) {
+    TWorkAreaTable& table = Current("AreaTableReader");
+    if (table.CurrentIndex || !table.AcceptsEveryRecord() || !table.RecBuf) return nullptr;
+    const TFieldDesc* memo = nullptr;
+    if (memoField != nullptr) {
+        memo = memoField->In(table);
+        if (memo == nullptr || memo->FieldType != 'M' || !table.Memo) return nullptr;
+    }
+    return std::make_unique<TTableReader>(table, memo);
 }
 
 std::string_view AreaRecordView() {
-    TWorkAreaTable& table = Current();
+    TWorkAreaTable& table = Current("AreaRecordView");
     return {reinterpret_cast<const char*>(table.RecBuf.get()), table.RecordLen};
 }
 
 bool AreaFieldSpan(TAreaField& field, std::size_t& offset, std::size_t& length) {
-    TWorkAreaTable& table = Current();
+    TWorkAreaTable& table = Current("AreaFieldSpan");
     const TFieldDesc* f = field.In(table);
     if (!f) return false;
     offset = static_cast<std::size_t>(f->Data - table.RecBuf.get());
@@ -209,6 +250,7 @@ bool AreaFieldSpan(TAreaField& field, std::size_t& offset, std::size_t& length) 
 }
 
 void AreaCloseAll() {
+    CheckAreaThread("AreaCloseAll");
     for (int area = 1; area <= kMaxAreas; ++area)
         CloseArea(area);
 }

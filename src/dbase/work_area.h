@@ -1,9 +1,11 @@
 // The work areas: 40 numbered slots of open tables and the Area operations on them.
 #pragma once
 
+#include "dbase/table_reader.h"
 #include "dbase/work_area_table.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,6 +16,13 @@ constexpr int kMaxAreas = 40;
 
 // The run-time error of an operation that needs a table in an empty area.
 constexpr std::uint16_t dbeNoTable = 1008;
+// The run-time error of a work-area operation called on another thread than the one that
+// set the work areas up (checked in debug builds only); the detail names the operation.
+constexpr std::uint16_t dbeWrongThread = 1009;
+
+// The work areas belong to the thread that calls InitWorkAreas: in a debug build, an Area
+// operation called on another thread ends with run-time error dbeWrongThread.
+void CheckAreaThread(const char* call);
 
 // Number of the current area, 1 to kMaxAreas; 1 at start-up.
 extern std::uint8_t CurrentArea;
@@ -99,6 +108,16 @@ void AreaMemoText(TAreaField& field, TMemoTextCopy& copy);
 // after the last one taken, or at its end. Returns how many were taken.
 std::int32_t AreaTakeRecords(std::int32_t max, std::string& records,
                              std::vector<std::int32_t>& recNos);
+
+// Goes to record `recNo` of the current area's table, deleted or not, as GoTo does.
+void AreaGoTo(std::int32_t recNo);
+
+// A reader of runs of records of the current area's table, with the memo texts of `memoField`
+// (null: none), for use on any thread (TTableReader); null when the table's walk does not
+// visit its records in the order of the file: an index is in use, or an accept hook is set,
+// or `memoField` is no memo field of a table with a memo file. The table must stay open in
+// its area while the reader is used.
+std::unique_ptr<TTableReader> AreaTableReader(TAreaField* memoField);
 
 // The bytes of the current record as the table holds them, valid until it moves or closes.
 std::string_view AreaRecordView();

@@ -30,6 +30,10 @@ void ToAreaErrorHandler(TDiskFile&, std::uint16_t code, std::uint16_t where) {
     (AreaErrorHandler ? AreaErrorHandler : DefaultAreaErrorHandler)(code, where);
 }
 
+bool AcceptEveryRecord() {
+    return true;
+}
+
 std::uint64_t NextSerial() {
     static std::uint64_t last = 0;
     return ++last;
@@ -39,7 +43,7 @@ std::uint64_t NextSerial() {
 
 TWorkAreaTable::TWorkAreaTable(const std::string& name, bool readOnly)
     : TIndexedTable(name, ToAreaErrorHandler, readOnly), Serial(NextSerial()) {
-    AcceptHook = [] { return true; };
+    AcceptHook = AcceptEveryRecord;
     CompileKeyHook = [](const std::string&, TKeyDesc&) { return false; };
     KeyValueHook = [](std::string&, const TKeyDesc&) { return false; };
 }
@@ -68,6 +72,11 @@ std::string TWorkAreaTable::KeyValue(const TKeyDesc& desc) {
 
 void TWorkAreaTable::Notify(std::uint16_t code, std::int32_t info) {
     (NotifyHandler ? NotifyHandler : DefaultNotifyHandler)(code, info);
+}
+
+bool TWorkAreaTable::AcceptsEveryRecord() const {
+    const auto* hook = AcceptHook.target<bool (*)()>();
+    return hook != nullptr && *hook == AcceptEveryRecord;
 }
 
 bool TWorkAreaTable::Accept() {

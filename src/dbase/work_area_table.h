@@ -45,6 +45,8 @@ class TWorkAreaTable : public TIndexedTable {
     bool Accept() override;
 
     TAcceptHook AcceptHook;
+    // Whether AcceptHook is still the default, which accepts every record.
+    bool AcceptsEveryRecord() const;
     TCompileKeyHook CompileKeyHook;
     TKeyValueHook KeyValueHook;
 

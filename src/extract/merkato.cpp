@@ -2,11 +2,14 @@
 // the article's memo text.
 #include "extract/converters.h"
 
+#include "dbase/text_utils.h"
 #include "dbase/work_area.h"
 #include "extract/table_walk.h"
 #include "platform/runtime.h"
 
 #include <array>
+#include <string>
+#include <vector>
 
 namespace merk {
 
@@ -65,25 +68,40 @@ struct TUniform {
     double First = 0;
 };
 
+// Records the uniform scans take at a time, between two looks for a user break.
+constexpr std::int32_t kScanRun = 1024;
+
 // The TAX scan and the WARRANTY scan, taken in one walk from the top: each stops at the
 // first record whose value differs from the first record's, and the walk goes on while one
 // of them goes on. Each scan compares the records it would compare in a walk of its own,
 // so the results are the same; a missing or other field fails at the first record, TAX
-// before WARRANTY, as in two walks.
-void ScanUniform(TAreaField& taxField, TUniform& tax, TAreaField& warrantyField,
+// before WARRANTY, as in two walks. Once the first record has shown both fields numeric,
+// the records after it are taken in runs and their values read from the copies.
+void ScanUniform(TRecordField& taxField, TUniform& tax, TRecordField& warrantyField,
                  TUniform& warranty) {
     AreaGoTop();
     RunErrorContext().Record = AreaRecNo();
-    tax.First = AreaFieldNumber(taxField);
-    warranty.First = AreaFieldNumber(warrantyField);
+    tax.First = AreaFieldNumber(taxField.Area);
+    warranty.First = AreaFieldNumber(warrantyField.Area);
     AreaSkip(1);
+    const std::size_t recordLen = AreaRecordView().size();
+    std::string records;
+    std::vector<std::int32_t> recNos;
     while (!AreaEof() && (tax.Same || warranty.Same)) {
         CheckBreak();
         RunErrorContext().Record = AreaRecNo();
-        if (tax.Same && AreaFieldNumber(taxField) != tax.First) tax.Same = false;
-        if (warranty.Same && AreaFieldNumber(warrantyField) != warranty.First)
-            warranty.Same = false;
-        AreaSkip(1);
+        records.clear();
+        recNos.clear();
+        AreaTakeRecords(kScanRun, records, recNos);
+        const std::string_view taken = records;
+        for (std::size_t i = 0; i < recNos.size() && (tax.Same || warranty.Same); ++i) {
+            const std::string_view rec = taken.substr(i * recordLen, recordLen);
+            if (tax.Same && StrToReal(rec.substr(taxField.Offset, taxField.Length)) != tax.First)
+                tax.Same = false;
+            if (warranty.Same &&
+                StrToReal(rec.substr(warrantyField.Offset, warrantyField.Length)) != warranty.First)
+                warranty.Same = false;
+        }
     }
 }
 
@@ -103,7 +121,7 @@ class TMerkatoConversion final : public TConversion {
   public:
     void Prepare() override {
         Fields_.Locate();
-        ScanUniform(Fields_.Tax.Area, Tax_, Fields_.Warranty.Area, Warranty_);
+        ScanUniform(Fields_.Tax, Tax_, Fields_.Warranty, Warranty_);
     }
 
     void WriteRecord(const TRecordView& rec, TImportWriter& out) override {

@@ -34,6 +34,16 @@ constexpr std::size_t kBatchBytes = 512 * 1024;
 constexpr std::size_t kKeptMemoLimit = 256 * 1024;
 // Records of a table without memos taken at a time, between two looks for a user break.
 constexpr std::size_t kRunRecords = 256;
+// A range read by the thread that formats it holds at least this many records, and stops
+// early only when its records and memo texts reach kRangeBytes (the rest of it is then read
+// on the program's thread).
+constexpr std::int64_t kMinRangeRecords = 16;
+constexpr std::size_t kRangeBytes = 2 * kBatchBytes;
+// A range is read in parts of kRangeBytes until its output holds this much; the rest of it
+// is then read on the program's thread when its turn comes.
+constexpr std::size_t kRangeOutput = 4 * kBatchBytes;
+// The first range, read on the program's thread to size the others.
+constexpr std::int64_t kProbeRecords = 64;
 // The room a batch's output starts with: a full batch's blocks mostly fit.
 constexpr std::size_t kOutputRoom = 2 * kBatchBytes;
 // Batches handed on whose blocks the file may still be writing.
@@ -54,20 +64,14 @@ int JobsFromEnvironment() {
     return jobs;
 }
 
-// The text of a kept record's memo: where it lies in the batch's store, and its width (0:
-// nothing to wrap).
-struct TMemoSpan {
-    std::size_t Begin = 0;
-    std::size_t End = 0;
-    std::uint16_t Width = 0;
-};
-
-// Records copied from the table, in order, and the blocks formatted from them.
-struct TBatch {
-    std::vector<std::int32_t> RecNos;
-    std::string Records; // RecNos.size() records of the table's record length
-    std::string Memo;
-    std::vector<TMemoSpan> Memos;
+// Records copied from the table, in order, and the blocks formatted from them. A batch of a
+// range (Last > 0) is read by the thread that formats it: the records First to Last, or
+// those up to where End says the reading stopped.
+struct TBatch : TRecordRun {
+    std::int32_t First = 0;
+    std::int32_t Last = 0;
+    TRunEnd End;
+    std::size_t ReadBytes = 0; // of records and memo texts read for the range
     TTextBuffer Out;
     // The run-time error of the first record that failed; Out ends before its block.
     bool Faulted = false;
@@ -75,15 +79,16 @@ struct TBatch {
     bool Done = false;         // formatted: guarded by the walk's mutex while helpers run
     std::uint64_t Written = 0; // the file's number of its held blocks
 
-    bool Empty() const { return RecNos.empty(); }
+    bool Empty() const { return RecNos.empty() && Last == 0; }
     bool Full() const {
         return RecNos.size() >= kBatchRecords || Records.size() + Memo.size() >= kBatchBytes;
     }
     void Clear() {
-        RecNos.clear();
-        Records.clear();
-        Memo.clear();
-        Memos.clear();
+        TRecordRun::Clear();
+        First = 0;
+        Last = 0;
+        End = TRunEnd{};
+        ReadBytes = 0;
         Out.Clear();
         Faulted = false;
         Done = false;
@@ -101,16 +106,16 @@ struct TBatch {
 // formats each batch itself as it is full.
 class TBatchWalk {
   public:
+    // The helpers start with the first full batch: a table of one batch or less is
+    // converted on the program's thread alone, without a thread start.
     TBatchWalk(TTextFile& file, TConversion& conversion, int jobs)
         : File_(file), Conversion_(conversion), RecordLen_(AreaRecordView().size()),
-          ContextFile_(RunErrorContext().File) {
-        if (jobs > 1) StartHelpers(jobs);
-    }
+          ContextFile_(RunErrorContext().File), Jobs_(jobs) {}
     // After a normal end every batch is written; a walk that ends the program gives the
     // file up, so that nothing writes from its batches any more.
     ~TBatchWalk() {
         StopHelpers();
-        if (!Writing_.empty()) File_.Abandon();
+        if (!Writing_.empty() || Raised_) File_.Abandon();
     }
     TBatchWalk(const TBatchWalk&) = delete;
     TBatchWalk& operator=(const TBatchWalk&) = delete;
@@ -118,11 +123,16 @@ class TBatchWalk {
     void Run() {
         TRunFault fault;
         bool first = true;
+        bool ranges = true;
         const bool failed = CaptureRunError(
             [&] {
                 while (!AreaEof()) {
                     CheckBreak();
                     RunErrorContext().Record = AreaRecNo();
+                    if (!first && ranges && (ranges = StartRanges())) {
+                        RunRanges(AreaRecNo(), AreaRecCount());
+                        break;
+                    }
                     if (!first && !Conversion_.MemoField()) {
                         TakeRun();
                         continue;
@@ -138,14 +148,153 @@ class TBatchWalk {
                 }
             },
             fault);
-        // After a failure the batch holds the records before the failing one.
-        HandOnAll();
+        // After a failure of the reading here the batch holds the records before the
+        // failing one; a failure raised while handing on is the first in record order.
+        if (!Raised_) HandOnAll();
         if (failed) RaiseRunFault(fault);
         while (!Writing_.empty())
             Recycle();
     }
 
   private:
+    // Whether the rest of the table can be read in ranges, by the threads that format them:
+    // so when its records are visited in the order of its file.
+    bool StartRanges() {
+        Reader_ = MakeReader();
+        return Reader_ != nullptr;
+    }
+
+    // A reader of the table for one thread; null where none can be made (no memory, no
+    // descriptor left for the memo file's copy): the walk then goes on without it, as it
+    // would have without threads.
+    std::unique_ptr<TTableReader> MakeReader() {
+        TRecordField* memo = Conversion_.MemoField();
+        std::unique_ptr<TTableReader> reader;
+        TRunFault fault;
+        if (CaptureRunError([&] { reader = AreaTableReader(memo ? &memo->Area : nullptr); }, fault))
+            return nullptr;
+        return reader;
+    }
+
+    // The records `first` to `last` in ranges of a batch each, read and formatted by the
+    // helpers (or here): this thread only hands them out, and on in order. The first range
+    // is read here before any helper starts: what its records take, memo texts included,
+    // sizes the ranges after it (PerRange_).
+    void RunRanges(std::int32_t first, std::int32_t last) {
+        std::int64_t r = first;
+        while (r <= last && !TableEnded_) {
+            CheckBreak();
+            RunErrorContext().Record = static_cast<std::int32_t>(r);
+            const bool probe = r == first;
+            const std::int64_t count =
+                probe ? kProbeRecords : std::max<std::int64_t>(PerRange_, kMinRangeRecords);
+            const std::int64_t end = std::min<std::int64_t>(r + count - 1, last);
+            Filling_ = NewBatch();
+            Filling_->First = static_cast<std::int32_t>(r);
+            Filling_->Last = static_cast<std::int32_t>(end);
+            if (probe || end == last)
+                Submit();
+            else
+                SubmitFull();
+            r = end + 1;
+        }
+        HandOnAll();
+    }
+
+    // Records in a range after the first: about kBatchBytes of records and memo texts, as
+    // the first range's records took them.
+    void SizeRanges(const TBatch& probe) {
+        const std::size_t records = probe.RecNos.size();
+        if (records == 0) {
+            PerRange_ = kBatchRecords;
+            return;
+        }
+        const std::size_t perRecord = std::max<std::size_t>(probe.ReadBytes / records, 1);
+        PerRange_ = std::clamp<std::int64_t>(static_cast<std::int64_t>(kBatchBytes / perRecord),
+                                             kMinRangeRecords, kBatchRecords);
+    }
+
+    // Reads the range of a batch with `reader` and formats it, in parts of kRangeBytes of
+    // records and memo texts, until its output holds kRangeOutput. A failure of the reading
+    // ends the batch at its record, after the blocks of the records before it, unless
+    // formatting one of those failed first.
+    void ReadAndFormat(TBatch& batch, TTableReader& reader) {
+        std::int32_t next = batch.First;
+        for (;;) {
+            const std::size_t from = batch.RecNos.size();
+            batch.Records.clear();
+            batch.Memo.clear();
+            batch.Memos.clear();
+            TRunFault readFault;
+            bool readFailed = false;
+            {
+                TThreadErrorContext own;
+                readFailed = CaptureRunError(
+                    [&] {
+                        own.Context.File = ContextFile_;
+                        own.Context.Record = next;
+                        batch.End =
+                            reader.Read(next, batch.Last, kRangeBytes, kKeptMemoLimit, batch);
+                    },
+                    readFault);
+            }
+            batch.ReadBytes += batch.Records.size() + batch.Memo.size();
+            Format(batch, from);
+            if (batch.Faulted) return;
+            if (readFailed) {
+                batch.Faulted = true;
+                batch.Fault = std::move(readFault);
+                return;
+            }
+            if (batch.End.Stop != TRunEnd::kFull || batch.Out.Size() >= kRangeOutput) return;
+            next = batch.End.Next;
+        }
+    }
+
+    // The blocks of a batch handed on: its records counted, its failure raised, and the rest
+    // of its range after where the reading stopped taken here, a record whose memo is too
+    // long to copy written from the table, streaming.
+    void FinishRange(TBatch& batch) {
+        if (PerRange_ == 0) SizeRanges(batch);
+        for (const std::int32_t recNo : batch.RecNos)
+            Progress().Counter(recNo);
+        if (batch.Faulted) Raise(batch.Fault);
+        TRunEnd end = batch.End;
+        const std::int32_t last = batch.Last;
+        while (end.Stop == TRunEnd::kFull || end.Stop == TRunEnd::kLongMemo) {
+            std::int32_t next = end.Next;
+            if (end.Stop == TRunEnd::kLongMemo) {
+                CheckBreak();
+                RunErrorContext().Record = next;
+                Progress().Counter(next);
+                AreaGoTo(next);
+                TImportWriter out(File_);
+                Conversion_.WriteRecord(TRecordView::Live(), out);
+                if (next++ == last) return;
+            }
+            std::unique_ptr<TBatch> rest = NewBatch();
+            rest->First = next;
+            rest->Last = last;
+            ReadAndFormat(*rest, *Reader_);
+            rest->Written = File_.WriteHeld(rest->Out.View());
+            end = rest->End;
+            TBatch& written = *rest;
+            Writing_.push_back(std::move(rest));
+            for (const std::int32_t recNo : written.RecNos)
+                Progress().Counter(recNo);
+            if (written.Faulted) Raise(written.Fault);
+            while (Writing_.size() > kMaxWriting)
+                Recycle();
+        }
+        if (end.Stop == TRunEnd::kTableEnd) TableEnded_ = true;
+    }
+
+    // Raises the first failure in record order; nothing after it is handed on.
+    [[noreturn]] void Raise(const TRunFault& fault) {
+        Raised_ = true;
+        RaiseRunFault(fault);
+    }
+
     // Copies the current record, with its memo text, into the batch being filled; false for a
     // record to write from the table instead.
     bool Keep() {
@@ -163,7 +312,7 @@ class TBatchWalk {
         batch.Memos.push_back(span);
         batch.Records.append(AreaRecordView());
         batch.RecNos.push_back(AreaRecNo());
-        if (batch.Full()) Submit();
+        if (batch.Full()) SubmitFull();
         return true;
     }
 
@@ -180,7 +329,7 @@ class TBatchWalk {
         batch.Memos.resize(batch.RecNos.size());
         for (std::size_t i = first; i < batch.RecNos.size(); ++i)
             Progress().Counter(batch.RecNos[i]);
-        if (batch.Full()) Submit();
+        if (batch.Full()) SubmitFull();
     }
 
     // Room for a full batch at once: growing it step by step would copy it each time.
@@ -202,7 +351,9 @@ class TBatchWalk {
     // Formats the blocks of a batch; runs on a helper thread, or on the program's. A failure
     // names the record being formatted, whichever thread it is on. Nothing here allocates
     // outside the capture: running out of memory is this batch's failure like any other.
-    void Format(TBatch& batch) {
+    // `from`: the first record to format, the first of Records (a range read in parts keeps
+    // only the records of its last part).
+    void Format(TBatch& batch, std::size_t from = 0) {
         TThreadErrorContext own;
         TErrorContext& context = own.Context;
         std::size_t mark = batch.Out.Size();
@@ -212,12 +363,12 @@ class TBatchWalk {
                 TImportWriter out(batch.Out);
                 const std::string_view records = batch.Records;
                 const std::string_view memo = batch.Memo;
-                for (std::size_t i = 0; i < batch.RecNos.size(); ++i) {
+                for (std::size_t i = from; i < batch.RecNos.size(); ++i) {
                     mark = batch.Out.Size();
                     context.Record = batch.RecNos[i];
-                    const TMemoSpan& span = batch.Memos[i];
+                    const TMemoSpan& span = batch.Memos[i - from];
                     const TRecordView rec(
-                        batch.RecNos[i], records.substr(i * RecordLen_, RecordLen_),
+                        batch.RecNos[i], records.substr((i - from) * RecordLen_, RecordLen_),
                         memo.substr(span.Begin, span.End - span.Begin), span.Width);
                     Conversion_.WriteRecord(rec, out);
                 }
@@ -226,21 +377,33 @@ class TBatchWalk {
         if (batch.Faulted) batch.Out.Truncate(mark);
     }
 
+    // A full batch, with records after it to come: the helpers start if they have not.
+    void SubmitFull() {
+        if (Jobs_ > 1) {
+            StartHelpers(Jobs_);
+            Jobs_ = 0;
+        }
+        Submit();
+    }
+
     // The batch being filled goes to the helpers (or is formatted here); finished batches
-    // are handed on, waiting for the oldest when too many are in flight.
+    // are handed on, waiting for the oldest when too many are in flight. A helper is woken
+    // only when one waits for work.
     void Submit() {
         if (!Filling_ || Filling_->Empty()) return;
         TBatch* batch = Filling_.get();
         InFlight_.push_back(std::move(Filling_));
         if (Helpers_.empty()) {
-            Format(*batch);
+            Work(*batch, Reader_.get());
             batch->Done = true;
         } else {
+            bool wake = false;
             {
                 std::lock_guard lock(Mutex_);
                 Todo_.push_back(batch);
+                wake = Idle_ > 0;
             }
-            Changed_.notify_one();
+            if (wake) WorkReady_.notify_one();
         }
         while (!InFlight_.empty() &&
                (IsDone(*InFlight_.front()) || InFlight_.size() > MaxInFlight_))
@@ -266,7 +429,9 @@ class TBatchWalk {
         if (!Helpers_.empty()) {
             std::unique_lock lock(Mutex_);
             while (!batch.Done) {
-                Changed_.wait_for(lock, kBreakPoll);
+                WaitingFor_ = &batch;
+                BatchDone_.wait_for(lock, kBreakPoll);
+                WaitingFor_ = nullptr;
                 if (BreakPending()) {
                     lock.unlock();
                     CheckBreak();
@@ -275,11 +440,29 @@ class TBatchWalk {
             }
         }
         batch.Written = File_.WriteHeld(batch.Out.View());
-        if (batch.Faulted) RaiseRunFault(batch.Fault);
-        Writing_.push_back(std::move(InFlight_.front()));
-        InFlight_.pop_front();
+        if (batch.Last > 0) {
+            Writing_.push_back(std::move(InFlight_.front()));
+            InFlight_.pop_front();
+            // Whatever fails now is the first failure in record order: no batch after this
+            // one may be handed on before it is raised.
+            Raised_ = true;
+            FinishRange(batch);
+            Raised_ = false;
+        } else {
+            if (batch.Faulted) Raise(batch.Fault);
+            Writing_.push_back(std::move(InFlight_.front()));
+            InFlight_.pop_front();
+        }
         while (Writing_.size() > kMaxWriting)
             Recycle();
+    }
+
+    // Formats a batch, reading its range first with `reader` when it has one.
+    void Work(TBatch& batch, TTableReader* reader) {
+        if (batch.Last > 0)
+            ReadAndFormat(batch, *reader);
+        else
+            Format(batch);
     }
 
     // The oldest batch handed on is used again once the file has written its blocks.
@@ -290,6 +473,7 @@ class TBatchWalk {
         Writing_.pop_front();
     }
 
+    // Each helper of a walk in ranges reads through a reader of its own, made here.
     void StartHelpers(int jobs) {
         // The batches that many helpers keep in flight are made first: where memory is short
         // (an address-space limit), fewer helpers run, down to none, rather than the walk
@@ -315,8 +499,15 @@ class TBatchWalk {
         if (Free_.size() > kept) Free_.resize(kept);
         if (jobs < 2) return; // the program's thread formats each batch itself
         for (int i = 0; i < jobs; ++i) {
+            TTableReader* reader = nullptr;
+            if (Reader_) {
+                std::unique_ptr<TTableReader> made = MakeReader();
+                if (!made) break; // fewer helpers, or none, as below
+                reader = made.get();
+                Readers_.push_back(std::move(made));
+            }
             try {
-                Helpers_.push_back(StartQuietThread([this] { Help(); }));
+                Helpers_.push_back(StartQuietThread([this, reader] { Help(reader); }));
             } catch (const std::system_error&) {
                 break; // fewer helpers, or none: the batches are formatted here
             } catch (const std::bad_alloc&) {
@@ -337,40 +528,52 @@ class TBatchWalk {
             std::lock_guard lock(Mutex_);
             Stop_ = true;
         }
-        Changed_.notify_all();
+        WorkReady_.notify_all();
         for (std::thread& helper : Helpers_)
             helper.join();
     }
 
-    void Help() {
+    // The program's thread is woken only when it waits for the batch just formatted.
+    void Help(TTableReader* reader) {
         std::unique_lock lock(Mutex_);
         for (;;) {
-            Changed_.wait(lock, [this] { return Stop_ || !Todo_.empty(); });
+            ++Idle_;
+            WorkReady_.wait(lock, [this] { return Stop_ || !Todo_.empty(); });
+            --Idle_;
             if (Stop_) return;
             TBatch* batch = Todo_.front();
             Todo_.pop_front();
             lock.unlock();
-            Format(*batch);
+            Work(*batch, reader);
             lock.lock();
             batch->Done = true;
-            Changed_.notify_all();
+            if (WaitingFor_ == batch) BatchDone_.notify_one();
         }
     }
 
     TTextFile& File_;
     TConversion& Conversion_;
     const std::size_t RecordLen_;
-    const std::string ContextFile_; // the file failures name
+    const std::string ContextFile_;        // the file failures name
+    std::unique_ptr<TTableReader> Reader_; // a walk in ranges: the reader of this thread
+    std::vector<std::unique_ptr<TTableReader>> Readers_; // those of the helpers
+    bool TableEnded_ = false;                            // a range found the table's end
+    std::int64_t PerRange_ = 0; // records in a range after the first (0: not known yet)
+    bool Raised_ = false;       // the failure being raised was handed on in its turn
     std::unique_ptr<TBatch> Filling_;
     std::deque<std::unique_ptr<TBatch>> InFlight_; // in the order they were filled
     std::deque<std::unique_ptr<TBatch>> Writing_;  // handed on, the file writing them
     std::vector<std::unique_ptr<TBatch>> Free_;
     std::size_t MaxInFlight_ = 0;
+    int Jobs_; // helpers still to start at the first full batch (0: started, or none)
 
     std::vector<std::thread> Helpers_;
     std::mutex Mutex_;
-    std::condition_variable Changed_;
+    std::condition_variable WorkReady_; // helpers wait on it for batches
+    std::condition_variable BatchDone_; // the program's thread waits on it for WaitingFor_
     std::deque<TBatch*> Todo_;
+    int Idle_ = 0;                       // helpers waiting for a batch
+    const TBatch* WaitingFor_ = nullptr; // the batch the program's thread waits for
     bool Stop_ = false;
 };
 

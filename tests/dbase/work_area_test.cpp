@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <thread>
 
 namespace merk::test {
 namespace {
@@ -325,6 +326,120 @@ TEST_F(WorkAreaTest, TakenRecordsAreTheRecordsASkipVisits) {
             }
         }
     }
+}
+
+// A table reader, on a thread of its own, takes the records a skip visits (deleted ones left
+// out or kept, a file that ends before its header's count) with the memo texts AreaMemoText
+// copies; it stops at a long memo and at its byte limit, where the caller goes on.
+TEST_F(WorkAreaTest, TableReaderTakesTheRecordsASkipVisitsOnAnyThread) {
+    std::vector<bool> deleted(40, false);
+    for (std::size_t i = 0; i < deleted.size(); i += 7)
+        deleted[i] = true;
+    const std::string whole = WriteNumbered(Dir, "WHOLE", 40, deleted);
+    const std::string cutName = WriteNumbered(Dir, "CUT", 40, deleted);
+    std::filesystem::resize_file(cutName + ".DBF", 32 + 32 + 1 + 25 * 7 + 3);
+    struct TRestore {
+        ~TRestore() { IncludeDeleted = true; }
+    } restore;
+    for (const std::string& name : {whole, cutName}) {
+        for (const bool include : {true, false}) {
+            SCOPED_TRACE(testing::Message() << name << (include ? " with" : " without"));
+            IncludeDeleted = include;
+            AreaUse(name);
+            std::vector<std::int32_t> skipped;
+            for (AreaGoTop(); !AreaEof(); AreaSkip(1))
+                skipped.push_back(AreaRecNo());
+            std::unique_ptr<TTableReader> reader = AreaTableReader(nullptr);
+            ASSERT_NE(reader, nullptr);
+            TRecordRun run;
+            TRunEnd end;
+            std::thread([&] { end = reader->Read(1, 40, 1 << 20, 1 << 20, run); }).join();
+            EXPECT_EQ(run.RecNos, skipped);
+            EXPECT_EQ(end.Stop, name == whole ? TRunEnd::kDone : TRunEnd::kTableEnd);
+            ASSERT_EQ(run.Records.size(), skipped.size() * 7);
+            for (std::size_t i = 0; i < skipped.size(); ++i)
+                EXPECT_EQ(std::stoi(run.Records.substr(i * 7 + 1, 6)), skipped[i]);
+            // The byte limit ends a run after the record that reaches it.
+            run.Clear();
+            end = reader->Read(2, 40, 3 * 7, 1 << 20, run);
+            EXPECT_EQ(end.Stop, TRunEnd::kFull);
+            ASSERT_EQ(run.RecNos.size(), 3u);
+            EXPECT_EQ(end.Next, run.RecNos.back() + 1);
+            reader.reset();
+            AreaCloseAll();
+        }
+    }
+
+    for (const bool dBase4 : {false, true}) {
+        SCOPED_TRACE(dBase4 ? "dBASE IV" : "dBASE III");
+        TGenTable table;
+        table.Version = dBase4 ? 0x8B : 0x83;
+        table.Fields = {{"CODE", 'C', 4, 0}, {"ARTICLE", 'M', 10, 0}};
+        TDbtBuilder dbt(dBase4);
+        const std::vector<std::string> texts = {"short", "", std::string(3000, 'x'), "after"};
+        std::vector<tablegen::TGenRecord> records;
+        for (const std::string& text : texts)
+            records.push_back({"R", text.empty() ? "" : Block(dbt.Add(text))});
+        AreaUse(WriteTable(Dir, "MEMOS", table, records, dbt.Finish()));
+        AreaSetMemoWidth(40);
+        TAreaField article("ARTICLE");
+        std::unique_ptr<TTableReader> reader = AreaTableReader(&article);
+        ASSERT_NE(reader, nullptr);
+        TRecordRun run;
+        TRunEnd end;
+        std::thread([&] { end = reader->Read(1, 4, 1 << 20, 1000, run); }).join();
+        EXPECT_EQ(end.Stop, TRunEnd::kLongMemo);
+        EXPECT_EQ(end.Next, 3);
+        ASSERT_EQ(run.RecNos, (std::vector<std::int32_t>{1, 2}));
+        // The same text and width as a copy through the table.
+        for (std::size_t i = 0; i < run.RecNos.size(); ++i) {
+            AreaGoTo(run.RecNos[i]);
+            std::string store;
+            TMemoTextCopy copy(store, 1000);
+            AreaMemoText(article, copy);
+            const TMemoSpan& span = run.Memos[i];
+            EXPECT_EQ(run.Memo.substr(span.Begin, span.End - span.Begin), store);
+            EXPECT_EQ(span.Width, copy.Width);
+        }
+        run.Clear();
+        EXPECT_EQ(reader->Read(3, 4, 1 << 20, 1 << 20, run).Stop, TRunEnd::kDone);
+        ASSERT_EQ(run.RecNos, (std::vector<std::int32_t>{3, 4}));
+        EXPECT_EQ(run.Memo.substr(run.Memos[0].Begin, texts[2].size()), texts[2]);
+        EXPECT_EQ(run.Memo.substr(run.Memos[1].Begin, texts[3].size()), texts[3]);
+        reader.reset();
+        AreaCloseAll();
+    }
+}
+
+// Tables a reader cannot walk as their walk would: an accept hook, or no memo field.
+TEST_F(WorkAreaTest, NoTableReaderWhereTheWalkIsNotTheFileInOrder) {
+    AreaUse(Products());
+    TAreaField code("CODE");
+    EXPECT_EQ(AreaTableReader(&code), nullptr);
+    TAreaField article("ARTICLE");
+    EXPECT_NE(AreaTableReader(&article), nullptr);
+    AreaTable(CurrentArea)->AcceptHook = [] { return true; };
+    EXPECT_EQ(AreaTableReader(&article), nullptr);
+    AreaCloseAll();
+}
+
+// In a debug build, a work-area call on another thread ends with run-time error 1009 naming
+// the call.
+TEST_F(WorkAreaTest, WorkAreaCallsOnAnotherThreadAreRunTimeError1009) {
+#ifdef NDEBUG
+    GTEST_SKIP() << "checked in debug builds only";
+#else
+    AreaUse(Products());
+    AreaGoTop();
+    TRunFault fault;
+    bool failed = false;
+    std::thread([&] { failed = CaptureRunError([] { AreaRecNo(); }, fault); }).join();
+    EXPECT_TRUE(failed);
+    EXPECT_EQ(fault.Code, dbeWrongThread);
+    EXPECT_EQ(fault.Detail, "AreaRecNo called on a thread that does not own the work areas");
+    EXPECT_EQ(AreaRecNo(), 1);
+    AreaCloseAll();
+#endif
 }
 
 TEST_F(WorkAreaTest, ErrorsGoToTheAreaErrorHandler) {

@@ -167,6 +167,28 @@ TEST_F(Converters, MerkatoValuesThatDifferGoIntoEveryRecord) {
                             record + "@TAX=17.50\r\n" + record + "@TAX=-1.00\r\n" + record);
 }
 
+// The uniform scans look at every record, also far past the first: one differing value in
+// the middle or in the last record makes the field a per-record one; the other stays uniform.
+TEST_F(Converters, MerkatoUniformScanSeesEveryRecord) {
+    for (std::size_t differing : {std::size_t(1500), std::size_t(2999)}) {
+        SCOPED_TRACE(differing);
+        TMerkatoRow a;
+        a.Warranty = "2";
+        std::vector<TMerkatoRow> rows(3000, a);
+        rows[differing].Tax = "5";
+        auto out = Convert(WriteMerkato(rows));
+        ASSERT_FALSE(out.Ended) << out.Code;
+        const std::string text = Output();
+        EXPECT_EQ(text.rfind("@WARRANTY=2\r\n@VALUTA=DM \r\n", 0), 0u);
+        std::size_t taxes = 0;
+        for (std::size_t at = text.find("@TAX="); at != std::string::npos;
+             at = text.find("@TAX=", at + 1))
+            ++taxes;
+        EXPECT_EQ(taxes, rows.size());
+        EXPECT_NE(text.find("@TAX=5.00\r\n"), std::string::npos);
+    }
+}
+
 TEST_F(Converters, MerkatoMemoWidthFollowsShopType) {
     std::string memo = "Robust tower case for office computers: four drive bays, two fans, "
                        "front USB ports and a quiet power supply of 400 watts.";

@@ -29,6 +29,24 @@ using tablegen::TShopRecord;
 
 using test::ReadFile;
 
+// The memo block of record `index` (from 0) of a generated Merkato table.
+std::uint32_t MemoBlockOf(const std::string& table, std::uint8_t version, std::uint32_t index) {
+    const tablegen::TGenTable layout = tablegen::MerkatoTable(version);
+    std::size_t at = tablegen::HeaderLength(layout) + index * tablegen::RecordLength(layout) + 1;
+    for (const tablegen::TGenField& f : layout.Fields) {
+        if (f.Name == "ARTICLE") break;
+        at += f.Length;
+    }
+    return static_cast<std::uint32_t>(std::stoul(ReadFile(table).substr(at, 10)));
+}
+
+// Overwrites bytes of a file.
+void Patch(const std::string& path, std::size_t at, std::string_view bytes) {
+    std::fstream f(path, std::ios::in | std::ios::out | std::ios::binary);
+    f.seekp(static_cast<std::streamoff>(at));
+    f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
 // The detail of the run-time error, taken by an exit handler before the test helper resets it.
 std::string gSeenDetail;
 TExitProc gSavedExit = nullptr;
@@ -161,6 +179,40 @@ TEST_F(TableWalk, EmptyAndOneRecordTables) {
     }
 }
 
+// Memos far larger than the others fill a batch's bytes before its records are all read:
+// the rest of its range follows in order, a memo too long to copy in its place, and a
+// damaged memo among them is still the first failure, named by its record.
+TEST_F(TableWalk, LargeMemosInTheMiddleOfARange) {
+    const TMerkatoStyle style = tablegen::Dbase4Style();
+    for (const bool damaged : {false, true}) {
+        SCOPED_TRACE(damaged);
+        const std::string path = WriteMerkato(style, 2500, [](std::uint32_t i, TShopRecord& r) {
+            if (i >= 1200 && i < 1220) r.Memo = tablegen::ProductMemoText(3, i, 120 * 1024);
+            if (i == 1221) r.Memo = tablegen::ProductMemoText(3, i, 300 * 1024);
+        });
+        std::string detail;
+        if (damaged) {
+            const std::uint32_t block = MemoBlockOf(path, style.Version, 1215);
+            Patch((root_ / "DBF001.DBT").string(), std::size_t(block) * 512,
+                  std::string_view("\0\0", 2));
+            detail = "DBF001.DBT: record 1216, block " + std::to_string(block) + ": ";
+        }
+        const TResult one = MerkatoBothWays(path);
+        EXPECT_EQ(one.Ended, damaged);
+        if (damaged) {
+            EXPECT_EQ(one.Code, 1005);
+            EXPECT_TRUE(one.Detail.starts_with(detail)) << one.Detail;
+            continue;
+        }
+        std::size_t records = 0;
+        for (std::size_t at = one.Output.find("\r\n@\r\n"); at != std::string::npos;
+             at = one.Output.find("\r\n@\r\n", at + 1))
+            ++records;
+        EXPECT_EQ(records, 2500u);
+        EXPECT_GT(one.Output.size(), 20u * 120 * 1024 + 300 * 1024);
+    }
+}
+
 // A damaged memo or a sale price that overflows in the middle of a batch ends the conversion
 // at that record, after every record before it, with no .CVT left, on helpers as on one
 // thread; the first failure in order counts.
@@ -186,10 +238,14 @@ TEST_F(TableWalk, DamageInTheMiddleOfABatch) {
 // order is the one raised, whatever the program's thread has read meanwhile.
 class TFailingConversion final : public TConversion {
   public:
-    TFailingConversion(std::int32_t failAt, bool withMemo) : FailAt_(failAt), WithMemo_(withMemo) {}
+    TFailingConversion(std::int32_t failAt, bool withMemo, bool hook = false)
+        : FailAt_(failAt), WithMemo_(withMemo), Hook_(hook) {}
     void Prepare() override {
         Item_.Locate();
         Article_.Locate();
+        // An accept hook of its own (that accepts every record): the table is then walked
+        // through the work areas, not read in ranges.
+        if (Hook_) AreaTable(CurrentArea)->AcceptHook = [] { return true; };
     }
     void WriteRecord(const TRecordView& rec, TImportWriter& out) override {
         out.Line(rec.Raw(Item_));
@@ -218,7 +274,34 @@ class TFailingConversion final : public TConversion {
     TRecordField Article_{"ARTICLE"};
     std::int32_t FailAt_;
     bool WithMemo_;
+    bool Hook_;
 };
+
+// Where the table cannot be read in ranges (here: an accept hook is set), it is walked
+// through the work areas as before: the same bytes, and the same first failure.
+TEST_F(TableWalk, WalkThroughTheWorkAreasGivesTheSameResult) {
+    const TMerkatoStyle style = tablegen::Dbase4Style();
+    const std::string path = WriteMerkato(style, 2500, [](std::uint32_t i, TShopRecord& r) {
+        if (i == 700) r.Memo = tablegen::ProductMemoText(3, i, 300 * 1024);
+    });
+    for (const std::int32_t failAt : {0, 1800}) {
+        SCOPED_TRACE(failAt);
+        TResult results[2];
+        for (const bool hook : {false, true}) {
+            TFailingConversion conversion(failAt, true, hook);
+            std::string created;
+            results[hook] =
+                ConvertBothWays([&] { ConvertTable(path, created, conversion); }, "DBF001.CVT");
+        }
+        EXPECT_EQ(results[1].Ended, failAt > 0);
+        EXPECT_EQ(results[1].Code, results[0].Code);
+        EXPECT_EQ(results[1].Detail, results[0].Detail);
+        EXPECT_TRUE(results[1].Output == results[0].Output);
+        if (failAt == 0) {
+            EXPECT_GT(results[1].Output.size(), 300u * 1024);
+        }
+    }
+}
 
 TEST_F(TableWalk, FirstFailureInRecordOrderWins) {
     const std::string path = test::WriteMemoDamagedTable(root_.string(), 2000);
@@ -275,14 +358,21 @@ TEST_F(TableWalk, BreakWhileHelpersFormat) {
             if (recNo == 1700) RequestBreak();
         }
     } breaker;
-    const std::string path = WriteMerkato(tablegen::Dbase3Style(), 3000);
     SetProgressSink(&breaker);
-    for (int jobs : {1, 4}) {
-        const TResult r = Convert([&] { ExtractMerkato(path); }, jobs, "DBF001.CVT");
-        EXPECT_TRUE(r.Ended);
-        EXPECT_EQ(r.Code, 255) << jobs;
-        EXPECT_FALSE(r.Written) << jobs;
-        ResetRuntime();
+    // Memos of many runs of blocks too: the helpers reading them never end the program
+    // themselves, the break is the program's thread's.
+    for (const std::size_t memo : {std::size_t(0), std::size_t(8 * 1024)}) {
+        const std::string path =
+            WriteMerkato(tablegen::Dbase3Style(), 3000, [&](std::uint32_t i, TShopRecord& r) {
+                if (memo > 0) r.Memo = tablegen::ProductMemoText(3, i, memo);
+            });
+        for (int jobs : {1, 4}) {
+            const TResult r = Convert([&] { ExtractMerkato(path); }, jobs, "DBF001.CVT");
+            EXPECT_TRUE(r.Ended);
+            EXPECT_EQ(r.Code, 255) << jobs;
+            EXPECT_FALSE(r.Written) << jobs;
+            ResetRuntime();
+        }
     }
 }
 
