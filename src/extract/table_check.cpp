@@ -222,16 +222,29 @@ TCheckCounts CheckTable(const std::string& path, TConversion& conversion, TCheck
         }
         TDiscardBuffer discard;
         TImportWriter out(discard);
+        // Records run on inside one capture until one fails: a capture per record would cost
+        // more than many a record's work. A failure ends the record it is in (or, in the move
+        // to the next record, the table); the walk then goes on from there.
+        bool moving = false;
         while (readable && !AreaEof()) {
-            CheckBreak();
-            const std::int32_t recNo = AreaRecNo();
-            RunErrorContext().Record = recNo;
-            sink.AtRecord(recNo);
-            Progress().Counter(recNo);
-            ++counts.Records;
-            Step(sink, [&] { conversion.WriteRecord(TRecordView::Live(), out); });
+            const bool walked = Step(sink, [&] {
+                while (!AreaEof()) {
+                    CheckBreak();
+                    const std::int32_t recNo = AreaRecNo();
+                    RunErrorContext().Record = recNo;
+                    sink.AtRecord(recNo);
+                    Progress().Counter(recNo);
+                    ++counts.Records;
+                    sink.NewStep();
+                    moving = false;
+                    conversion.WriteRecord(TRecordView::Live(), out);
+                    discard.Clear();
+                    moving = true;
+                    AreaSkip(1);
+                }
+            });
             discard.Clear();
-            readable = Step(sink, [] { AreaSkip(1); });
+            if (!walked) readable = !moving && Step(sink, [] { AreaSkip(1); });
         }
         sink.FlushHeld(std::numeric_limits<std::int32_t>::max());
         counts.Stopped = !readable;
