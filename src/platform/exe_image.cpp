@@ -186,6 +186,11 @@ class TMappedFile {
     std::size_t Size_ = 0;
 };
 
+bool HasReadOnlySegment(std::uint64_t readOnly, std::string& problem) {
+    if (readOnly == 0) problem = "no read-only loadable segment";
+    return readOnly != 0;
+}
+
 } // namespace
 
 bool DigestLoadedImage(TBytes file, std::size_t stampAt, TImageDigest& digest,
@@ -234,11 +239,7 @@ bool DigestLoadedImage(TBytes file, std::size_t stampAt, TImageDigest& digest,
         }
         feed(s.Offset, s.Size);
     });
-    if (!parsed) return false;
-    if (readOnly == 0) {
-        problem = "no read-only loadable segment";
-        return false;
-    }
+    if (!parsed || !HasReadOnlySegment(readOnly, problem)) return false;
     // The file's bytes of the writable segments too: the initial values of the data, the
     // dynamic table and the ranges sealed after relocation. The check reads the file, never
     // the memory the program writes.
@@ -291,9 +292,14 @@ bool FindSection(TBytes file, std::string_view name, std::uint64_t& offset, std:
 }
 
 bool FindStamp(TBytes file, std::size_t& offset, std::string& problem) {
-    // The program headers first: a file they do not describe has no stamp to find.
-    TImageDigest unused;
-    if (!DigestLoadedImage(file, 0, unused, problem)) return false;
+    // The program headers first: a file they do not describe has no stamp to find. Only
+    // checked here, not digested: the check hashes the file once, after the stamp is found.
+    std::uint64_t readOnly = 0;
+    if (!ForEachLoadSegment(
+            file, problem,
+            [&](const TSegment& s) { readOnly += !s.Writable && !s.Sealed ? 1 : 0; }) ||
+        !HasReadOnlySegment(readOnly, problem))
+        return false;
     std::uint64_t start = 0;
     std::uint64_t size = 0;
     if (!FindSection(file, kStampSection, start, size, problem)) return false;

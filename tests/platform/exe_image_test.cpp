@@ -155,8 +155,11 @@ TEST(ExeImage, DamagedOrCutShortHeadersAreRefused) {
         std::string problem;
         EXPECT_FALSE(DigestLoadedImage(f, kStampAt, d, problem)) << c.What;
         EXPECT_NE(problem.find(c.Problem), std::string::npos) << c.What << ": " << problem;
+        // Finding the stamp refuses the same headers for the same reason, without a digest.
         std::size_t at = 0;
+        problem.clear();
         EXPECT_FALSE(FindStamp(f, at, problem)) << c.What;
+        EXPECT_NE(problem.find(c.Problem), std::string::npos) << c.What << ": " << problem;
     }
 }
 
