@@ -237,7 +237,7 @@ TCheckCounts CheckTable(const std::string& path, TConversion& conversion, TCheck
                     ++counts.Records;
                     sink.NewStep();
                     moving = false;
-                    conversion.WriteRecord(TRecordView::Live(), out);
+                    conversion.WriteRecord(TRecordView::Current(recNo), out);
                     discard.Clear();
                     moving = true;
                     AreaSkip(1);

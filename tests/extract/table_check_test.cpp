@@ -314,5 +314,35 @@ TEST_F(TableCheck, ToleratedDamageIsANotice) {
     EXPECT_FALSE(Convert(path, false).Ended);
 }
 
+// The records after the first are read from their bytes where that gives the live reads'
+// values: numbers that are no number, and a field read as a number that is of another type,
+// give the same lines in the same order at every record.
+TEST_F(TableCheck, NumbersOfEveryRecordAreReadAsLive) {
+    TGenTable layout = test::OrvaloLayout();
+    layout.Fields[6].Type = 'C'; // WEIGHT
+    std::vector<TGenRecord> rows;
+    for (std::uint32_t i = 0; i < 4; ++i) {
+        rows.push_back(test::OrvaloRow(i));
+        rows.back()[6] = "   0.125"; // as a number field holds it
+    }
+    rows[1][1] = "x.25"; // MARKUP
+    rows[2][1] = "-";
+    rows[2][2] = "1e"; // COST
+    const std::string path = Write({"", tablegen::BuildDbf(layout, rows), "-"}, "ORVALO");
+    TCheckCounts counts;
+    const TLines lines = Check(path, true, &counts);
+    EXPECT_EQ(lines.All,
+              (std::vector<std::string>{
+                  path + ": record 1, field WEIGHT: no numeric field \"WEIGHT\" (run-time error "
+                         "1004)",
+                  path + ": record 2, field MARKUP: text \"x.25\" is not a number (read as 0) "
+                         "(notice)",
+                  path + ": record 3, field MARKUP: text \"-\" is not a number (read as 0) "
+                         "(notice)",
+                  path + ": record 3, field COST: text \"1e\" is not a number (read as 0) "
+                         "(notice)",
+                  path + ": 4 records read, 1 error, 3 notices"}));
+}
+
 } // namespace
 } // namespace merk
