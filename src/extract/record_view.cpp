@@ -23,6 +23,12 @@ TRecordView TRecordView::Current(std::int32_t recNo) {
     return view;
 }
 
+TRecordView TRecordView::Checked(std::int32_t recNo, std::string_view bytes) {
+    TRecordView view(recNo, bytes, {}, 0);
+    view.Checked_ = true;
+    return view;
+}
+
 std::string_view TRecordView::RTrim(TRecordField& field) const {
     return RTrimBlanks(Raw(field));
 }
@@ -33,11 +39,19 @@ double TRecordView::Number(TRecordField& field) const {
         if (ReadReal(Bytes_.substr(field.Offset, field.Length), value)) return value;
         // Not a number: the live read gives the notice.
     }
+    if (Checked_) {
+        double value = 0;
+        if (!field.Present || !field.Numeric ||
+            !ReadReal(Bytes_.substr(field.Offset, field.Length), value))
+            throw TNotCopied();
+        return value;
+    }
     if (Live_) return AreaFieldNumber(field.Area);
     return StrToReal(Raw(field));
 }
 
 void TRecordView::MemoLines(TRecordField& field, TMemoLineSink& sink) const {
+    if (Checked_) throw TNotCopied();
     if (Live_) return AreaMemoLines(field.Area, sink);
     TMemoWrap wrap(sink);
     WrapMemoCopy(wrap, MemoWidth_, MemoText_);

@@ -42,6 +42,13 @@ class TRecordView {
     // N holding a number), and live otherwise: the same values, errors and notices as Live(),
     // the memo read live. Valid while the table stays on the record.
     static TRecordView Current(std::int32_t recNo);
+    // What a checked copy throws for a read that its bytes cannot give as a live read would.
+    struct TNotCopied {};
+    // A copy of record `recNo`'s bytes that reads only what they give as a live read gives
+    // it, values and problems alike (a field's text; the number of a field of type N that
+    // holds one): any other read, a memo's included, throws TNotCopied, so that the caller
+    // reads the record live instead. For the check, whose live reads report problems.
+    static TRecordView Checked(std::int32_t recNo, std::string_view bytes);
     // A record kept by the walk. `memoWidth` 0: the memo had no text to wrap.
     TRecordView(std::int32_t recNo, std::string_view bytes, std::string_view memoText,
                 std::uint16_t memoWidth)
@@ -68,6 +75,7 @@ class TRecordView {
 
     bool Live_ = true;
     bool Current_ = false; // live, the fields read from Bytes_ where that is the same
+    bool Checked_ = false; // kept, and what Bytes_ does not give as live throws
     std::int32_t RecNo_ = 0;
     std::string_view Bytes_;
     std::string_view MemoText_;

@@ -344,5 +344,35 @@ TEST_F(TableCheck, NumbersOfEveryRecordAreReadAsLive) {
                   path + ": 4 records read, 1 error, 3 notices"}));
 }
 
+// A table read in runs of records: a problem met between records of a run (here an end mark)
+// comes in its place, after the lines of the records before it.
+TEST_F(TableCheck, AProblemBetweenRecordsOfARunComesInItsPlace) {
+    const TGenTable layout = test::OrvaloLayout();
+    std::vector<TGenRecord> rows;
+    for (std::uint32_t i = 0; i < 600; ++i)
+        rows.push_back(test::OrvaloRow(i));
+    rows[99][1] = "x";  // MARKUP of record 100
+    rows[298][2] = "y"; // COST of record 299
+    rows[400][1] = "z"; // after the end mark: not read
+    test::TBytes dbf = tablegen::BuildDbf(layout, rows);
+    const std::size_t start = tablegen::HeaderLength(layout);
+    dbf[start + 199 * tablegen::RecordLength(layout)] =
+        '*'; // record 200 deleted, read as the walk reads it
+    dbf[start + 299 * tablegen::RecordLength(layout)] = 0x1A;
+    const std::string path = Write({"", dbf, "-"}, "ORVALO");
+    TCheckCounts counts;
+    const TLines lines = Check(path, true, &counts);
+    EXPECT_EQ(lines.All,
+              (std::vector<std::string>{
+                  path + ": record 100, field MARKUP: text \"x\" is not a number (read as 0) "
+                         "(notice)",
+                  path + ": record 299, field COST: text \"y\" is not a number (read as 0) "
+                         "(notice)",
+                  path + ": record 300: end mark 0x1A where the record starts: records 300 to "
+                         "600 of the file are not read (notice)",
+                  path + ": 299 records read, 0 errors, 3 notices"}));
+    EXPECT_FALSE(Convert(path, true).Ended);
+}
+
 } // namespace
 } // namespace merk
