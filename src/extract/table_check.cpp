@@ -157,6 +157,64 @@ class TCheckSink final : public TProblemSink {
     bool HasLastError_ = false;
 };
 
+// Records copied from the table a run at a time, for a walk that writes them from their
+// copies. Taking them must report nothing: the moves of a run that meets a problem (an end
+// mark, a failed read) are made again one record at a time, each problem then in its place.
+class TRecordRuns {
+  public:
+    struct TTaken {
+        std::size_t Count = 0;
+        const std::int32_t* RecNos = nullptr;
+        std::string_view Records;
+        std::size_t RecordLen = 0;
+
+        std::string_view Record(std::size_t i) const {
+            return Records.substr(i * RecordLen, RecordLen);
+        }
+    };
+
+    explicit TRecordRuns(bool on) : On_(on) {}
+
+    // Whether the walk takes a run at `recNo`, the current record.
+    bool Due(std::int32_t recNo) const { return On_ && recNo > LiveThrough_; }
+
+    // Takes the current record, number `recNo`, and those after it. None where taking them
+    // met a problem: the table is then back on `recNo`, and the records up to the one the
+    // problem came at are walked live.
+    TTaken Take(std::int32_t recNo) {
+        Records_.clear();
+        RecNos_.clear();
+        TQuietSink quiet;
+        TRunFault fault;
+        bool failed = false;
+        {
+            TProblemSinkScope scope(quiet);
+            failed =
+                CaptureRunError([&] { AreaTakeRecords(kRunRecords, Records_, RecNos_); }, fault);
+        }
+        if (failed || quiet.Reported || RecNos_.empty()) {
+            LiveThrough_ = RecNos_.empty() ? recNo : RecNos_.back() + 1;
+            AreaGoTo(recNo);
+            return {};
+        }
+        return {RecNos_.size(), RecNos_.data(), Records_, Records_.size() / RecNos_.size()};
+    }
+
+  private:
+    // Keeps only that something was reported.
+    struct TQuietSink final : TProblemSink {
+        void Report(const TProblem&) override { Reported = true; }
+        bool Reported = false;
+    };
+
+    static constexpr std::int32_t kRunRecords = 256;
+
+    const bool On_;
+    std::int32_t LiveThrough_ = 0;
+    std::string Records_;
+    std::vector<std::int32_t> RecNos_;
+};
+
 // Runs one step of the check; a run-time error that ends it is reported. False then.
 bool Step(TCheckSink& sink, const std::function<void()>& body) {
     sink.NewStep();
@@ -226,25 +284,69 @@ TCheckCounts CheckTable(const std::string& path, TConversion& conversion, TCheck
         // more than many a record's work. A failure ends the record it is in (or, in the move
         // to the next record, the table); the walk then goes on from there.
         bool moving = false;
+        // A table whose records the conversion reads without a memo is taken in runs of
+        // copies (TakeRun), each copy written as long as it reads as the live record would.
+        TRecordRuns runs(conversion.MemoField() == nullptr);
+        std::int32_t copied = 0; // the copy being written, 0: the current record
         while (readable && !AreaEof()) {
             const bool walked = Step(sink, [&] {
                 while (!AreaEof()) {
                     CheckBreak();
                     const std::int32_t recNo = AreaRecNo();
+                    if (runs.Due(recNo)) {
+                        const TRecordRuns::TTaken taken = runs.Take(recNo);
+                        for (std::size_t i = 0; i < taken.Count; ++i) {
+                            const std::int32_t n = taken.RecNos[i];
+                            if (i > 0) CheckBreak();
+                            RunErrorContext().Record = n;
+                            sink.AtRecord(n);
+                            Progress().Counter(n);
+                            ++counts.Records;
+                            sink.NewStep();
+                            moving = false;
+                            copied = n;
+                            try {
+                                conversion.WriteRecord(TRecordView::Checked(n, taken.Record(i)),
+                                                       out);
+                            } catch (const TRecordView::TNotCopied&) {
+                                // Written live: the table goes back to it, and on from there.
+                                discard.Clear();
+                                copied = 0;
+                                AreaGoTo(n);
+                                conversion.WriteRecord(TRecordView::Current(n), out);
+                                moving = true;
+                                AreaSkip(1);
+                                break;
+                            }
+                            discard.Clear();
+                        }
+                        copied = 0;
+                        moving = true;
+                        if (taken.Count > 0) continue;
+                    }
                     RunErrorContext().Record = recNo;
                     sink.AtRecord(recNo);
                     Progress().Counter(recNo);
                     ++counts.Records;
                     sink.NewStep();
                     moving = false;
-                    conversion.WriteRecord(TRecordView::Live(), out);
+                    conversion.WriteRecord(TRecordView::Current(recNo), out);
                     discard.Clear();
                     moving = true;
                     AreaSkip(1);
                 }
             });
             discard.Clear();
-            if (!walked) readable = !moving && Step(sink, [] { AreaSkip(1); });
+            if (!walked && copied > 0) {
+                // A copy's record failed: the walk goes on after it, as from the record itself.
+                const std::int32_t failed = std::exchange(copied, 0);
+                readable = Step(sink, [failed] {
+                    AreaGoTo(failed);
+                    AreaSkip(1);
+                });
+            } else if (!walked) {
+                readable = !moving && Step(sink, [] { AreaSkip(1); });
+            }
         }
         sink.FlushHeld(std::numeric_limits<std::int32_t>::max());
         counts.Stopped = !readable;

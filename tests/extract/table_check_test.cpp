@@ -314,5 +314,65 @@ TEST_F(TableCheck, ToleratedDamageIsANotice) {
     EXPECT_FALSE(Convert(path, false).Ended);
 }
 
+// The records after the first are read from their bytes where that gives the live reads'
+// values: numbers that are no number, and a field read as a number that is of another type,
+// give the same lines in the same order at every record.
+TEST_F(TableCheck, NumbersOfEveryRecordAreReadAsLive) {
+    TGenTable layout = test::OrvaloLayout();
+    layout.Fields[6].Type = 'C'; // WEIGHT
+    std::vector<TGenRecord> rows;
+    for (std::uint32_t i = 0; i < 4; ++i) {
+        rows.push_back(test::OrvaloRow(i));
+        rows.back()[6] = "   0.125"; // as a number field holds it
+    }
+    rows[1][1] = "x.25"; // MARKUP
+    rows[2][1] = "-";
+    rows[2][2] = "1e"; // COST
+    const std::string path = Write({"", tablegen::BuildDbf(layout, rows), "-"}, "ORVALO");
+    TCheckCounts counts;
+    const TLines lines = Check(path, true, &counts);
+    EXPECT_EQ(lines.All,
+              (std::vector<std::string>{
+                  path + ": record 1, field WEIGHT: no numeric field \"WEIGHT\" (run-time error "
+                         "1004)",
+                  path + ": record 2, field MARKUP: text \"x.25\" is not a number (read as 0) "
+                         "(notice)",
+                  path + ": record 3, field MARKUP: text \"-\" is not a number (read as 0) "
+                         "(notice)",
+                  path + ": record 3, field COST: text \"1e\" is not a number (read as 0) "
+                         "(notice)",
+                  path + ": 4 records read, 1 error, 3 notices"}));
+}
+
+// A table read in runs of records: a problem met between records of a run (here an end mark)
+// comes in its place, after the lines of the records before it.
+TEST_F(TableCheck, AProblemBetweenRecordsOfARunComesInItsPlace) {
+    const TGenTable layout = test::OrvaloLayout();
+    std::vector<TGenRecord> rows;
+    for (std::uint32_t i = 0; i < 600; ++i)
+        rows.push_back(test::OrvaloRow(i));
+    rows[99][1] = "x";  // MARKUP of record 100
+    rows[298][2] = "y"; // COST of record 299
+    rows[400][1] = "z"; // after the end mark: not read
+    test::TBytes dbf = tablegen::BuildDbf(layout, rows);
+    const std::size_t start = tablegen::HeaderLength(layout);
+    dbf[start + 199 * tablegen::RecordLength(layout)] =
+        '*'; // record 200 deleted, read as the walk reads it
+    dbf[start + 299 * tablegen::RecordLength(layout)] = 0x1A;
+    const std::string path = Write({"", dbf, "-"}, "ORVALO");
+    TCheckCounts counts;
+    const TLines lines = Check(path, true, &counts);
+    EXPECT_EQ(lines.All,
+              (std::vector<std::string>{
+                  path + ": record 100, field MARKUP: text \"x\" is not a number (read as 0) "
+                         "(notice)",
+                  path + ": record 299, field COST: text \"y\" is not a number (read as 0) "
+                         "(notice)",
+                  path + ": record 300: end mark 0x1A where the record starts: records 300 to "
+                         "600 of the file are not read (notice)",
+                  path + ": 299 records read, 0 errors, 3 notices"}));
+    EXPECT_FALSE(Convert(path, true).Ended);
+}
+
 } // namespace
 } // namespace merk
