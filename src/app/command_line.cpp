@@ -22,18 +22,18 @@ namespace merk {
 
 namespace {
 
-// The options besides one per source kind, which follow them in the specs.
+// The options besides one per source kind, which follow them in the definitions.
 enum : std::size_t { opHelp, opVersion, opQuiet, opJobs, opOutputDir, opCheck, opInfo, opKinds };
 
-std::vector<TOptionSpec> OptionSpecs() {
-    std::vector<TOptionSpec> specs = {
+std::vector<TOptionDef> OptionDefs() {
+    std::vector<TOptionDef> defs = {
         {"help", 'h', false}, {"version", 'V', false},   {"quiet", 'q', false},
         {"jobs", 'j', true},  {"output-dir", 'o', true}, {"check", 0, false},
         {"info", 0, false},
     };
     for (const app::TSourceKind& kind : app::SourceKinds())
-        specs.push_back({kind.Option, 0, false});
-    return specs;
+        defs.push_back({kind.Option, 0, false});
+    return defs;
 }
 
 // A number of jobs from 0 to kMaxConversionJobs; -1 when `text` is none.
@@ -145,22 +145,22 @@ std::vector<TPlanned> PlanOutputs(const std::vector<std::string>& tables,
 } // namespace
 
 TCommandLine ParseCommandLine(const std::vector<std::string>& args, const char* jobsVariable) {
-    const std::vector<TOptionSpec> specs = OptionSpecs();
-    const TParsedArgs parsed = ParseOptions(args, specs);
+    const std::vector<TOptionDef> defs = OptionDefs();
+    const TParsedArgs parsed = ParseOptions(args, defs);
     TCommandLine cmd;
     // --help and --version act where they stand, as in the GNU tools: a mistake after them
     // is not seen.
     for (const TParsedOption& o : parsed.Options) {
-        if (o.Spec == opHelp || o.Spec == opVersion) {
+        if (o.Index == opHelp || o.Index == opVersion) {
             cmd.Action =
-                o.Spec == opHelp ? TCommandLine::TAction::Help : TCommandLine::TAction::Version;
+                o.Index == opHelp ? TCommandLine::TAction::Help : TCommandLine::TAction::Version;
             return cmd;
         }
     }
     if (!parsed.Problem.empty()) return Mistake(parsed.Problem);
     bool convertOption = false; // an option that only the conversions have
     for (const TParsedOption& o : parsed.Options) {
-        switch (o.Spec) {
+        switch (o.Index) {
         case opHelp:
             cmd.Action = TCommandLine::TAction::Help;
             return cmd;
@@ -185,14 +185,14 @@ TCommandLine ParseCommandLine(const std::vector<std::string>& args, const char* 
         case opCheck:
         case opInfo: {
             const auto mode =
-                o.Spec == opCheck ? TCommandLine::TAction::Check : TCommandLine::TAction::Info;
+                o.Index == opCheck ? TCommandLine::TAction::Check : TCommandLine::TAction::Info;
             if (cmd.Action != TCommandLine::TAction::Interactive && cmd.Action != mode)
                 return Mistake("choose either --check or --info");
             cmd.Action = mode;
             break;
         }
         default: {
-            const app::TSourceKind& kind = app::SourceKinds()[o.Spec - opKinds];
+            const app::TSourceKind& kind = app::SourceKinds()[o.Index - opKinds];
             if (cmd.Kind != nullptr && cmd.Kind != &kind)
                 return Mistake("choose one kind of table: " + KindOptions());
             cmd.Kind = &kind;

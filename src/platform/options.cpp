@@ -13,9 +13,9 @@ namespace {
 constexpr int kLongOnly = 256; // getopt_long's value of a long option without a short one
 
 // The long options starting with `prefix`: exact match first, else the unique abbreviation.
-int LongMatches(std::span<const TOptionSpec> specs, std::string_view prefix) {
+int LongMatches(std::span<const TOptionDef> defs, std::string_view prefix) {
     int count = 0;
-    for (const TOptionSpec& s : specs) {
+    for (const TOptionDef& s : defs) {
         if (s.Long == prefix) return 1;
         if (!s.Long.empty() && s.Long.starts_with(prefix)) ++count;
     }
@@ -23,10 +23,10 @@ int LongMatches(std::span<const TOptionSpec> specs, std::string_view prefix) {
 }
 
 // The words for the argument getopt_long refused: `arg` is the argument it stopped in.
-std::string LongProblem(std::span<const TOptionSpec> specs, const std::string& arg) {
+std::string LongProblem(std::span<const TOptionDef> defs, const std::string& arg) {
     std::string name =
         arg.substr(2, arg.find('=') == std::string::npos ? std::string::npos : arg.find('=') - 2);
-    const int matches = LongMatches(specs, name);
+    const int matches = LongMatches(defs, name);
     if (matches > 1) return "option '--" + name + "' is ambiguous";
     if (matches == 1 && arg.find('=') != std::string::npos)
         return "option '--" + name + "' doesn't allow an argument";
@@ -35,16 +35,16 @@ std::string LongProblem(std::span<const TOptionSpec> specs, const std::string& a
 
 } // namespace
 
-TParsedArgs ParseOptions(const std::vector<std::string>& args, std::span<const TOptionSpec> specs) {
+TParsedArgs ParseOptions(const std::vector<std::string>& args, std::span<const TOptionDef> defs) {
     TParsedArgs result;
     std::string shortOpts = ":";        // ':' first: a missing argument is told apart
     std::vector<std::string> longNames; // getopt_long wants them ended by a zero byte
-    longNames.reserve(specs.size());
-    for (const TOptionSpec& s : specs)
+    longNames.reserve(defs.size());
+    for (const TOptionDef& s : defs)
         longNames.emplace_back(s.Long);
     std::vector<option> longOpts;
-    for (std::size_t i = 0; i < specs.size(); ++i) {
-        const TOptionSpec& s = specs[i];
+    for (std::size_t i = 0; i < defs.size(); ++i) {
+        const TOptionDef& s = defs[i];
         if (s.Short != 0) {
             shortOpts += s.Short;
             if (s.TakesArgument) shortOpts += ':';
@@ -93,21 +93,21 @@ TParsedArgs ParseOptions(const std::vector<std::string>& args, std::span<const T
                                      : std::string("option requires an argument -- '") +
                                            static_cast<char>(optopt) + "'";
             } else if (optopt == 0 || optopt >= kLongOnly || isShort(optopt)) {
-                result.Problem = LongProblem(specs, longArg);
+                result.Problem = LongProblem(defs, longArg);
             } else {
                 result.Problem =
                     std::string("invalid option -- '") + static_cast<char>(optopt) + "'";
             }
             return result;
         }
-        std::size_t spec = 0;
+        std::size_t def = 0;
         if (c >= kLongOnly) {
-            spec = static_cast<std::size_t>(c - kLongOnly);
+            def = static_cast<std::size_t>(c - kLongOnly);
         } else {
-            while (spec < specs.size() && specs[spec].Short != c)
-                ++spec;
+            while (def < defs.size() && defs[def].Short != c)
+                ++def;
         }
-        result.Options.push_back({spec, optarg != nullptr ? std::string(optarg) : std::string()});
+        result.Options.push_back({def, optarg != nullptr ? std::string(optarg) : std::string()});
     }
     for (int i = optind; i < argc; ++i)
         result.Operands.emplace_back(argv[static_cast<std::size_t>(i)]);

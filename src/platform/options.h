@@ -10,14 +10,14 @@
 
 namespace merk {
 
-struct TOptionSpec {
+struct TOptionDef {
     std::string_view Long; // without "--"; empty: none
     char Short = 0;        // 0: none
     bool TakesArgument = false;
 };
 
 struct TParsedOption {
-    std::size_t Spec = 0; // index into the specs
+    std::size_t Index = 0; // into the option definitions
     std::string Argument;
 };
 
@@ -29,7 +29,7 @@ struct TParsedArgs {
     std::string Problem;
 };
 
-// Parses `args` (without the program's name) against `specs`.
-TParsedArgs ParseOptions(const std::vector<std::string>& args, std::span<const TOptionSpec> specs);
+// Parses `args` (without the program's name) against `defs`.
+TParsedArgs ParseOptions(const std::vector<std::string>& args, std::span<const TOptionDef> defs);
 
 } // namespace merk
