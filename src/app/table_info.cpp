@@ -1,6 +1,8 @@
 // The make-up of a table: header, fields, memo file and deleted records, read byte by byte.
 #include "app/table_info.h"
 
+#include "dbase/dbf_table.h"
+#include "dbase/disk_file.h"
 #include "dbase/text_utils.h"
 #include "extract/import_writer.h"
 #include "platform/dos_files.h"
@@ -10,7 +12,6 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
-#include <limits>
 #include <vector>
 
 namespace merk {
@@ -23,8 +24,6 @@ constexpr std::uint8_t kDescriptorsEnd = 0x0D;
 constexpr std::uint8_t kEndMark = 0x1A;
 constexpr std::uint8_t kReadMode = 0x40;
 constexpr std::int64_t kMemoBlock = 512;
-// The largest record number.
-constexpr std::int64_t kMaxRecNo = std::numeric_limits<std::int32_t>::max();
 // Records are counted in chunks of about this many bytes.
 constexpr std::size_t kChunk = 256 * 1024;
 
@@ -71,21 +70,6 @@ struct THandle {
     }
 };
 
-std::string OpenProblem(std::uint16_t code, const std::string& path) {
-    switch (code) {
-    case 2:
-        if (std::string_view kind = NonRegularKind(path); !kind.empty())
-            return "not a regular file (" + std::string(kind) + ")";
-        return "file not found";
-    case 3:
-        return "path not found";
-    case 5:
-        return "access denied";
-    default:
-        return "cannot be opened (error " + std::to_string(code) + ")";
-    }
-}
-
 void Key(std::string& out, std::string_view key, std::string_view value) {
     out += key;
     out += ": ";
@@ -109,7 +93,7 @@ void DescribeMemo(std::string& out, std::uint8_t version, const std::string& bas
     THandle memo;
     if (const std::uint16_t code = DosOpen(path, kReadMode, memo.H); code != 0) {
         memo.H = -1;
-        Key(out, "Memo file", path + ": " + OpenProblem(code, path));
+        Key(out, "Memo file", path + ": " + OpenFailureText(code, path));
         return;
     }
     Key(out, "Memo file", path);
@@ -161,7 +145,7 @@ bool DescribeTable(const std::string& path, std::string& out) {
     THandle table;
     if (const std::uint16_t code = DosOpen(file, kReadMode, table.H); code != 0) {
         table.H = -1;
-        out = path + ": " + OpenProblem(code, file) + "\n";
+        out = path + ": " + OpenFailureText(code, file) + "\n";
         return false;
     }
     std::int64_t size = 0;
@@ -188,13 +172,11 @@ bool DescribeTable(const std::string& path, std::string& out) {
     Key(out, "Records in the header", GroupedNumber(GetLE32(&header[4])));
     const std::int64_t held =
         recordLen == 0 || size < headerLen ? 0 : (size - headerLen) / recordLen;
-    // As the table library says it when it refuses such a table.
     const bool tooMany = held > kMaxRecNo;
     Key(out, "Records by the file size",
         recordLen == 0 ? std::string("cannot be told (record length 0)")
-        : tooMany      ? std::to_string(held) + " records do not fit a record number (at most " +
-                        std::to_string(kMaxRecNo) + ")"
-                  : GroupedNumber(static_cast<std::uint64_t>(held)));
+        : tooMany      ? TooManyRecordsText(held)
+                       : GroupedNumber(static_cast<std::uint64_t>(held)));
     Key(out, "Header length", std::to_string(headerLen));
     Key(out, "Record length", std::to_string(recordLen));
     Key(out, "Language driver", std::to_string(header[29]));

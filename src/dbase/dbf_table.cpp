@@ -40,14 +40,6 @@ constexpr std::uint8_t kLiveFlag = ' ';
 bool AcceptedVersion(std::uint8_t v) {
     return v == 0x03 || v == 0x83 || v == 0x8B || v == 0xF5;
 }
-// The highest record number; a table with more records cannot be walked.
-constexpr std::int64_t kMaxRecNo = std::numeric_limits<std::int32_t>::max();
-
-std::string TooManyRecords(std::int64_t n) {
-    return std::to_string(n) + " records do not fit a record number (at most " +
-           std::to_string(kMaxRecNo) + ")";
-}
-
 bool MemoVersion(std::uint8_t v) {
     return v == 0x83 || v == 0x8B || v == 0xF5;
 }
@@ -61,6 +53,11 @@ template <typename F> bool Attempt(F lock) {
 }
 
 } // namespace
+
+std::string TooManyRecordsText(std::int64_t n) {
+    return std::to_string(n) + " records do not fit a record number (at most " +
+           std::to_string(kMaxRecNo) + ")";
+}
 
 TDbfTable::TDbfTable(const std::string& name, TErrorRoute route, bool readOnly)
     : TDiskFile(name + ".DBF", readOnly ? kReadOnlyMode : kTableMode, route) {
@@ -112,7 +109,7 @@ bool TDbfTable::ReadHeader() {
         return false;
     }
     if (const std::int64_t n = RecordsInFile_(); n > kMaxRecNo) {
-        Refuse(dbeBadHeader, TooManyRecords(n));
+        Refuse(dbeBadHeader, TooManyRecordsText(n));
         return false;
     }
     RecCount = CountRecords();
@@ -199,7 +196,7 @@ std::int64_t TDbfTable::RecordsInFile_() {
 std::int32_t TDbfTable::CountRecords() {
     const std::int64_t n = RecordsInFile_();
     if (n > kMaxRecNo) {
-        Raise(dbeBadHeader, whGoTo, TooManyRecords(n));
+        Raise(dbeBadHeader, whGoTo, TooManyRecordsText(n));
         return 0;
     }
     return static_cast<std::int32_t>(n);

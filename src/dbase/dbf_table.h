@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -45,6 +46,11 @@ enum : std::uint8_t {
 };
 
 // Lock regions lie at LockBase plus the file position they protect.
+// The highest record number; a table with more records cannot be walked.
+constexpr std::int64_t kMaxRecNo = std::numeric_limits<std::int32_t>::max();
+// What the table says of a table of `n` records, more than kMaxRecNo.
+std::string TooManyRecordsText(std::int64_t n);
+
 constexpr std::int64_t LockBase = 0x40000000;
 // A lock is attempted once and retried up to this many times.
 constexpr int LockRetries = 1000;

@@ -176,10 +176,10 @@ void TDiskFile::Report(std::uint16_t where) {
     Raise(std::move(problem));
 }
 
-std::string TDiskFile::OpenFailure(std::uint16_t code) const {
+std::string OpenFailureText(std::uint16_t code, const std::string& fileName) {
     switch (code) {
     case 2:
-        if (std::string_view kind = NonRegularKind(FileName); !kind.empty())
+        if (std::string_view kind = NonRegularKind(fileName); !kind.empty())
             return "not a regular file (" + std::string(kind) + ")";
         return "file not found";
     case 3:
@@ -191,6 +191,10 @@ std::string TDiskFile::OpenFailure(std::uint16_t code) const {
     default:
         return "cannot be opened";
     }
+}
+
+std::string TDiskFile::OpenFailure(std::uint16_t code) const {
+    return OpenFailureText(code, FileName);
 }
 
 void TDiskFile::Error(std::uint16_t code, std::uint16_t where) {

@@ -41,6 +41,10 @@ struct TFileVar {
     bool IsOpen() const { return Handle >= 0; }
 };
 
+// What a failed open of `fileName` with `code` says about the file ("file not found", "not
+// a regular file (named pipe)", "path not found", "access denied", ...).
+std::string OpenFailureText(std::uint16_t code, const std::string& fileName);
+
 class TDiskFile;
 
 // Where the default Error sends a failure instead of ending the program.
