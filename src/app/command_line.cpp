@@ -8,6 +8,7 @@
 #include "extract/import_writer.h"
 #include "extract/progress.h"
 #include "extract/table_walk.h"
+#include "platform/ascii.h"
 #include "platform/console_io.h"
 #include "platform/dos_files.h"
 #include "platform/options.h"
@@ -93,15 +94,6 @@ std::string DirOf(const std::string& path) {
     return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
-bool SameIgnoringCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
-        if (lower(a[i]) != lower(b[i])) return false;
-    }
-    return true;
-}
-
 // "Created File: ..." or a failure line could not be written to standard output: a closed
 // pipe ends the program quietly, any other failure in one line.
 bool StdoutWritten() {
@@ -133,8 +125,7 @@ std::vector<TPlanned> PlanOutputs(const std::vector<std::string>& tables,
         p.SameAs = i;
         for (std::size_t j = 0; j < i && p.SameAs == i; ++j) {
             if (plan[j].SameAs == j && plan[j].Dir == p.Dir &&
-                SameIgnoringCase(BaseNameOf(plan[j].Names.OutputPath),
-                                 BaseNameOf(p.Names.OutputPath)))
+                EqualNoCase(BaseNameOf(plan[j].Names.OutputPath), BaseNameOf(p.Names.OutputPath)))
                 p.SameAs = j;
         }
         plan.push_back(std::move(p));
@@ -289,7 +280,7 @@ std::string FailureLine(const TFailedFile& names, const std::string& file,
         if (file == names.OutputPath) {
             shown = names.OutputShown;
         } else if (!(DirOf(file) == DirOf(names.Table) &&
-                     SameIgnoringCase(BaseNameOf(file), BaseNameOf(names.Table))) &&
+                     EqualNoCase(BaseNameOf(file), BaseNameOf(names.Table))) &&
                    file != names.Table) {
             // The memo file, or another file the library opened beside the table: named as
             // it was opened, in the directory form the table was given in.
