@@ -55,7 +55,6 @@ class App : public ::testing::Test {
         p.Send(keys::kEnter);
         ASSERT_TRUE(p.WaitForText("Select Merkato-Database to Extract"));
     }
-    // Chooses DBF001.DBF in the file list and confirms the extraction dialog.
     // Takes DBF001.DBF in the open file dialog: the extraction dialog is then on the screen.
     static void ChooseTable(TPtyProgram& p) {
         ASSERT_TRUE(p.WaitForText("DBF001.DBF")) << p.Screen();
@@ -67,6 +66,23 @@ class App : public ::testing::Test {
     static void Extract(TPtyProgram& p) {
         ChooseTable(p);
         p.Send(keys::kEnter);
+    }
+    // From the start to the converter at work: the table chosen, OK pressed and the start line
+    // on the terminal; `before` is where the output stood before OK.
+    static void StartExtraction(TPtyProgram& p, std::size_t& before) {
+        ASSERT_NO_FATAL_FAILURE(OpenMerkatoFileDialog(p));
+        ASSERT_NO_FATAL_FAILURE(ChooseTable(p));
+        ASSERT_TRUE(p.WaitForSync());
+        before = p.Output().size();
+        p.Send(keys::kEnter);
+        ASSERT_TRUE(p.WaitForOutput("Extraction started:", before));
+    }
+    // Closes the result with Enter and ends the program with Alt-X, status 0.
+    static void CloseResultAndQuit(TPtyProgram& p) {
+        p.Send(keys::kEnter);
+        ASSERT_TRUE(p.WaitForNoText("Merkato-Database Extracter"));
+        p.Send(keys::Alt('x'));
+        EXPECT_EQ(p.WaitForExit(), 0);
     }
 
     // Short, so that the created file's path fits on its row of the dialog.
@@ -111,19 +127,12 @@ TEST_F(App, ExtractsAChosenTableAndEndsWithAltX) {
 TEST_F(App, ProgressReachesTheTerminalDuringTheConversion) {
     WriteTable(4000);
     auto p = Start();
-    OpenMerkatoFileDialog(*p);
-    ASSERT_NO_FATAL_FAILURE(ChooseTable(*p));
-    ASSERT_TRUE(p->WaitForSync());
-    const std::size_t before = p->Output().size();
-    p->Send(keys::kEnter);
-    ASSERT_TRUE(p->WaitForOutput("Extraction started:", before));
+    std::size_t before = 0;
+    ASSERT_NO_FATAL_FAILURE(StartExtraction(*p, before));
     const std::size_t started = p->Output().find("Extraction started:", before);
     ASSERT_TRUE(p->WaitForText("Ok, finished !!!  Press a key.....", 60000));
     EXPECT_LT(started, p->Output().find("Ok, finished", before));
-    p->Send(keys::kEnter);
-    ASSERT_TRUE(p->WaitForNoText("Merkato-Database Extracter"));
-    p->Send(keys::Alt('x'));
-    EXPECT_EQ(p->WaitForExit(), 0);
+    CloseResultAndQuit(*p);
 }
 
 // Keys typed and a resize while the records are counted: the final message shows in the
@@ -131,12 +140,8 @@ TEST_F(App, ProgressReachesTheTerminalDuringTheConversion) {
 TEST_F(App, FinalMessageSurvivesAResizeAndKeysTypedDuringTheConversion) {
     WriteTable(4000);
     auto p = Start();
-    OpenMerkatoFileDialog(*p);
-    ASSERT_NO_FATAL_FAILURE(ChooseTable(*p));
-    ASSERT_TRUE(p->WaitForSync());
-    const std::size_t before = p->Output().size();
-    p->Send(keys::kEnter);
-    ASSERT_TRUE(p->WaitForOutput("Extraction started:", before));
+    std::size_t before = 0;
+    ASSERT_NO_FATAL_FAILURE(StartExtraction(*p, before));
     p->Send(keys::kEsc);
     p->Send("x");
     p->Resize(100, 30);
@@ -147,10 +152,7 @@ TEST_F(App, FinalMessageSurvivesAResizeAndKeysTypedDuringTheConversion) {
     EXPECT_EQ(p->Text(5, 4, 2), "╔═") << p->Screen();
     EXPECT_EQ(p->Text(5, 15, 2), "╚═") << p->Screen();
     EXPECT_NE(p->Row(12).find("Cancel"), std::string::npos) << p->Screen();
-    p->Send(keys::kEnter);
-    ASSERT_TRUE(p->WaitForNoText("Merkato-Database Extracter"));
-    p->Send(keys::Alt('x'));
-    EXPECT_EQ(p->WaitForExit(), 0);
+    CloseResultAndQuit(*p);
 }
 
 // Names of the system are UTF-8: shown as their characters on a UTF-8 terminal, a wide one
@@ -275,10 +277,7 @@ TEST_F(App, RecordCounterCountsWhileALargeTableConverts) {
     EXPECT_LT(zero, p->Output().find("Created File", before));
 
     ASSERT_TRUE(p->WaitForText("Ok, finished !!!  Press a key....."));
-    p->Send(keys::kEnter);
-    ASSERT_TRUE(p->WaitForNoText("Merkato-Database Extracter"));
-    p->Send(keys::Alt('x'));
-    EXPECT_EQ(p->WaitForExit(), 0);
+    CloseResultAndQuit(*p);
 }
 
 // Alt with a key that has no PC code is no Esc: the Info dialog stays. Alt-Space opens the
