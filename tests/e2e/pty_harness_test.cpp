@@ -220,7 +220,8 @@ TEST(PtyProbe, SuspendAndResumeRepaint) {
     ASSERT_TRUE(p.WaitForOutput("\x1b[?1049h", left));
     ASSERT_TRUE(p.WaitForOutput("Probe ready", left));
     EXPECT_TRUE(p.AltScreen());
-    EXPECT_TRUE(p.MouseReporting());
+    // Mouse reporting is switched on again after the repaint, in a write of its own.
+    EXPECT_TRUE(p.WaitForMouseMode());
     // Stopped from outside and continued: the screen comes back.
     p.Kill(SIGSTOP);
     p.Kill(SIGCONT);
