@@ -1,8 +1,8 @@
 // The executable's integrity stamp: ELF program and section headers, the digest, the check.
 #include "platform/exe_image.h"
 
+#include "platform/image_hash.h"
 #include "platform/little_endian.h"
-#include "platform/sha256.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -110,7 +110,7 @@ template <typename F> bool ForEachLoadSegment(TBytes file, std::string& problem,
 // The stamp the build writes; volatile, so that its unstamped start value is never folded
 // into the code that reads it.
 [[gnu::section(".merk_stamp"), gnu::used]] volatile std::uint8_t OwnStamp[kStampSize] = {
-    'm', 'e', 'r', 'k', 'e', 'x', 't', '-', 's', 't', 'a', 'm', 'p', '-', 'v', '1'};
+    'm', 'e', 'r', 'k', 'e', 'x', 't', '-', 's', 't', 'a', 'm', 'p', '-', 'v', '2'};
 
 // The device and inode of the file the running program's own image was mapped from, as
 // /proc/self/maps names them (which, unlike /proc/self/map_files, any user may read).
@@ -195,7 +195,7 @@ bool HasReadOnlySegment(std::uint64_t readOnly, std::string& problem) {
 
 bool DigestLoadedImage(TBytes file, std::size_t stampAt, TImageDigest& digest,
                        std::string& problem) {
-    TSha256 hash;
+    TImageHash hash;
     // The header with strip's fields cleared stands for the file's first bytes wherever a
     // segment covers them, and zeros for the stamp, which holds the digest.
     std::uint8_t header[kEhdrSize] = {};
@@ -245,7 +245,7 @@ bool DigestLoadedImage(TBytes file, std::size_t stampAt, TImageDigest& digest,
     // the memory the program writes.
     for (const TSegment& s : writable)
         feed(s.Offset, s.Size);
-    static_assert(kImageDigestSize == kSha256Size);
+    static_assert(kImageDigestSize == kImageHashSize);
     digest = hash.Final();
     return true;
 }

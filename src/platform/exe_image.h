@@ -10,21 +10,21 @@
 
 namespace merk {
 
-constexpr std::size_t kImageDigestSize = 32;
+constexpr std::size_t kImageDigestSize = 16;
 using TImageDigest = std::array<std::uint8_t, kImageDigestSize>;
 
 // The stamp object's layout: a marker, a state word and the digest, in a writable section of
 // its own (so outside the digested bytes), which the build fills in after linking.
 inline constexpr char kStampSection[] = ".merk_stamp";
 inline constexpr std::array<std::uint8_t, 16> kStampMarker = {
-    'm', 'e', 'r', 'k', 'e', 'x', 't', '-', 's', 't', 'a', 'm', 'p', '-', 'v', '1'};
+    'm', 'e', 'r', 'k', 'e', 'x', 't', '-', 's', 't', 'a', 'm', 'p', '-', 'v', '2'};
 constexpr std::size_t kStampStateOffset = 16;  // 32-bit little-endian
 constexpr std::size_t kStampDigestOffset = 20; // kImageDigestSize bytes
 constexpr std::size_t kStampSize = 64;
 constexpr std::uint32_t kStampUnstamped = 0;
 constexpr std::uint32_t kStampStamped = 1;
 
-// SHA-256 over what the system loads: the ELF header (its section-table fields, which strip
+// XXH3-128 over what the system loads: the ELF header (its section-table fields, which strip
 // rewrites, taken as zero), the program headers, every loadable segment without the write
 // flag, and then the file's bytes of every writable loadable segment (initial data, the
 // dynamic table, the ranges sealed after relocation), the kStampSize bytes at `stampAt` (the

@@ -1,5 +1,6 @@
-// SHA-256 against the published test vectors, fed whole and in pieces of awkward sizes.
-#include "platform/sha256.h"
+// XXH3-128 against digests of the reference tool (xxhsum -H2), fed whole and in pieces of
+// awkward sizes.
+#include "platform/image_hash.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +12,7 @@
 namespace merk {
 namespace {
 
-std::string Hex(const TSha256Digest& d) {
+std::string Hex(const TImageHashDigest& d) {
     std::string s;
     char two[3];
     for (std::uint8_t b : d) {
@@ -25,24 +26,26 @@ std::span<const std::uint8_t> Bytes(std::string_view s) {
     return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()};
 }
 
-TEST(Sha256, KnownDigestsWholeAndInPieces) {
+TEST(ImageHash, KnownDigestsWholeAndInPieces) {
     const std::string million(1'000'000, 'a');
+    std::string pattern(2500, '\0');
+    for (std::size_t i = 0; i < pattern.size(); ++i)
+        pattern[i] = static_cast<char>((i * 7 + 3) & 0xFF);
     struct TCase {
         std::string_view Message, Digest;
     } cases[] = {
-        {"", "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"},
-        {"abc", "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"},
-        {"abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq",
-         "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1"},
-        {million, "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0"},
+        {"", "99aa06d3014798d86001c324468d497f"},
+        {"abc", "06b05ab6733a618578af5f94892f3950"},
+        {pattern, "c1eb3ddf718508e73911477e37ac3c0f"},
+        {million, "a545df8e384a9579b1fd6fae5285c4eb"},
     };
     for (const TCase& c : cases) {
-        TSha256 whole;
+        TImageHash whole;
         whole.Update(Bytes(c.Message));
         EXPECT_EQ(Hex(whole.Final()), c.Digest) << "length " << c.Message.size();
 
         // Pieces of 0, 1, 2, ... bytes cross every block boundary at another place.
-        TSha256 pieces;
+        TImageHash pieces;
         std::size_t at = 0;
         for (std::size_t n = 0; at < c.Message.size(); n = (n + 1) % 131) {
             const std::size_t take = std::min(n, c.Message.size() - at);
@@ -53,13 +56,12 @@ TEST(Sha256, KnownDigestsWholeAndInPieces) {
     }
 }
 
-TEST(Sha256, FinalStartsAgainEmpty) {
-    TSha256 hash;
+TEST(ImageHash, FinalStartsAgainEmpty) {
+    TImageHash hash;
     hash.Update(Bytes("something else first"));
     (void)hash.Final();
     hash.Update(Bytes("abc"));
-    EXPECT_EQ(Hex(hash.Final()),
-              "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+    EXPECT_EQ(Hex(hash.Final()), "06b05ab6733a618578af5f94892f3950");
 }
 
 } // namespace
