@@ -18,8 +18,8 @@ const TCursesApi* LoadCurses(const char* library, std::string& problem) {
     }
     TCursesApi api;
     std::string missing;
-#define MERK_CURSES_BIND(member, name)                                                           \
-    api.member = reinterpret_cast<decltype(api.member)>(dlsym(handle, #name));                   \
+#define MERK_CURSES_BIND(member, name)                                                             \
+    api.member = reinterpret_cast<decltype(api.member)>(dlsym(handle, #name));                     \
     if (api.member == nullptr && missing.empty()) missing = #name;
     MERK_CURSES_NAMES(MERK_CURSES_BIND)
 #undef MERK_CURSES_BIND

@@ -14,38 +14,38 @@ namespace merk {
 // Each call and variable of the library the adapter uses, as member and library name. The
 // command line never opens the full screen, so it never loads the library: loading it and its
 // terminfo library would be a tenth of every short run.
-#define MERK_CURSES_NAMES(X)                                                                     \
-    X(Beep, beep)                                                                                \
-    X(Cbreak, cbreak)                                                                            \
-    X(Clearok, clearok)                                                                          \
-    X(CursSet, curs_set)                                                                         \
-    X(Delscreen, delscreen)                                                                      \
-    X(Doupdate, doupdate)                                                                        \
-    X(Endwin, endwin)                                                                            \
-    X(HasColors, has_colors)                                                                     \
-    X(InitPair, init_pair)                                                                       \
-    X(Intrflush, intrflush)                                                                      \
-    X(Keypad, keypad)                                                                            \
-    X(Newterm, newterm)                                                                          \
-    X(Noecho, noecho)                                                                            \
-    X(Nonl, nonl)                                                                                \
-    X(ResizeTerm, resize_term)                                                                   \
-    X(Scrollok, scrollok)                                                                        \
-    X(SetTerm, set_term)                                                                         \
-    X(Setcchar, setcchar)                                                                        \
-    X(StartColor, start_color)                                                                   \
-    X(Tigetnum, tigetnum)                                                                        \
-    X(Tigetstr, tigetstr)                                                                        \
-    X(Tputs, tputs)                                                                              \
-    X(UseTioctl, use_tioctl)                                                                     \
-    X(WaddWchnstr, wadd_wchnstr)                                                                 \
-    X(Wmove, wmove)                                                                              \
-    X(Wnoutrefresh, wnoutrefresh)                                                                \
-    X(Colors, COLORS)                                                                            \
-    X(ColorPairs, COLOR_PAIRS)                                                                   \
-    X(Cols, COLS)                                                                                \
-    X(Lines, LINES)                                                                              \
-    X(Curscr, curscr)                                                                            \
+#define MERK_CURSES_NAMES(X)                                                                       \
+    X(Beep, beep)                                                                                  \
+    X(Cbreak, cbreak)                                                                              \
+    X(Clearok, clearok)                                                                            \
+    X(CursSet, curs_set)                                                                           \
+    X(Delscreen, delscreen)                                                                        \
+    X(Doupdate, doupdate)                                                                          \
+    X(Endwin, endwin)                                                                              \
+    X(HasColors, has_colors)                                                                       \
+    X(InitPair, init_pair)                                                                         \
+    X(Intrflush, intrflush)                                                                        \
+    X(Keypad, keypad)                                                                              \
+    X(Newterm, newterm)                                                                            \
+    X(Noecho, noecho)                                                                              \
+    X(Nonl, nonl)                                                                                  \
+    X(ResizeTerm, resize_term)                                                                     \
+    X(Scrollok, scrollok)                                                                          \
+    X(SetTerm, set_term)                                                                           \
+    X(Setcchar, setcchar)                                                                          \
+    X(StartColor, start_color)                                                                     \
+    X(Tigetnum, tigetnum)                                                                          \
+    X(Tigetstr, tigetstr)                                                                          \
+    X(Tputs, tputs)                                                                                \
+    X(UseTioctl, use_tioctl)                                                                       \
+    X(WaddWchnstr, wadd_wchnstr)                                                                   \
+    X(Wmove, wmove)                                                                                \
+    X(Wnoutrefresh, wnoutrefresh)                                                                  \
+    X(Colors, COLORS)                                                                              \
+    X(ColorPairs, COLOR_PAIRS)                                                                     \
+    X(Cols, COLS)                                                                                  \
+    X(Lines, LINES)                                                                                \
+    X(Curscr, curscr)                                                                              \
     X(Stdscr, stdscr)
 
 // Pointers to the library's functions, and to its variables (`*Cols`), typed by its header.

@@ -11,7 +11,9 @@ TEST(CursesApi, AMissingLibraryOrCallIsAProblemInWords) {
         const char* Library;
         std::string Problem;
     } cases[] = {
-        {"libmerk-no-such-library.so.0", "the terminal library cannot be loaded (libmerk-no-such-library.so.0: cannot open shared object file: No such file or directory)"},
+        {"libmerk-no-such-library.so.0",
+         "the terminal library cannot be loaded (libmerk-no-such-library.so.0: cannot open shared "
+         "object file: No such file or directory)"},
         // The C library is found but has none of the curses calls.
         {"libc.so.6", "the terminal library libc.so.6 has no beep"},
     };
