@@ -1,6 +1,7 @@
 // The ncursesw terminal adapter: full-screen mode, colours, caret, input and restore.
 #include "platform/terminal.h"
 
+#include "platform/curses_api.h"
 #include "platform/posix_io.h"
 #include "platform/runtime.h"
 
@@ -21,12 +22,6 @@
 #include <termios.h>
 #include <unistd.h>
 #include <vector>
-
-#ifndef NCURSES_WIDECHAR
-#define NCURSES_WIDECHAR 1
-#endif
-#include <ncurses.h>
-#include <term.h>
 
 namespace merk {
 
@@ -68,6 +63,7 @@ struct sigaction gOldCont {};
 struct sigaction gOldWinch {};
 
 TTerminal::TState* gActive = nullptr;
+const TCursesApi* gCurses = nullptr; // the library, once the full screen has opened
 TExitProc gSavedExit = nullptr;
 bool gExitInstalled = false;
 
@@ -127,11 +123,11 @@ int Collect(int ch) {
 }
 
 std::string Capability(const char* name) {
-    char* value = tigetstr(name);
+    char* value = gCurses->Tigetstr(name);
     if (value == nullptr || value == reinterpret_cast<char*>(-1)) return {};
     std::string out;
     gCollect = &out;
-    tputs(value, 1, Collect);
+    gCurses->Tputs(value, 1, Collect);
     gCollect = nullptr;
     return out;
 }
@@ -193,7 +189,7 @@ struct TTerminal::TState {
 
     ~TState() {
         End();
-        if (Screen != nullptr) delscreen(Screen);
+        if (Screen != nullptr) gCurses->Delscreen(Screen);
         if (In != nullptr) std::fclose(In);
         if (Out != nullptr) std::fclose(Out);
     }
@@ -201,26 +197,28 @@ struct TTerminal::TState {
     void End() {
         if (Phase != TPhase::Active || Screen == nullptr) return;
         Phase = TPhase::Ended;
-        set_term(Screen);
+        gCurses->SetTerm(Screen);
         if (Mouse) WriteAll(OutFd, kMouseOff, std::strlen(kMouseOff));
-        endwin();
+        gCurses->Endwin();
         if (!ClearAtEnd.empty()) WriteAll(OutFd, ClearAtEnd.data(), ClearAtEnd.size());
         gFullScreen.store(false);
     }
 
     void ApplyCursor() {
-        curs_set(Cursor == TCursorShape::Hidden ? 0 : Cursor == TCursorShape::Block ? 2 : 1);
+        gCurses->CursSet(Cursor == TCursorShape::Hidden  ? 0
+                         : Cursor == TCursorShape::Block ? 2
+                                                         : 1);
     }
 
     // After a stop the terminal shows the shell; ncurses repaints all on its next update.
     void ResumeIfStopped() {
         if (!gResumed.exchange(false) || Phase != TPhase::Active) return;
-        endwin();
-        clearok(curscr, TRUE);
-        wnoutrefresh(stdscr);
-        doupdate();
+        gCurses->Endwin();
+        gCurses->Clearok(*gCurses->Curscr, TRUE);
+        gCurses->Wnoutrefresh(*gCurses->Stdscr);
+        gCurses->Doupdate();
         int shape = Cursor == TCursorShape::Hidden ? 1 : 0;
-        curs_set(shape);
+        gCurses->CursSet(shape);
         ApplyCursor();
         if (Mouse) WriteAll(OutFd, kMouseOn, std::strlen(kMouseOn));
         gFullScreen.store(true);
@@ -230,8 +228,8 @@ struct TTerminal::TState {
         if (!gResized.exchange(false)) return;
         winsize ws{};
         if (ioctl(OutFd, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0)
-            resize_term(ws.ws_row, ws.ws_col);
-        clearok(curscr, TRUE);
+            gCurses->ResizeTerm(ws.ws_row, ws.ws_col);
+        gCurses->Clearok(*gCurses->Curscr, TRUE);
     }
 };
 
@@ -313,6 +311,13 @@ std::unique_ptr<TTerminal> OpenTerminal(std::string& error, int inFd, int outFd)
         return nullptr;
     }
 
+    std::string problem;
+    gCurses = LoadCurses(MERK_CURSES_LIBRARY, problem);
+    if (gCurses == nullptr) {
+        error = problem;
+        return nullptr;
+    }
+
     auto s = std::make_unique<TTerminal::TState>();
     s->InFd = inFd;
     s->OutFd = outFd;
@@ -337,14 +342,14 @@ std::unique_ptr<TTerminal> OpenTerminal(std::string& error, int inFd, int outFd)
     sigaction(SIGCONT, nullptr, &gOldCont);
     sigaction(SIGWINCH, nullptr, &gOldWinch);
     // Exported LINES and COLUMNS are often stale; the terminal's own size counts.
-    use_tioctl(TRUE);
-    s->Screen = newterm(term, s->Out, s->In);
+    gCurses->UseTioctl(TRUE);
+    s->Screen = gCurses->Newterm(term, s->Out, s->In);
     if (s->Screen == nullptr) {
         error = std::string("unknown terminal type \"") + term + "\"";
         RestoreJobSignals();
         return nullptr;
     }
-    set_term(s->Screen);
+    gCurses->SetTerm(s->Screen);
     gFullScreen.store(true);
     gRestore.InFd = inFd;
     gRestore.OutFd = outFd;
@@ -355,32 +360,32 @@ std::unique_ptr<TTerminal> OpenTerminal(std::string& error, int inFd, int outFd)
                 "\" cannot move the cursor or clear the screen";
         return nullptr;
     }
-    if (COLS < kMinWidth || LINES < kMinHeight) {
-        int width = COLS;
-        int height = LINES;
+    if (*gCurses->Cols < kMinWidth || *gCurses->Lines < kMinHeight) {
+        int width = *gCurses->Cols;
+        int height = *gCurses->Lines;
         s.reset();
         RestoreJobSignals();
         error = SizeMessage(width, height);
         return nullptr;
     }
 
-    cbreak();
-    noecho();
-    nonl();
-    intrflush(stdscr, FALSE);
-    keypad(stdscr, FALSE);
-    scrollok(stdscr, FALSE);
+    gCurses->Cbreak();
+    gCurses->Noecho();
+    gCurses->Nonl();
+    gCurses->Intrflush(*gCurses->Stdscr, FALSE);
+    gCurses->Keypad(*gCurses->Stdscr, FALSE);
+    gCurses->Scrollok(*gCurses->Stdscr, FALSE);
 
     // NO_COLOR: no colour is set up, so no colour code is ever sent; the count still
     // chooses the screen mode.
     const char* noColor = std::getenv("NO_COLOR");
     if (noColor != nullptr && *noColor != '\0') {
-        s->ColorCount = std::max(tigetnum("colors"), 0);
-    } else if (has_colors() && start_color() == OK) {
-        if (COLORS >= 16 && COLOR_PAIRS > 16 * 8) {
+        s->ColorCount = std::max(gCurses->Tigetnum("colors"), 0);
+    } else if (gCurses->HasColors() && gCurses->StartColor() == OK) {
+        if (*gCurses->Colors >= 16 && *gCurses->ColorPairs > 16 * 8) {
             s->Scheme = TColorScheme::Sixteen;
             s->ColorCount = 16;
-        } else if (COLORS >= 8 && COLOR_PAIRS >= 64) {
+        } else if (*gCurses->Colors >= 8 && *gCurses->ColorPairs >= 64) {
             s->Scheme = TColorScheme::Eight;
             s->ColorCount = 8;
         }
@@ -389,7 +394,7 @@ std::unique_ptr<TTerminal> OpenTerminal(std::string& error, int inFd, int outFd)
             for (int fg = 0; fg < fgCount; ++fg) {
                 if (s->Scheme == TColorScheme::Eight && fg == 5 && bg == 5) continue;
                 short pair = PairOf(s->Scheme, fg, bg);
-                if (pair != 0) init_pair(pair, Ansi(fg), Ansi(bg));
+                if (pair != 0) gCurses->InitPair(pair, Ansi(fg), Ansi(bg));
             }
     }
     s->Mouse = !Capability("kmous").empty();
@@ -410,9 +415,9 @@ std::unique_ptr<TTerminal> OpenTerminal(std::string& error, int inFd, int outFd)
     gRestore.Length = std::min(leave.size(), gRestore.Bytes.size());
     std::memcpy(gRestore.Bytes.data(), leave.data(), gRestore.Length);
 
-    curs_set(0);
-    wnoutrefresh(stdscr);
-    doupdate();
+    gCurses->CursSet(0);
+    gCurses->Wnoutrefresh(*gCurses->Stdscr);
+    gCurses->Doupdate();
     if (s->Mouse) WriteAll(outFd, kMouseOn, std::strlen(kMouseOn));
 
     gResumed.store(false);
@@ -439,10 +444,10 @@ TTerminal::~TTerminal() {
 }
 
 int TTerminal::Width() const {
-    return COLS;
+    return *gCurses->Cols;
 }
 int TTerminal::Height() const {
-    return LINES;
+    return *gCurses->Lines;
 }
 int TTerminal::Colors() const {
     return S_->ColorCount;
@@ -452,12 +457,13 @@ bool TTerminal::HasMouse() const {
 }
 
 void TTerminal::WriteCells(int x, int y, std::span<const TTermCell> cells) {
-    if (S_->Phase != TState::TPhase::Active || y < 0 || y >= LINES || x >= COLS) return;
+    if (S_->Phase != TState::TPhase::Active || y < 0 || y >= *gCurses->Lines || x >= *gCurses->Cols)
+        return;
     std::size_t skip = x < 0 ? static_cast<std::size_t>(-x) : 0;
     if (skip >= cells.size()) return;
     cells = cells.subspan(skip);
     x += static_cast<int>(skip);
-    std::size_t n = std::min(cells.size(), static_cast<std::size_t>(COLS - x));
+    std::size_t n = std::min(cells.size(), static_cast<std::size_t>(*gCurses->Cols - x));
     S_->Row.resize(n);
     std::size_t out = 0;
     bool coveredByWide = false;
@@ -486,9 +492,10 @@ void TTerminal::WriteCells(int x, int y, std::span<const TTermCell> cells) {
         if ((c.Flags & tsReverse) != 0) attrs |= A_REVERSE;
         if ((c.Flags & tsUnderline) != 0) attrs |= S_->Underline ? A_UNDERLINE : A_BOLD;
         if ((c.Flags & tsDim) != 0) attrs |= A_DIM;
-        setcchar(&S_->Row[out++], wch, attrs, pair, nullptr);
+        gCurses->Setcchar(&S_->Row[out++], wch, attrs, pair, nullptr);
     }
-    mvwadd_wchnstr(stdscr, y, x, S_->Row.data(), static_cast<int>(out));
+    if (gCurses->Wmove(*gCurses->Stdscr, y, x) != ERR)
+        gCurses->WaddWchnstr(*gCurses->Stdscr, S_->Row.data(), static_cast<int>(out));
 }
 
 void TTerminal::SetCursor(int x, int y, TCursorShape shape) {
@@ -501,11 +508,11 @@ void TTerminal::Flush() {
     S_->ResumeIfStopped();
     if (S_->Phase != TState::TPhase::Active) return;
     S_->ApplyCursor();
-    if (S_->Cursor != TCursorShape::Hidden && S_->CursorY >= 0 && S_->CursorY < LINES &&
-        S_->CursorX >= 0 && S_->CursorX < COLS)
-        wmove(stdscr, S_->CursorY, S_->CursorX);
-    wnoutrefresh(stdscr);
-    doupdate();
+    if (S_->Cursor != TCursorShape::Hidden && S_->CursorY >= 0 && S_->CursorY < *gCurses->Lines &&
+        S_->CursorX >= 0 && S_->CursorX < *gCurses->Cols)
+        gCurses->Wmove(*gCurses->Stdscr, S_->CursorY, S_->CursorX);
+    gCurses->Wnoutrefresh(*gCurses->Stdscr);
+    gCurses->Doupdate();
 }
 
 void TTerminal::WriteControl(std::string_view bytes) {
@@ -513,7 +520,7 @@ void TTerminal::WriteControl(std::string_view bytes) {
 }
 
 void TTerminal::Beep() {
-    if (S_->Phase == TState::TPhase::Active) beep();
+    if (S_->Phase == TState::TPhase::Active) gCurses->Beep();
 }
 
 TTermInput TTerminal::Read(std::string& bytes, int timeoutMs) {

@@ -642,6 +642,24 @@ TEST_F(Cli, ThroughTheLoaderTheProgramItselfIsChecked) {
     EXPECT_EQ(Entries(root_ / "out"), std::vector<std::string>{});
 }
 
+// The full screen's library is loaded when the full screen opens: a conversion from the
+// command line, its errors and its other modes never map it.
+TEST_F(Cli, TheCommandLineNeverLoadsTheTerminalLibrary) {
+    const std::string table = WriteOrvalo(3);
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"-q", "--orvalo", table},
+                                                 {"--info", table},
+                                                 {"--check", table},
+                                                 {"--orvalo", "NOPE.DBF"},
+                                                 {"--help"}}) {
+        auto r =
+            RunMerkext(args, root_ / "out", 0, MERKEXT_PATH, [] { setenv("LD_DEBUG", "libs", 1); });
+        SCOPED_TRACE(args[0]);
+        EXPECT_NE(r.Err.find("libstdc++"), std::string::npos) << "the loader said nothing";
+        EXPECT_EQ(r.Err.find("ncurses"), std::string::npos) << r.Err;
+        EXPECT_EQ(r.Err.find("libtinfo"), std::string::npos) << r.Err;
+    }
+}
+
 TEST_F(Cli, AStrippedProgramRunsAndConvertsAlike) {
     const std::string table = WriteOrvalo(3);
     auto ref = RunMerkext({"--orvalo", table}, root_ / "out");
