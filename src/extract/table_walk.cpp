@@ -160,8 +160,15 @@ class TBatchWalk {
         // failing one; a failure raised while handing on is the first in record order.
         if (!Raised_) HandOnAll();
         if (failed) RaiseRunFault(fault);
-        while (!Writing_.empty())
-            Recycle();
+        // Nothing is formatted any more: while the file writes the last batches, the helpers
+        // end and the memory of the batches and readers goes, each batch once it is written.
+        StopHelpers();
+        Readers_.clear();
+        Free_.clear();
+        while (!Writing_.empty()) {
+            File_.WaitHeld(Writing_.front()->Written);
+            Writing_.pop_front();
+        }
     }
 
   private:
@@ -551,6 +558,7 @@ class TBatchWalk {
         WorkReady_.notify_all();
         for (std::thread& helper : Helpers_)
             helper.join();
+        Helpers_.clear();
     }
 
     // The program's thread is woken only when it waits for the batch just formatted.
