@@ -32,6 +32,7 @@ TRunEnd TTableReader::Read(std::int32_t first, std::int32_t last, std::size_t by
         // A run that stopped inside the last chunk goes on from it without reading it again.
         if (r < ChunkFirst_ || r >= ChunkFirst_ + ChunkGot_) {
             const std::int32_t count = std::min(last - r + 1, kChunkRecords);
+            // Emptied first: a read that fails leaves nothing to take again.
             ChunkGot_ = 0;
             ChunkFirst_ = r;
             ChunkGot_ = Table_.ReadRecordsAt(r, count, Chunk_.get());

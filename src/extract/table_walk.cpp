@@ -34,9 +34,9 @@ constexpr std::size_t kBatchBytes = 512 * 1024;
 constexpr std::size_t kKeptMemoLimit = 256 * 1024;
 // Records of a table without memos taken at a time, between two looks for a user break.
 constexpr std::size_t kRunRecords = 256;
-// A range read by the thread that formats it holds at least this many records, and stops
-// early only when its records and memo texts reach kRangeBytes (the rest of it is then read
-// on the program's thread).
+// A range read by the thread that formats it holds at least this many records; it stops
+// early only before a memo too long to copy, or once its output holds kRangeOutput (the
+// rest of it is then read on the program's thread).
 constexpr std::int64_t kMinRangeRecords = 16;
 // A range is read in parts of this many bytes of records and memo texts, each formatted while
 // it is still in the cache of the core that read it, until its output holds kRangeOutput; the
@@ -374,8 +374,6 @@ class TBatchWalk {
     // Formats the blocks of a batch; runs on a helper thread, or on the program's. A failure
     // names the record being formatted, whichever thread it is on. Nothing here allocates
     // outside the capture: running out of memory is this batch's failure like any other.
-    // `from`: the first record to format, the first of Records (a range read in parts keeps
-    // only the records of its last part).
     // `run`: the records to format, the batch's own or a part of its range (whose numbers
     // are then added to the batch's).
     void Format(TBatch& batch, const TRecordRun& run) {
@@ -385,8 +383,11 @@ class TBatchWalk {
         batch.Faulted = CaptureRunError(
             [&] {
                 context.File = ContextFile_;
-                if (&run != &batch)
+                if (&run != &batch && !run.RecNos.empty()) {
+                    // No room for the numbers is a failure at the part's first record.
+                    context.Record = run.RecNos.front();
                     batch.RecNos.insert(batch.RecNos.end(), run.RecNos.begin(), run.RecNos.end());
+                }
                 TImportWriter out(batch.Out);
                 const std::string_view records = run.Records;
                 const std::string_view memo = run.Memo;
