@@ -68,7 +68,8 @@ class TTableReader {
     // Appends to `run` the records from number `first` to `last` that a walk with Skip(1)
     // visits (deleted ones only with IncludeDeleted), each with its memo text kept as
     // TMemoTextCopy keeps it. Stops early once the run holds `byteLimit` bytes, before a
-    // record whose memo is longer than `memoLimit`, or where the table ends.
+    // record whose memo is longer than `memoLimit`, or where the table ends. A run that goes
+    // on where the last one stopped takes the records read for it, not reading them again.
     TRunEnd Read(std::int32_t first, std::int32_t last, std::size_t byteLimit,
                  std::size_t memoLimit, TRecordRun& run);
 
@@ -79,7 +80,12 @@ class TTableReader {
     std::size_t MemoOffset_ = 0;
     std::size_t MemoLength_ = 0;
     std::unique_ptr<TMemoFile> Memo_;
-    std::unique_ptr<std::uint8_t[]> Chunk_; // the records of one positioned read
+    // The records of the last positioned read: ChunkGot_ records from ChunkFirst_, fewer than
+    // were asked for where the file ends (ChunkShort_).
+    std::unique_ptr<std::uint8_t[]> Chunk_;
+    std::int32_t ChunkFirst_ = 0;
+    std::int32_t ChunkGot_ = 0;
+    bool ChunkShort_ = false;
 };
 
 } // namespace merk

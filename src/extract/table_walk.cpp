@@ -34,13 +34,14 @@ constexpr std::size_t kBatchBytes = 512 * 1024;
 constexpr std::size_t kKeptMemoLimit = 256 * 1024;
 // Records of a table without memos taken at a time, between two looks for a user break.
 constexpr std::size_t kRunRecords = 256;
-// A range read by the thread that formats it holds at least this many records, and stops
-// early only when its records and memo texts reach kRangeBytes (the rest of it is then read
-// on the program's thread).
+// A range read by the thread that formats it holds at least this many records; it stops
+// early only before a memo too long to copy, or once its output holds kRangeOutput (the
+// rest of it is then read on the program's thread).
 constexpr std::int64_t kMinRangeRecords = 16;
-constexpr std::size_t kRangeBytes = 2 * kBatchBytes;
-// A range is read in parts of kRangeBytes until its output holds this much; the rest of it
-// is then read on the program's thread when its turn comes.
+// A range is read in parts of this many bytes of records and memo texts, each formatted while
+// it is still in the cache of the core that read it, until its output holds kRangeOutput; the
+// rest of it is then read on the program's thread when its turn comes.
+constexpr std::size_t kPartBytes = 128 * 1024;
 constexpr std::size_t kRangeOutput = 4 * kBatchBytes;
 // The first range, read on the program's thread to size the others.
 constexpr std::int64_t kProbeRecords = 64;
@@ -65,8 +66,9 @@ int JobsFromEnvironment() {
 }
 
 // Records copied from the table, in order, and the blocks formatted from them. A batch of a
-// range (Last > 0) is read by the thread that formats it: the records First to Last, or
-// those up to where End says the reading stopped.
+// range (Last > 0) is read by the thread that formats it, a part at a time into that
+// thread's own TRangeReading: the records First to Last, or those up to where End says the
+// reading stopped; it keeps their numbers and their blocks.
 struct TBatch : TRecordRun {
     std::int32_t First = 0;
     std::int32_t Last = 0;
@@ -93,6 +95,12 @@ struct TBatch : TRecordRun {
         Faulted = false;
         Done = false;
     }
+};
+
+// What one thread reads the parts of a range with, and into.
+struct TRangeReading {
+    std::unique_ptr<TTableReader> Reader;
+    TRecordRun Part;
 };
 
 // One walk of the table in the current area, from its current record to its end.
@@ -152,8 +160,15 @@ class TBatchWalk {
         // failing one; a failure raised while handing on is the first in record order.
         if (!Raised_) HandOnAll();
         if (failed) RaiseRunFault(fault);
-        while (!Writing_.empty())
-            Recycle();
+        // Nothing is formatted any more: while the file writes the last batches, the helpers
+        // end and the memory of the batches and readers goes, each batch once it is written.
+        StopHelpers();
+        Readers_.clear();
+        Free_.clear();
+        while (!Writing_.empty()) {
+            File_.WaitHeld(Writing_.front()->Written);
+            Writing_.pop_front();
+        }
     }
 
   private:
@@ -164,16 +179,23 @@ class TBatchWalk {
         return Reader_ != nullptr;
     }
 
-    // A reader of the table for one thread; null where none can be made (no memory, no
-    // descriptor left for the memo file's copy): the walk then goes on without it, as it
-    // would have without threads.
-    std::unique_ptr<TTableReader> MakeReader() {
+    // A reader of the table for one thread, with room for a part; null where none can be
+    // made (no memory, no descriptor left for the memo file's copy): the walk then goes on
+    // without it, as it would have without threads.
+    std::unique_ptr<TRangeReading> MakeReader() {
         TRecordField* memo = Conversion_.MemoField();
-        std::unique_ptr<TTableReader> reader;
+        auto reading = std::make_unique<TRangeReading>();
         TRunFault fault;
-        if (CaptureRunError([&] { reader = AreaTableReader(memo ? &memo->Area : nullptr); }, fault))
+        if (CaptureRunError(
+                [&] {
+                    reading->Reader = AreaTableReader(memo ? &memo->Area : nullptr);
+                    reading->Part.Records.reserve(kPartBytes + RecordLen_);
+                    if (memo) reading->Part.Memo.reserve(kPartBytes);
+                },
+                fault) ||
+            !reading->Reader)
             return nullptr;
-        return reader;
+        return reading;
     }
 
     // The records `first` to `last` in ranges of a batch each, read and formatted by the
@@ -214,17 +236,15 @@ class TBatchWalk {
                                              kMinRangeRecords, kBatchRecords);
     }
 
-    // Reads the range of a batch with `reader` and formats it, in parts of kRangeBytes of
+    // Reads the range of a batch with `reading` and formats it, in parts of kPartBytes of
     // records and memo texts, until its output holds kRangeOutput. A failure of the reading
     // ends the batch at its record, after the blocks of the records before it, unless
     // formatting one of those failed first.
-    void ReadAndFormat(TBatch& batch, TTableReader& reader) {
+    void ReadAndFormat(TBatch& batch, TRangeReading& reading) {
         std::int32_t next = batch.First;
+        TRecordRun& part = reading.Part;
         for (;;) {
-            const std::size_t from = batch.RecNos.size();
-            batch.Records.clear();
-            batch.Memo.clear();
-            batch.Memos.clear();
+            part.Clear();
             TRunFault readFault;
             bool readFailed = false;
             {
@@ -233,13 +253,13 @@ class TBatchWalk {
                     [&] {
                         own.Context.File = ContextFile_;
                         own.Context.Record = next;
-                        batch.End =
-                            reader.Read(next, batch.Last, kRangeBytes, kKeptMemoLimit, batch);
+                        batch.End = reading.Reader->Read(next, batch.Last, kPartBytes,
+                                                         kKeptMemoLimit, part);
                     },
                     readFault);
             }
-            batch.ReadBytes += batch.Records.size() + batch.Memo.size();
-            Format(batch, from);
+            batch.ReadBytes += part.Bytes();
+            Format(batch, part);
             if (batch.Faulted) return;
             if (readFailed) {
                 batch.Faulted = true;
@@ -332,11 +352,14 @@ class TBatchWalk {
         if (batch.Full()) SubmitFull();
     }
 
-    // Room for a full batch at once: growing it step by step would copy it each time.
+    // Room for a full batch at once: growing it step by step would copy it each time. A walk
+    // in ranges reads the records into the reading thread's part, not into the batch.
     std::unique_ptr<TBatch> MakeBatch() {
         auto batch = std::make_unique<TBatch>();
-        batch->Records.reserve(kBatchBytes + RecordLen_);
-        if (Conversion_.MemoField()) batch->Memo.reserve(kBatchBytes);
+        if (!Reader_) {
+            batch->Records.reserve(kBatchBytes + RecordLen_);
+            if (Conversion_.MemoField()) batch->Memo.reserve(kBatchBytes);
+        }
         batch->Out.Reserve(kOutputRoom);
         return batch;
     }
@@ -351,25 +374,30 @@ class TBatchWalk {
     // Formats the blocks of a batch; runs on a helper thread, or on the program's. A failure
     // names the record being formatted, whichever thread it is on. Nothing here allocates
     // outside the capture: running out of memory is this batch's failure like any other.
-    // `from`: the first record to format, the first of Records (a range read in parts keeps
-    // only the records of its last part).
-    void Format(TBatch& batch, std::size_t from = 0) {
+    // `run`: the records to format, the batch's own or a part of its range (whose numbers
+    // are then added to the batch's).
+    void Format(TBatch& batch, const TRecordRun& run) {
         TThreadErrorContext own;
         TErrorContext& context = own.Context;
         std::size_t mark = batch.Out.Size();
         batch.Faulted = CaptureRunError(
             [&] {
                 context.File = ContextFile_;
+                if (&run != &batch && !run.RecNos.empty()) {
+                    // No room for the numbers is a failure at the part's first record.
+                    context.Record = run.RecNos.front();
+                    batch.RecNos.insert(batch.RecNos.end(), run.RecNos.begin(), run.RecNos.end());
+                }
                 TImportWriter out(batch.Out);
-                const std::string_view records = batch.Records;
-                const std::string_view memo = batch.Memo;
-                for (std::size_t i = from; i < batch.RecNos.size(); ++i) {
+                const std::string_view records = run.Records;
+                const std::string_view memo = run.Memo;
+                for (std::size_t i = 0; i < run.RecNos.size(); ++i) {
                     mark = batch.Out.Size();
-                    context.Record = batch.RecNos[i];
-                    const TMemoSpan& span = batch.Memos[i - from];
-                    const TRecordView rec(
-                        batch.RecNos[i], records.substr((i - from) * RecordLen_, RecordLen_),
-                        memo.substr(span.Begin, span.End - span.Begin), span.Width);
+                    context.Record = run.RecNos[i];
+                    const TMemoSpan& span = run.Memos[i];
+                    const TRecordView rec(run.RecNos[i], records.substr(i * RecordLen_, RecordLen_),
+                                          memo.substr(span.Begin, span.End - span.Begin),
+                                          span.Width);
                     Conversion_.WriteRecord(rec, out);
                 }
             },
@@ -457,12 +485,12 @@ class TBatchWalk {
             Recycle();
     }
 
-    // Formats a batch, reading its range first with `reader` when it has one.
-    void Work(TBatch& batch, TTableReader* reader) {
+    // Formats a batch, reading its range first with `reading` when it has one.
+    void Work(TBatch& batch, TRangeReading* reading) {
         if (batch.Last > 0)
-            ReadAndFormat(batch, *reader);
+            ReadAndFormat(batch, *reading);
         else
-            Format(batch);
+            Format(batch, batch);
     }
 
     // The oldest batch handed on is used again once the file has written its blocks.
@@ -499,9 +527,9 @@ class TBatchWalk {
         if (Free_.size() > kept) Free_.resize(kept);
         if (jobs < 2) return; // the program's thread formats each batch itself
         for (int i = 0; i < jobs; ++i) {
-            TTableReader* reader = nullptr;
+            TRangeReading* reader = nullptr;
             if (Reader_) {
-                std::unique_ptr<TTableReader> made = MakeReader();
+                std::unique_ptr<TRangeReading> made = MakeReader();
                 if (!made) break; // fewer helpers, or none, as below
                 reader = made.get();
                 Readers_.push_back(std::move(made));
@@ -531,10 +559,11 @@ class TBatchWalk {
         WorkReady_.notify_all();
         for (std::thread& helper : Helpers_)
             helper.join();
+        Helpers_.clear();
     }
 
     // The program's thread is woken only when it waits for the batch just formatted.
-    void Help(TTableReader* reader) {
+    void Help(TRangeReading* reader) {
         std::unique_lock lock(Mutex_);
         for (;;) {
             ++Idle_;
@@ -554,10 +583,10 @@ class TBatchWalk {
     TTextFile& File_;
     TConversion& Conversion_;
     const std::size_t RecordLen_;
-    const std::string ContextFile_;        // the file failures name
-    std::unique_ptr<TTableReader> Reader_; // a walk in ranges: the reader of this thread
-    std::vector<std::unique_ptr<TTableReader>> Readers_; // those of the helpers
-    bool TableEnded_ = false;                            // a range found the table's end
+    const std::string ContextFile_;         // the file failures name
+    std::unique_ptr<TRangeReading> Reader_; // a walk in ranges: the reader of this thread
+    std::vector<std::unique_ptr<TRangeReading>> Readers_; // those of the helpers
+    bool TableEnded_ = false;                             // a range found the table's end
     std::int64_t PerRange_ = 0; // records in a range after the first (0: not known yet)
     bool Raised_ = false;       // the failure being raised was handed on in its turn
     std::unique_ptr<TBatch> Filling_;

@@ -411,6 +411,57 @@ TEST_F(WorkAreaTest, TableReaderTakesTheRecordsASkipVisitsOnAnyThread) {
     }
 }
 
+// Runs that go on where the last one stopped, by any byte limit, take the same records as
+// one run, across the reader's positioned reads and up to a file that ends inside one; a run
+// that goes back takes its records again.
+TEST_F(WorkAreaTest, TableReaderRunsThatGoOnGiveTheSameRecordsAsOne) {
+    std::vector<bool> deleted(700, false);
+    for (std::size_t i = 3; i < deleted.size(); i += 11)
+        deleted[i] = true;
+    const std::string whole = WriteNumbered(Dir, "WHOLE", 700, deleted);
+    const std::string cutName = WriteNumbered(Dir, "CUT", 700, deleted);
+    // 600 records and a half: the file ends inside the third read of 256 records.
+    std::filesystem::resize_file(cutName + ".DBF", 32 + 32 + 1 + 600 * 7 + 3);
+    struct TRestore {
+        ~TRestore() { IncludeDeleted = true; }
+    } restore;
+    for (const std::string& name : {whole, cutName}) {
+        for (const bool include : {true, false}) {
+            IncludeDeleted = include;
+            AreaUse(name);
+            std::unique_ptr<TTableReader> reader = AreaTableReader(nullptr);
+            ASSERT_NE(reader, nullptr);
+            TRecordRun one;
+            const TRunEnd oneEnd = reader->Read(1, 700, 1 << 20, 1 << 20, one);
+            for (const std::size_t limit : {7u, 300u * 7, 1000u * 7}) {
+                SCOPED_TRACE(testing::Message() << name << (include ? " with" : " without")
+                                                << " deleted, limit " << limit);
+                TRecordRun all;
+                TRunEnd end{TRunEnd::kFull, 1};
+                while (end.Stop == TRunEnd::kFull) {
+                    TRecordRun run;
+                    end = reader->Read(end.Next, 700, limit, 1 << 20, run);
+                    all.RecNos.insert(all.RecNos.end(), run.RecNos.begin(), run.RecNos.end());
+                    all.Records += run.Records;
+                }
+                EXPECT_EQ(end.Stop, oneEnd.Stop);
+                EXPECT_EQ(end.Next, oneEnd.Next);
+                EXPECT_EQ(all.RecNos, one.RecNos);
+                EXPECT_EQ(all.Records, one.Records);
+            }
+            // Back to records read two reads before, and a run ending inside a read.
+            TRecordRun back;
+            EXPECT_EQ(reader->Read(250, 260, 1 << 20, 1 << 20, back).Stop, TRunEnd::kDone);
+            ASSERT_FALSE(back.RecNos.empty());
+            EXPECT_EQ(back.RecNos.front(), include ? 250 : 250 + (deleted[249] ? 1 : 0));
+            for (std::size_t i = 0; i < back.RecNos.size(); ++i)
+                EXPECT_EQ(std::stoi(back.Records.substr(i * 7 + 1, 6)), back.RecNos[i]);
+            reader.reset();
+            AreaCloseAll();
+        }
+    }
+}
+
 // Tables a reader cannot walk as their walk would: an accept hook, or no memo field.
 TEST_F(WorkAreaTest, NoTableReaderWhereTheWalkIsNotTheFileInOrder) {
     AreaUse(Products());
