@@ -2,6 +2,7 @@
 // problem, and the lines it gives.
 #include "extract/table_check.h"
 
+#include "dbase/table_reader.h"
 #include "dbase/text_utils.h"
 #include "dbase/work_area.h"
 #include "extract/import_writer.h"
@@ -11,6 +12,7 @@
 #include <algorithm>
 #include <functional>
 #include <limits>
+#include <memory>
 #include <set>
 #include <tuple>
 #include <utility>
@@ -71,12 +73,13 @@ class TCheckSink final : public TProblemSink {
 
     // The walk is at `record`: what was held for it and the records before it comes first.
     void AtRecord(std::int32_t record) {
-        if (record != Current_) CurrentKeys_.clear();
+        if (record != Current_ && !CurrentKeys_.empty()) CurrentKeys_.clear();
         Current_ = record;
         FlushHeld(record);
     }
 
     void FlushHeld(std::int32_t upTo) {
+        if (Held_.empty()) return; // as nearly always: no record walks with its problems held
         const auto end = std::find_if(Held_.begin(), Held_.end(),
                                       [&](const TProblem& p) { return p.Record > upTo; });
         for (auto it = Held_.begin(); it != end; ++it)
@@ -158,8 +161,10 @@ class TCheckSink final : public TProblemSink {
 };
 
 // Records copied from the table a run at a time, for a walk that writes them from their
-// copies. Taking them must report nothing: the moves of a run that meets a problem (an end
-// mark, a failed read) are made again one record at a time, each problem then in its place.
+// copies: read straight from the table's file by a table reader where one can be made (the
+// table visits its records in file order), else taken through the work area. Taking them
+// must report nothing: the moves of a run that meets a problem (an end mark, a failed read)
+// are made again one record at a time, each problem then in its place.
 class TRecordRuns {
   public:
     struct TTaken {
@@ -178,27 +183,31 @@ class TRecordRuns {
     // Whether the walk takes a run at `recNo`, the current record.
     bool Due(std::int32_t recNo) const { return On_ && recNo > LiveThrough_; }
 
-    // Takes the current record, number `recNo`, and those after it. None where taking them
-    // met a problem: the table is then back on `recNo`, and the records up to the one the
-    // problem came at are walked live.
+    // Takes the current record, number `recNo`, and those after it, and leaves the table on
+    // the record after them. None where taking them met a problem: the table is then back on
+    // `recNo`, and the records up to the one the problem came at are walked live.
     TTaken Take(std::int32_t recNo) {
-        Records_.clear();
-        RecNos_.clear();
+        Run_.Clear();
         TQuietSink quiet;
         TRunFault fault;
+        bool shortRun = false;
         bool failed = false;
         {
             TProblemSinkScope scope(quiet);
-            failed =
-                CaptureRunError([&] { AreaTakeRecords(kRunRecords, Records_, RecNos_); }, fault);
+            failed = CaptureRunError([&] { shortRun = !TakeRun(recNo); }, fault);
         }
-        if (failed || quiet.Reported || RecNos_.empty()) {
-            LiveThrough_ = RecNos_.empty() ? recNo : RecNos_.back() + 1;
+        failed = failed || shortRun;
+        if (failed || quiet.Reported || Run_.RecNos.empty()) {
+            LiveThrough_ = Run_.RecNos.empty() ? recNo : Run_.RecNos.back() + 1;
             AreaGoTo(recNo);
             return {};
         }
-        return {RecNos_.size(), RecNos_.data(), Records_, Records_.size() / RecNos_.size()};
+        return {Run_.RecNos.size(), Run_.RecNos.data(), Run_.Records,
+                Run_.Records.size() / Run_.RecNos.size()};
     }
+
+    // The reader goes before the table it reads is closed.
+    void Done() { Reader_.reset(); }
 
   private:
     // Keeps only that something was reported.
@@ -207,12 +216,35 @@ class TRecordRuns {
         bool Reported = false;
     };
 
+    // False where the reader stopped short of the records asked for (the file or its end
+    // mark came first).
+    bool TakeRun(std::int32_t recNo) {
+        if (!Reader_ && !NoReader_) {
+            Reader_ = AreaTableReader(nullptr);
+            NoReader_ = !Reader_;
+        }
+        if (!Reader_) {
+            AreaTakeRecords(kRunRecords, Run_.Records, Run_.RecNos);
+            return true;
+        }
+        const std::int32_t last = static_cast<std::int32_t>(
+            std::min<std::int64_t>(AreaRecCount(), std::int64_t{recNo} + kRunRecords - 1));
+        const TRunEnd end = Reader_->Read(recNo, last, std::numeric_limits<std::size_t>::max(),
+                                          std::numeric_limits<std::size_t>::max(), Run_);
+        if (end.Stop != TRunEnd::kDone || Run_.RecNos.empty()) return false;
+        // On from the last record taken as the walk moves on from it.
+        AreaGoTo(Run_.RecNos.back());
+        AreaSkip(1);
+        return true;
+    }
+
     static constexpr std::int32_t kRunRecords = 256;
 
     const bool On_;
     std::int32_t LiveThrough_ = 0;
-    std::string Records_;
-    std::vector<std::int32_t> RecNos_;
+    std::unique_ptr<TTableReader> Reader_;
+    bool NoReader_ = false;
+    TRecordRun Run_;
 };
 
 // Runs one step of the check; a run-time error that ends it is reported. False then.
@@ -348,6 +380,7 @@ TCheckCounts CheckTable(const std::string& path, TConversion& conversion, TCheck
                 readable = !moving && Step(sink, [] { AreaSkip(1); });
             }
         }
+        runs.Done();
         sink.FlushHeld(std::numeric_limits<std::int32_t>::max());
         counts.Stopped = !readable;
         RunErrorContext().Record = 0;
