@@ -30,6 +30,9 @@ std::uint16_t ClampMemoWidth(std::uint16_t width);
 class TMemoLineSink {
   public:
     virtual void AddLine(std::uint8_t tag, std::string_view text) = 0;
+    // False for a sink that keeps no line: the memo is then read whole, as its wrap reads
+    // it, so that what reading it meets is met, but not wrapped.
+    virtual bool WantsLines() const { return true; }
 
   protected:
     ~TMemoLineSink() = default;

@@ -30,10 +30,15 @@ std::string ImportFilePath(std::string_view baseName);
 void SetImportFileDir(std::string dir);
 
 // Writes the lines of the import text file, each ended by CR LF, into `out`: the file itself
-// (a TTextFile) or a buffer of record blocks handed to it later.
+// (a TTextFile) or a buffer of record blocks handed to it later, or, for the check of a
+// table, a buffer that keeps nothing (`keepsText` false): a step that only makes text and
+// cannot fail may then be left out.
 class TImportWriter {
   public:
-    explicit TImportWriter(TTextBuffer& out) : Out_(out) {}
+    explicit TImportWriter(TTextBuffer& out, bool keepsText = true)
+        : Out_(out), KeepsText_(keepsText) {}
+
+    bool KeepsText() const { return KeepsText_; }
 
     // A line as it stands (raw field text, a memo line, a flag line).
     void Line(std::string_view text) { Out_.WriteLn(text); }
@@ -61,6 +66,7 @@ class TImportWriter {
     void JoinedCut(std::string_view literal, std::string_view value);
 
     TTextBuffer& Out_;
+    const bool KeepsText_;
 };
 
 // Ends the conversion with run-time error 205 for a number that is not finite: every number

@@ -57,6 +57,7 @@ class TMemoLinesOut final : public TMemoLineSink {
   public:
     explicit TMemoLinesOut(TImportWriter& out) : Out_(out) {}
     void AddLine(std::uint8_t, std::string_view text) override { Out_.Line(text); }
+    bool WantsLines() const override { return Out_.KeepsText(); }
 
   private:
     TImportWriter& Out_;

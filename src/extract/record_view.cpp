@@ -4,6 +4,9 @@
 #include "dbase/text_utils.h"
 #include "extract/import_writer.h"
 
+#include <limits>
+#include <string>
+
 namespace merk {
 
 void TRecordField::Locate() {
@@ -52,6 +55,15 @@ double TRecordView::Number(TRecordField& field) const {
 
 void TRecordView::MemoLines(TRecordField& field, TMemoLineSink& sink) const {
     if (Checked_) throw TNotCopied();
+    if (!sink.WantsLines()) {
+        // Read whole through the same calls, its text dropped: wrapping it cannot fail.
+        if (Live_) {
+            std::string text;
+            TMemoTextCopy copy(text, std::numeric_limits<std::size_t>::max());
+            AreaMemoText(field.Area, copy);
+        }
+        return;
+    }
     if (Live_) return AreaMemoLines(field.Area, sink);
     TMemoWrap wrap(sink);
     WrapMemoCopy(wrap, MemoWidth_, MemoText_);

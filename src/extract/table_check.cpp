@@ -311,7 +311,7 @@ TCheckCounts CheckTable(const std::string& path, TConversion& conversion, TCheck
             readable = Step(sink, [] { AreaGoTop(); });
         }
         TDiscardBuffer discard;
-        TImportWriter out(discard);
+        TImportWriter out(discard, false);
         // Records run on inside one capture until one fails: a capture per record would cost
         // more than many a record's work. A failure ends the record it is in (or, in the move
         // to the next record, the table); the walk then goes on from there.
