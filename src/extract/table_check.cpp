@@ -22,16 +22,11 @@ namespace merk {
 
 namespace {
 
-// Output written into nothing: the buffer keeps its room and drops what does not fit.
+// The check's writer keeps no text and writes none; should a text come all the same, this
+// buffer of no room takes it nowhere, so memory stays flat whatever is written.
 class TDiscardBuffer final : public TTextBuffer {
-  public:
-    TDiscardBuffer() { Reserve(kRoom); }
-
   protected:
-    void Overflow(std::string_view) override { Clear(); }
-
-  private:
-    static constexpr std::size_t kRoom = 64 * 1024;
+    void Overflow(std::string_view) override {}
 };
 
 // Codes with which a file is not there to be read at all.
@@ -320,6 +315,15 @@ TCheckCounts CheckTable(const std::string& path, TConversion& conversion, TCheck
         // copies (TakeRun), each copy written as long as it reads as the live record would.
         TRecordRuns runs(conversion.MemoField() == nullptr);
         std::int32_t copied = 0; // the copy being written, 0: the current record
+        // Record `n` is begun: what was held for it is listed, the counter shows it.
+        const auto begin = [&](std::int32_t n) {
+            RunErrorContext().Record = n;
+            sink.AtRecord(n);
+            Progress().Counter(n);
+            ++counts.Records;
+            sink.NewStep();
+            moving = false;
+        };
         while (readable && !AreaEof()) {
             const bool walked = Step(sink, [&] {
                 while (!AreaEof()) {
@@ -330,19 +334,13 @@ TCheckCounts CheckTable(const std::string& path, TConversion& conversion, TCheck
                         for (std::size_t i = 0; i < taken.Count; ++i) {
                             const std::int32_t n = taken.RecNos[i];
                             if (i > 0) CheckBreak();
-                            RunErrorContext().Record = n;
-                            sink.AtRecord(n);
-                            Progress().Counter(n);
-                            ++counts.Records;
-                            sink.NewStep();
-                            moving = false;
+                            begin(n);
                             copied = n;
                             try {
                                 conversion.WriteRecord(TRecordView::Checked(n, taken.Record(i)),
                                                        out);
                             } catch (const TRecordView::TNotCopied&) {
                                 // Written live: the table goes back to it, and on from there.
-                                discard.Clear();
                                 copied = 0;
                                 AreaGoTo(n);
                                 conversion.WriteRecord(TRecordView::Current(n), out);
@@ -350,25 +348,17 @@ TCheckCounts CheckTable(const std::string& path, TConversion& conversion, TCheck
                                 AreaSkip(1);
                                 break;
                             }
-                            discard.Clear();
                         }
                         copied = 0;
                         moving = true;
                         if (taken.Count > 0) continue;
                     }
-                    RunErrorContext().Record = recNo;
-                    sink.AtRecord(recNo);
-                    Progress().Counter(recNo);
-                    ++counts.Records;
-                    sink.NewStep();
-                    moving = false;
+                    begin(recNo);
                     conversion.WriteRecord(TRecordView::Current(recNo), out);
-                    discard.Clear();
                     moving = true;
                     AreaSkip(1);
                 }
             });
-            discard.Clear();
             if (!walked && copied > 0) {
                 // A copy's record failed: the walk goes on after it, as from the record itself.
                 const std::int32_t failed = std::exchange(copied, 0);
