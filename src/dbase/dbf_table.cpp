@@ -44,6 +44,14 @@ bool MemoVersion(std::uint8_t v) {
     return v == 0x83 || v == 0x8B || v == 0xF5;
 }
 
+TRecordReadLimit gReadLimit = nullptr;
+
+// The records of a read of `count` from `first` on that the file gave, as the test limit
+// leaves them.
+std::int32_t Limited(std::int32_t first, std::int32_t count, std::int32_t got) {
+    return gReadLimit != nullptr ? std::clamp(gReadLimit(first, count), 0, got) : got;
+}
+
 // Tries `lock` once and then up to LockRetries more times.
 template <typename F> bool Attempt(F lock) {
     for (int i = 0; i <= LockRetries; ++i) {
@@ -202,6 +210,10 @@ std::int32_t TDbfTable::CountRecords() {
     return static_cast<std::int32_t>(n);
 }
 
+void SetRecordReadLimit(TRecordReadLimit limit) {
+    gReadLimit = limit;
+}
+
 void TDbfTable::Open() {
     if (State != tsClosed) return;
     Reset(1);
@@ -258,6 +270,7 @@ void TDbfTable::GoTo(std::int32_t n) {
         t = n;
     }
     Read(RecordOffset(t), RecBuf.get(), RecordLen);
+    if (Limited(t, 1, 1) == 0) Transferred = 0;
     // A short read, or the end mark where a record would start, is the end of the table:
     // bytes after the end mark are not records.
     if (Transferred < RecordLen || RecBuf[0] == kEndMark) {
@@ -278,7 +291,7 @@ std::int32_t TDbfTable::ReadRecordsAt(std::int32_t first, std::int32_t count, st
         Raise(code, whRead, "read failed");
         return 0;
     }
-    return static_cast<std::int32_t>(done / RecordLen);
+    return Limited(first, count, static_cast<std::int32_t>(done / RecordLen));
 }
 
 void TDbfTable::EndMarkMet(std::int32_t n) {

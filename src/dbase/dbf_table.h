@@ -59,6 +59,14 @@ constexpr std::uint8_t kEndMark = 0x1A;
 // The first byte of a record marked as deleted.
 constexpr std::uint8_t kDeletedFlag = '*';
 
+// For tests: how many of the `count` records from `first` on a read of a table's records
+// gets, as if its file ended earlier for that read (at most `count`); null, the default,
+// for what the file holds. Called from any thread that reads records, so that a test can
+// cut a table short from a chosen record on, for chosen reads, as a file that shrinks
+// while it is read would be.
+using TRecordReadLimit = std::int32_t (*)(std::int32_t first, std::int32_t count);
+void SetRecordReadLimit(TRecordReadLimit limit);
+
 // One field descriptor in memory. Data and Number are the table's own: the field's first
 // byte in RecBuf and its number from 1.
 struct TFieldDesc {

@@ -8,11 +8,13 @@
 #include "platform/threads.h"
 
 #include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
 #include <deque>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <new>
@@ -24,29 +26,8 @@ namespace merk {
 
 namespace {
 
-// A batch is handed on when it holds this many records or bytes of records and memo texts:
-// large enough that a hand-off (some tens of microseconds) costs little beside formatting it,
-// small enough that the batches in flight stay within a few MiB.
-constexpr std::size_t kBatchRecords = 2048;
-constexpr std::size_t kBatchBytes = 512 * 1024;
-// A longer memo is not copied: its record is written from the table, streaming its lines,
-// once every record before it has been handed on.
-constexpr std::size_t kKeptMemoLimit = 256 * 1024;
-// Records of a table without memos taken at a time, between two looks for a user break.
-constexpr std::size_t kRunRecords = 256;
-// A range read by the thread that formats it holds at least this many records; it stops
-// early only before a memo too long to copy, or once its output holds kRangeOutput (the
-// rest of it is then read on the program's thread).
-constexpr std::int64_t kMinRangeRecords = 16;
-// A range is read in parts of this many bytes of records and memo texts, each formatted while
-// it is still in the cache of the core that read it, until its output holds kRangeOutput; the
-// rest of it is then read on the program's thread when its turn comes.
-constexpr std::size_t kPartBytes = 128 * 1024;
-constexpr std::size_t kRangeOutput = 4 * kBatchBytes;
-// The first range, read on the program's thread to size the others.
-constexpr std::int64_t kProbeRecords = 64;
-// The room a batch's output starts with: a full batch's blocks mostly fit.
-constexpr std::size_t kOutputRoom = 2 * kBatchBytes;
+// The sizes of the walks to come (SetWalkSizes).
+TWalkSizes gSizes;
 // Batches handed on whose blocks the file may still be writing.
 constexpr std::size_t kMaxWriting = 3;
 // How often a thread waiting for a batch looks for a user break.
@@ -82,8 +63,9 @@ struct TBatch : TRecordRun {
     std::uint64_t Written = 0; // the file's number of its held blocks
 
     bool Empty() const { return RecNos.empty() && Last == 0; }
-    bool Full() const {
-        return RecNos.size() >= kBatchRecords || Records.size() + Memo.size() >= kBatchBytes;
+    bool Full(const TWalkSizes& sizes) const {
+        return RecNos.size() >= sizes.BatchRecords ||
+               Records.size() + Memo.size() >= sizes.BatchBytes;
     }
     void Clear() {
         TRecordRun::Clear();
@@ -117,7 +99,7 @@ class TBatchWalk {
     // The helpers start with the first full batch: a table of one batch or less is
     // converted on the program's thread alone, without a thread start.
     TBatchWalk(TTextFile& file, TConversion& conversion, int jobs)
-        : File_(file), Conversion_(conversion), RecordLen_(AreaRecordView().size()),
+        : File_(file), Conversion_(conversion), Sizes_(gSizes), RecordLen_(AreaRecordView().size()),
           ContextFile_(RunErrorContext().File), Jobs_(jobs) {}
     // After a normal end every batch is written; a walk that ends the program gives the
     // file up, so that nothing writes from its batches any more.
@@ -160,6 +142,9 @@ class TBatchWalk {
         // failing one; a failure raised while handing on is the first in record order.
         if (!Raised_) HandOnAll();
         if (failed) RaiseRunFault(fault);
+        // A break that came while the last batches were handed on ends the walk as one that
+        // came between two records: the output is not put in place.
+        CheckBreak();
         // Nothing is formatted any more: while the file writes the last batches, the helpers
         // end and the memory of the batches and readers goes, each batch once it is written.
         StopHelpers();
@@ -189,8 +174,8 @@ class TBatchWalk {
         if (CaptureRunError(
                 [&] {
                     reading->Reader = AreaTableReader(memo ? &memo->Area : nullptr);
-                    reading->Part.Records.reserve(kPartBytes + RecordLen_);
-                    if (memo) reading->Part.Memo.reserve(kPartBytes);
+                    reading->Part.Records.reserve(Sizes_.PartBytes + RecordLen_);
+                    if (memo) reading->Part.Memo.reserve(Sizes_.PartBytes);
                 },
                 fault) ||
             !reading->Reader)
@@ -204,12 +189,13 @@ class TBatchWalk {
     // sizes the ranges after it (PerRange_).
     void RunRanges(std::int32_t first, std::int32_t last) {
         std::int64_t r = first;
-        while (r <= last && !TableEnded_) {
+        // Ranges after the table's end, once a reader found it, would only be dropped.
+        while (r <= last && !TableEnded_ && r < EndAt_.load(std::memory_order_relaxed)) {
             CheckBreak();
             RunErrorContext().Record = static_cast<std::int32_t>(r);
             const bool probe = r == first;
             const std::int64_t count =
-                probe ? kProbeRecords : std::max<std::int64_t>(PerRange_, kMinRangeRecords);
+                probe ? Sizes_.ProbeRecords : std::max(PerRange_, Sizes_.MinRangeRecords);
             const std::int64_t end = std::min<std::int64_t>(r + count - 1, last);
             Filling_ = NewBatch();
             Filling_->First = static_cast<std::int32_t>(r);
@@ -223,21 +209,23 @@ class TBatchWalk {
         HandOnAll();
     }
 
-    // Records in a range after the first: about kBatchBytes of records and memo texts, as
+    // Records in a range after the first: about a batch's bytes of records and memo texts, as
     // the first range's records took them.
     void SizeRanges(const TBatch& probe) {
         const std::size_t records = probe.RecNos.size();
+        const auto most = static_cast<std::int64_t>(Sizes_.BatchRecords);
         if (records == 0) {
-            PerRange_ = kBatchRecords;
+            PerRange_ = most;
             return;
         }
         const std::size_t perRecord = std::max<std::size_t>(probe.ReadBytes / records, 1);
-        PerRange_ = std::clamp<std::int64_t>(static_cast<std::int64_t>(kBatchBytes / perRecord),
-                                             kMinRangeRecords, kBatchRecords);
+        PerRange_ =
+            std::clamp<std::int64_t>(static_cast<std::int64_t>(Sizes_.BatchBytes / perRecord),
+                                     std::min(Sizes_.MinRangeRecords, most), most);
     }
 
-    // Reads the range of a batch with `reading` and formats it, in parts of kPartBytes of
-    // records and memo texts, until its output holds kRangeOutput. A failure of the reading
+    // Reads the range of a batch with `reading` and formats it, in parts of PartBytes of
+    // records and memo texts, until its output holds RangeOutput. A failure of the reading
     // ends the batch at its record, after the blocks of the records before it, unless
     // formatting one of those failed first.
     void ReadAndFormat(TBatch& batch, TRangeReading& reading) {
@@ -253,12 +241,13 @@ class TBatchWalk {
                     [&] {
                         own.Context.File = ContextFile_;
                         own.Context.Record = next;
-                        batch.End = reading.Reader->Read(next, batch.Last, kPartBytes,
-                                                         kKeptMemoLimit, part);
+                        batch.End = reading.Reader->Read(next, batch.Last, Sizes_.PartBytes,
+                                                         Sizes_.KeptMemoLimit, part);
                     },
                     readFault);
             }
             batch.ReadBytes += part.Bytes();
+            if (batch.End.Stop == TRunEnd::kTableEnd) NoteEnd(batch.End.Next);
             Format(batch, part);
             if (batch.Faulted) return;
             if (readFailed) {
@@ -266,7 +255,7 @@ class TBatchWalk {
                 batch.Fault = std::move(readFault);
                 return;
             }
-            if (batch.End.Stop != TRunEnd::kFull || batch.Out.Size() >= kRangeOutput) return;
+            if (batch.End.Stop != TRunEnd::kFull || batch.Out.Size() >= Sizes_.RangeOutput) return;
             next = batch.End.Next;
         }
     }
@@ -288,6 +277,12 @@ class TBatchWalk {
                 RunErrorContext().Record = next;
                 Progress().Counter(next);
                 AreaGoTo(next);
+                // The file has shrunk since the record was read: the table ends there.
+                if (AreaEof()) {
+                    NoteEnd(next);
+                    TableEnded_ = true;
+                    return;
+                }
                 TImportWriter out(File_);
                 Conversion_.WriteRecord(TRecordView::Live(), out);
                 if (next++ == last) return;
@@ -309,6 +304,14 @@ class TBatchWalk {
         if (end.Stop == TRunEnd::kTableEnd) TableEnded_ = true;
     }
 
+    // The table ends before record `recNo`, as a reader found: its end mark, or the end of
+    // its file. The ranges after it are neither read nor handed on.
+    void NoteEnd(std::int64_t recNo) {
+        std::int64_t seen = EndAt_.load(std::memory_order_relaxed);
+        while (recNo < seen && !EndAt_.compare_exchange_weak(seen, recNo))
+            ;
+    }
+
     // Raises the first failure in record order; nothing after it is handed on.
     [[noreturn]] void Raise(const TRunFault& fault) {
         Raised_ = true;
@@ -323,7 +326,7 @@ class TBatchWalk {
         TMemoSpan span;
         if (TRecordField* memo = Conversion_.MemoField()) {
             span.Begin = batch.Memo.size();
-            TMemoTextCopy copy(batch.Memo, kKeptMemoLimit);
+            TMemoTextCopy copy(batch.Memo, Sizes_.KeptMemoLimit);
             AreaMemoText(memo->Area, copy);
             if (copy.Cut) return false;
             span.End = batch.Memo.size();
@@ -332,7 +335,7 @@ class TBatchWalk {
         batch.Memos.push_back(span);
         batch.Records.append(AreaRecordView());
         batch.RecNos.push_back(AreaRecNo());
-        if (batch.Full()) SubmitFull();
+        if (batch.Full(Sizes_)) SubmitFull();
         return true;
     }
 
@@ -342,14 +345,16 @@ class TBatchWalk {
         if (!Filling_) Filling_ = NewBatch();
         TBatch& batch = *Filling_;
         const std::size_t first = batch.RecNos.size();
-        const std::size_t room =
-            std::min({kBatchRecords - first, (kBatchBytes - batch.Records.size()) / RecordLen_ + 1,
-                      kRunRecords});
+        const std::size_t room = std::min(
+            {Sizes_.BatchRecords - first,
+             (Sizes_.BatchBytes - std::min(batch.Records.size(), Sizes_.BatchBytes)) / RecordLen_ +
+                 1,
+             Sizes_.RunRecords});
         AreaTakeRecords(static_cast<std::int32_t>(room), batch.Records, batch.RecNos);
         batch.Memos.resize(batch.RecNos.size());
         for (std::size_t i = first; i < batch.RecNos.size(); ++i)
             Progress().Counter(batch.RecNos[i]);
-        if (batch.Full()) SubmitFull();
+        if (batch.Full(Sizes_)) SubmitFull();
     }
 
     // Room for a full batch at once: growing it step by step would copy it each time. A walk
@@ -357,10 +362,11 @@ class TBatchWalk {
     std::unique_ptr<TBatch> MakeBatch() {
         auto batch = std::make_unique<TBatch>();
         if (!Reader_) {
-            batch->Records.reserve(kBatchBytes + RecordLen_);
-            if (Conversion_.MemoField()) batch->Memo.reserve(kBatchBytes);
+            batch->Records.reserve(Sizes_.BatchBytes + RecordLen_);
+            if (Conversion_.MemoField()) batch->Memo.reserve(Sizes_.BatchBytes);
         }
-        batch->Out.Reserve(kOutputRoom);
+        // A full batch's blocks mostly fit.
+        batch->Out.Reserve(2 * Sizes_.BatchBytes);
         return batch;
     }
 
@@ -467,6 +473,15 @@ class TBatchWalk {
                 }
             }
         }
+        // A range before this one found the table's end: nothing of this one is the table's,
+        // whatever it read (a file cut short while it was read, records after an end mark)
+        // and whatever failed there.
+        if (TableEnded_) {
+            batch.Clear();
+            Free_.push_back(std::move(InFlight_.front()));
+            InFlight_.pop_front();
+            return;
+        }
         batch.Written = File_.WriteHeld(batch.Out.View());
         if (batch.Last > 0) {
             Writing_.push_back(std::move(InFlight_.front()));
@@ -485,9 +500,12 @@ class TBatchWalk {
             Recycle();
     }
 
-    // Formats a batch, reading its range first with `reading` when it has one.
+    // Formats a batch, reading its range first with `reading` when it has one. A range after
+    // the table's end is not read: it will be dropped.
     void Work(TBatch& batch, TRangeReading* reading) {
-        if (batch.Last > 0)
+        if (batch.Last > 0 && batch.First >= EndAt_.load(std::memory_order_relaxed))
+            batch.End = {TRunEnd::kTableEnd, batch.First};
+        else if (batch.Last > 0)
             ReadAndFormat(batch, *reading);
         else
             Format(batch, batch);
@@ -582,11 +600,16 @@ class TBatchWalk {
 
     TTextFile& File_;
     TConversion& Conversion_;
+    const TWalkSizes Sizes_;
     const std::size_t RecordLen_;
     const std::string ContextFile_;         // the file failures name
     std::unique_ptr<TRangeReading> Reader_; // a walk in ranges: the reader of this thread
     std::vector<std::unique_ptr<TRangeReading>> Readers_; // those of the helpers
-    bool TableEnded_ = false;                             // a range found the table's end
+    // The table's end, one fact for every range: TableEnded_ once a range handed on in order
+    // found it; EndAt_, the lowest record before which any reader found it (none: the
+    // largest number), only spares reading ranges that will be dropped.
+    bool TableEnded_ = false;
+    std::atomic<std::int64_t> EndAt_{std::numeric_limits<std::int64_t>::max()};
     std::int64_t PerRange_ = 0; // records in a range after the first (0: not known yet)
     bool Raised_ = false;       // the failure being raised was handed on in its turn
     std::unique_ptr<TBatch> Filling_;
@@ -607,6 +630,10 @@ class TBatchWalk {
 };
 
 } // namespace
+
+void SetWalkSizes(const TWalkSizes& sizes) {
+    gSizes = sizes;
+}
 
 void SetConversionJobs(int jobs) {
     gJobs = std::clamp(jobs, 0, kMaxConversionJobs);

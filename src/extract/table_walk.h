@@ -5,6 +5,8 @@
 #include "extract/import_writer.h"
 #include "extract/record_view.h"
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 
 namespace merk {
@@ -41,5 +43,29 @@ void ConvertTable(const std::string& path, std::string& createdFile, TConversion
 constexpr int kMaxConversionJobs = 8;
 void SetConversionJobs(int jobs);
 int ConversionJobs();
+
+// The sizes the walk hands its work out in. The defaults keep a hand-off cheap beside the
+// work it hands on and the batches in flight within a few MiB; tests make them small, so
+// that helpers run on tables of a few dozen records. The result never depends on them.
+struct TWalkSizes {
+    // A batch is handed on when it holds this many records or bytes of records and memo
+    // texts.
+    std::size_t BatchRecords = 2048;
+    std::size_t BatchBytes = 512 * 1024;
+    // A longer memo is not copied: its record is written from the table, streaming.
+    std::size_t KeptMemoLimit = 256 * 1024;
+    // Records of a table without memos taken at a time, between two looks for a user break.
+    std::size_t RunRecords = 256;
+    // The first range, read on the program's thread to size the others, and the fewest
+    // records a range after it holds.
+    std::int64_t ProbeRecords = 64;
+    std::int64_t MinRangeRecords = 16;
+    // A range is read in parts of this many bytes, each formatted while it is in the cache,
+    // until its output holds RangeOutput; the program's thread reads the rest.
+    std::size_t PartBytes = 128 * 1024;
+    std::size_t RangeOutput = 2 * 1024 * 1024;
+};
+// Sizes for the walks after it (TWalkSizes{} for the defaults).
+void SetWalkSizes(const TWalkSizes& sizes);
 
 } // namespace merk

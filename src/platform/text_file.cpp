@@ -481,6 +481,9 @@ void TTextFile::Close() {
     Fill_ = 0;
     if (!WriteAll(Fd_, Buf_.get(), rest, CheckBreak))
         Fail(kWriteError, Path_, "write failed", errno);
+    // The last look for a user break before the file is put in place: one that came after
+    // the last text was handed over still keeps the earlier file.
+    CheckBreak();
     Behind_.reset();
     Spare_.reset();
     SpareText_ = 0;
