@@ -248,11 +248,7 @@ TEST_F(TableWalk, LargeMemosInTheMiddleOfARange) {
             EXPECT_TRUE(one.Detail.starts_with(detail)) << one.Detail;
             continue;
         }
-        std::size_t records = 0;
-        for (std::size_t at = one.Output.find("\r\n@\r\n"); at != std::string::npos;
-             at = one.Output.find("\r\n@\r\n", at + 1))
-            ++records;
-        EXPECT_EQ(records, 2500u);
+        EXPECT_EQ(BlocksIn(one.Output), 2500u);
         EXPECT_GT(one.Output.size(), 20u * 120 * 1024 + 300 * 1024);
     }
 }
@@ -404,9 +400,13 @@ TEST_F(TableWalk, TheTablesEndIsOneFactForEveryRange) {
     const TMerkatoStyle style4 = tablegen::Dbase4Style();
     const tablegen::TGenTable merkato3 = tablegen::MerkatoTable(style3.Version);
     const tablegen::TGenTable merkato4 = tablegen::MerkatoTable(style4.Version);
-    const auto orvalo = [&](std::uint32_t count) {
-        return WriteTable("ORVALO", orvaloLayout, count,
-                          [](std::uint32_t i) { return tablegen::OrvaloRecord(9, i); });
+    // 300 Orvalo records, `bytes` written at `at`.
+    const auto orvalo = [&](std::size_t at, std::string_view bytes) {
+        const std::string path = WriteTable("ORVALO", orvaloLayout, 300, [](std::uint32_t i) {
+            return tablegen::OrvaloRecord(9, i);
+        });
+        Patch(path, at, bytes);
+        return path;
     };
     const auto memoBlock = [&](const std::string& path, std::uint32_t index) {
         Patch((root_ / "DBF001.DBT").string(), std::size_t(MemoBlockOf(path, 0x8B, index)) * 512,
@@ -421,19 +421,9 @@ TEST_F(TableWalk, TheTablesEndIsOneFactForEveryRange) {
     };
     const TCase cases[] = {
         {"Orvalo, end mark at record 100 of 300", true,
-         [&] {
-             const std::string path = orvalo(300);
-             Patch(path, RecordAt(orvaloLayout, 100), "\x1A");
-             return path;
-         },
-         0, 99},
+         [&] { return orvalo(RecordAt(orvaloLayout, 100), "\x1A"); }, 0, 99},
         {"Orvalo, end mark at the last record", true,
-         [&] {
-             const std::string path = orvalo(300);
-             Patch(path, RecordAt(orvaloLayout, 300), "\x1A");
-             return path;
-         },
-         0, 299},
+         [&] { return orvalo(RecordAt(orvaloLayout, 300), "\x1A"); }, 0, 299},
         {"dBASE IV memos, end mark at record 120, a damaged memo at record 250", false,
          [&] {
              const std::string path = WriteMerkato(style4, 300);
@@ -458,19 +448,9 @@ TEST_F(TableWalk, TheTablesEndIsOneFactForEveryRange) {
          },
          0, 300},
         {"Orvalo, the header counts 500 records of 300", true,
-         [&] {
-             const std::string path = orvalo(300);
-             Patch(path, 4, test::Le32(500));
-             return path;
-         },
-         0, 300},
+         [&] { return orvalo(4, test::Le32(500)); }, 0, 300},
         {"Orvalo, the header counts 100 records of 300", true,
-         [&] {
-             const std::string path = orvalo(300);
-             Patch(path, 4, test::Le32(100));
-             return path;
-         },
-         0, 300},
+         [&] { return orvalo(4, test::Le32(100)); }, 0, 300},
         {"dBASE III memos, the file cut in the middle of record 250", false,
          [&] {
              const std::string path = WriteMerkato(style3, 300);
