@@ -82,6 +82,9 @@ void TProgram::GetEvent(TEvent& event) {
         event = TEvent{};
         bool got = Driver_.PollEvent(event, 0);
         if (!got) {
+            // A change of size that someone else's poll took (a conversion drops the input
+            // that came while it ran) is laid out before the wait, not after it.
+            CheckScreenSize();
             Idle();
             Flush();
             got = Driver_.PollEvent(event, IdleWaitMs());

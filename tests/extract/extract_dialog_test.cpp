@@ -187,6 +187,9 @@ TEST_F(ExtractDialog, ResultSurvivesRedrawsMovesAndKeysTypedMeanwhile) {
     Drv.Then([&] {
         EXPECT_EQ(d->Phase, phDone);
         EXPECT_EQ(Drv.Screen().Width(), 100);
+        // Laid out and drawn at the new size before the program waits again.
+        EXPECT_EQ(App.Size, TPoint(100, 30));
+        EXPECT_EQ(Drv.Text(0, 29, 12), " Alt-X Exit ");
         expectResult(9, 6);
         EXPECT_EQ(Drv.Text(13, 8, 15), "Selected File: ") << "written at the old place";
         d->MoveTo(2, 2);
