@@ -47,8 +47,8 @@ class DialogReview : public ::testing::Test {
 // had, in colour and without: the progress lines are written in the dialog's own colours, and
 // no cell around them that they never wrote changes.
 TEST_F(DialogReview, ConversionKeepsEveryColourOfTheExtractionDialog) {
-    ASSERT_TRUE(tablegen::WriteMerkatoTable((Dir / "DBF001").string(), tablegen::Dbase3Style(), 5,
-                                            7));
+    ASSERT_TRUE(
+        tablegen::WriteMerkatoTable((Dir / "DBF001").string(), tablegen::Dbase3Style(), 5, 7));
     for (const bool noColor : {false, true}) {
         SCOPED_TRACE(noColor ? "NO_COLOR" : "colour");
         TPtyOptions o;
@@ -81,6 +81,35 @@ TEST_F(DialogReview, ConversionKeepsEveryColourOfTheExtractionDialog) {
         p->Send(keys::Alt('x'));
         EXPECT_EQ(p->WaitForExit(), 0);
     }
+}
+
+// In the Orvalo file dialog, whose mask has no wildcards, a directory highlighted in the list
+// and taken with a click on OK is entered: the dialog stays, though the directory holds an
+// ORVALO.DBF, and no extraction dialog opens.
+TEST_F(DialogReview, OrvaloDialogEntersADirectoryTakenWithTheMouse) {
+    fs::create_directory(Dir / "shop");
+    ASSERT_TRUE(tablegen::WriteOrvaloTable((Dir / "shop" / "ORVALO").string(), 3, 1));
+    auto p = Start();
+    ASSERT_TRUE(p->WaitForText("Merkato Extracter v2.20"));
+    p->Send(keys::kEsc);
+    ASSERT_TRUE(p->WaitForNoText("Merkato Extracter v2.20"));
+    p->Send(keys::Alt('e'));
+    ASSERT_TRUE(p->WaitForText("Orvalo Database"));
+    p->Send("o");
+    ASSERT_TRUE(p->WaitForText("Select Orvalo-Database to Extract")) << p->Screen();
+    // The dialog, 50 x 20, is centred: its cell (x, y) is at (15 + x, 2 + y).
+    p->Send(keys::kTab); // into the list, on "shop/"
+    ASSERT_TRUE(p->WaitForText("shop/ORVALO.DBF")) << p->Screen();
+    ASSERT_TRUE(p->WaitForSync());
+    ASSERT_TRUE(p->Click(15 + 42, 2 + 6)); // OK
+    ASSERT_TRUE(p->WaitForSync());
+    EXPECT_EQ(p->Text(15 + 3, 2 + 6, 11), " ORVALO.DBF") << p->Screen();
+    EXPECT_NE(p->Screen().find("Select Orvalo-Database to Extract"), std::string::npos);
+    EXPECT_EQ(p->Screen().find("Orvalo-Database Extracter"), std::string::npos) << p->Screen();
+    p->Send(keys::kEsc);
+    ASSERT_TRUE(p->WaitForNoText("Select Orvalo-Database to Extract"));
+    p->Send(keys::Alt('x'));
+    EXPECT_EQ(p->WaitForExit(), 0);
 }
 
 } // namespace
