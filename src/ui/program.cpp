@@ -196,7 +196,9 @@ void TProgram::UpdateCursor() {
         const auto& views = o->Subviews();
         auto at = std::find(views.begin(), views.end(), c);
         for (auto it = at + 1; it < views.end(); ++it)
-            if (((*it)->State & sfVisible) && (*it)->GetBounds().Contains(p)) return;
+            if (((*it)->State & sfVisible) && (*it)->GetBounds().Contains(p) &&
+                (*it)->Covers({p.X - (*it)->Origin.X, p.Y - (*it)->Origin.Y}))
+                return;
     }
     screen.CursorX = p.X;
     screen.CursorY = p.Y;
