@@ -24,7 +24,8 @@ struct TMemoHeader {
 // The header from the `got` bytes at the start of the file.
 TMemoHeader ParseMemoHeader(const std::uint8_t* bytes, std::size_t got);
 
-// The blocks of kMemoBlockSize bytes a memo file of `size` bytes counts, a partial last block counted.
+// The blocks of kMemoBlockSize bytes a memo file of `size` bytes counts, a partial last block
+// counted.
 std::int64_t MemoFileBlocks(std::int64_t size);
 
 } // namespace merk
