@@ -339,24 +339,24 @@ TEST_F(App, WithoutAnAlternateScreenTheEndLeavesAClearScreen) {
     EXPECT_NE(p->Row(1).find("Murphy arround"), std::string::npos) << screen;
 }
 
-// Shrunk below 80 x 25 while it runs, the program says so in one line instead of a clipped
+// Shrunk below 80 x 24 while it runs, the program says so in one line instead of a clipped
 // layout; large enough again, it shows everything.
 TEST_F(App, TooSmallTerminalShowsANoticeUntilLargeEnough) {
     auto p = Start();
     ASSERT_TRUE(p->WaitForText("Merkato Extracter v2.20"));
     ASSERT_TRUE(p->WaitForSync());
     p->Resize(70, 20);
-    ASSERT_TRUE(p->WaitForText("The terminal must have at least 80 x 25 cells.")) << p->Screen();
+    ASSERT_TRUE(p->WaitForText("The terminal must have at least 80 x 24 cells.")) << p->Screen();
     EXPECT_EQ(p->Screen(),
-              "The terminal must have at least 80 x 25 cells.\n" + std::string(19, '\n'));
+              "The terminal must have at least 80 x 24 cells.\n" + std::string(19, '\n'));
     // Keys behind the notice go nowhere: the Info dialog is still there afterwards.
     p->Send(keys::kEsc);
     ASSERT_TRUE(p->WaitForSync());
-    p->Resize(80, 24);
+    p->Resize(80, 23);
     ASSERT_TRUE(p->WaitForSync());
-    EXPECT_TRUE(p->WaitForText("at least 80 x 25 cells", 0));
+    EXPECT_TRUE(p->WaitForText("at least 80 x 24 cells", 0));
     p->Resize(80, 25);
-    ASSERT_TRUE(p->WaitForNoText("at least 80 x 25 cells")) << p->Screen();
+    ASSERT_TRUE(p->WaitForNoText("at least 80 x 24 cells")) << p->Screen();
     ASSERT_TRUE(p->WaitForText("Alt-X Exit")) << p->Screen();
     EXPECT_TRUE(p->WaitForText("Merkato Extracter v2.20", 0));
     EXPECT_EQ(p->Text(0, 0, 15), "  ≡  Extracter ");
@@ -479,7 +479,7 @@ TEST_F(App, RefusesATerminalTooSmallOrNoTerminal) {
     auto p = Start(small);
     EXPECT_EQ(p->WaitForExit(), 1);
     EXPECT_TRUE(p->WaitForText("merkext: ")) << p->Screen();
-    EXPECT_TRUE(p->WaitForText("at least 80 x 25")) << p->Screen();
+    EXPECT_TRUE(p->WaitForText("at least 80 x 24")) << p->Screen();
     ExpectRestored(*p);
 
     const std::string err = (Dir / "stderr.txt").string();
