@@ -369,7 +369,7 @@ void WalkSeeds(TSeeds& seeds) {
         t.DeletedAt(11);
         t.DeletedAt(23);
         t.EndMarkAt(25);
-        seeds.Add("walk", "merkato3-deleted-end-mark", WalkInput(WalkSizes(3), 0, t.Dbf, t.Dbt));
+        seeds.Add("walk", "merkato3-deleted-end-mark", WalkInput(WalkSizes(1), 0, t.Dbf, t.Dbt));
     }
     {
         TWalkTable t = MerkatoWalk(four, 32, {28});
@@ -386,14 +386,14 @@ void WalkSeeds(TSeeds& seeds) {
     {
         TWalkTable t = MerkatoWalk(three, 32);
         t.CutIn(27);
-        seeds.Add("walk", "merkato3-cut-in-record", WalkInput(WalkSizes(1), 0, t.Dbf, t.Dbt));
+        seeds.Add("walk", "merkato3-cut-in-record", WalkInput(WalkSizes(2), 0, t.Dbf, t.Dbt));
     }
     {
         // The damaged memo comes after K: reads past K must not bring it in.
         TWalkTable t = MerkatoWalk(four, 32, {26});
         t.DamageMemo(t.OwnBlocks[0]);
         seeds.Add("walk", "merkato4-short-reads-then-damaged-memo",
-                  WalkInput(WalkSizes(1) | kShortReads | kRejectDeleted, 23, t.Dbf, t.Dbt));
+                  WalkInput(WalkSizes(0) | kShortReads | kRejectDeleted, 23, t.Dbf, t.Dbt));
     }
     const std::uint8_t orvalo = kOrvalo | kWalkNoMemoFile;
     seeds.Add("walk", "orvalo", WalkInput(orvalo | WalkSizes(0), 0, OrvaloWalk(40).Dbf));

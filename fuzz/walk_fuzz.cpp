@@ -32,6 +32,7 @@
 #include <iterator>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -170,14 +171,32 @@ void Describe(const char* label, const TResult& r) {
                  r.Written ? "written" : "not written", r.Output.size());
 }
 
+// Bytes of an output as one line: line ends and other control bytes escaped.
+std::string Escaped(std::string_view bytes) {
+    std::string out;
+    for (const char c : bytes) {
+        const auto b = static_cast<unsigned char>(c);
+        if (b >= 0x20 && b < 0x7F && c != '\\') {
+            out += c;
+        } else {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "\\x%02X", b);
+            out += hex;
+        }
+    }
+    return out;
+}
+
 // Where the outputs first differ, for the report of a mismatch.
 void DescribeOutputs(const std::string& expected, const std::string& got) {
     std::size_t at = 0;
     while (at < expected.size() && at < got.size() && expected[at] == got[at])
         ++at;
     const std::size_t from = at > 40 ? at - 40 : 0;
-    std::fprintf(stderr, "outputs differ from byte %zu\n  expected: ...%s...\n  got:      ...%s...\n",
-                 at, expected.substr(from, 80).c_str(), got.substr(from, 80).c_str());
+    const std::string_view a = std::string_view(expected).substr(from, 80);
+    const std::string_view b = std::string_view(got).substr(from, 80);
+    std::fprintf(stderr, "outputs differ from byte %zu\n  expected: %s\n  got:      %s\n", at,
+                 Escaped(a).c_str(), Escaped(b).c_str());
 }
 
 void Compare(const TResult& one, const TResult& other, const char* label, const char* what) {
@@ -219,8 +238,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                 : TNames{"DBF001.DBF", "DBF001.DBT", "DBF001.CVT"};
 
     const fuzz::TFuzzDir& dir = fuzz::TFuzzDir::Get();
-    for (const char* name : {"DBF001.DBF", "DBF001.DBT", "DBF001.CVT", "ORVALO.DBF", "ORVALO.DBT",
-                             "ORVALO.CVT"})
+    for (const char* name :
+         {"DBF001.DBF", "DBF001.DBT", "DBF001.CVT", "ORVALO.DBF", "ORVALO.DBT", "ORVALO.CVT"})
         dir.Remove(name);
     dir.Put(names.Table, dbf);
     if (hasDbt) dir.Put(names.Memo, dbt);
