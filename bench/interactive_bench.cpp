@@ -10,6 +10,7 @@
 #include "dbase/work_area.h"
 #include "extract/converters.h"
 #include "extract/progress.h"
+#include "extraction_dialogs/screen_progress.h"
 #include "platform/runtime.h"
 #include "pty_sink.h"
 
@@ -56,6 +57,7 @@ int main(int argc, char** argv) {
     bench::TPtySink pty;
     auto driver = bench::OpenOn(pty);
     TQuiet quiet;
+    TScreenProgress screen;
     double interactive = 1e30;
     double plain = 1e30;
     std::vector<double> ratios;
@@ -77,7 +79,7 @@ int main(int argc, char** argv) {
         // Alternating, so that both see the same state of the page cache; each run writes a
         // new file rather than replacing the last one's.
         for (int i = 0; i < runs; ++i) {
-            SetProgressSink(nullptr);
+            SetProgressSink(&screen);
             const double shown = Seconds(convertShown);
             std::remove(created.c_str());
             SetProgressSink(&quiet);

@@ -7,12 +7,13 @@
 #include "dialogs/file_dialog.h"
 #include "dialogs/help_file.h"
 #include "dialogs/help_window.h"
-#include "extract/extract_dialog.h"
+#include "extraction_dialogs/extract_dialog.h"
 #include "platform/console_io.h"
 #include "platform/dos_names.h"
 #include "ui/menu.h"
 #include "ui/status_line.h"
 
+#include <array>
 #include <filesystem>
 #include <memory>
 
@@ -36,7 +37,30 @@ void Sound(std::uint16_t result) {
     PlaySound(result == ui::cmCancel ? sndWarning : sndConfirm);
 }
 
+template <class TDialogKind>
+std::unique_ptr<TExtractDialog> MakeDialogOf(std::string selectedFile, bool& helpAllowed) {
+    return std::make_unique<TDialogKind>(std::move(selectedFile), helpAllowed);
+}
+
+// The extraction dialog of each source kind, by the kind's menu command.
+struct TKindDialog {
+    std::uint16_t Command;
+    std::unique_ptr<TExtractDialog> (*Make)(std::string selectedFile, bool& helpAllowed);
+};
+
+constexpr std::array<TKindDialog, 2> kKindDialogs{{
+    {cmMerkatoDatabase, MakeDialogOf<TMerkatoDialog>},
+    {cmOrvaloDatabase, MakeDialogOf<TOrvaloDialog>},
+}};
+
 } // namespace
+
+std::unique_ptr<TExtractDialog> MakeExtractDialog(const TSourceKind& kind, std::string selectedFile,
+                                                  bool& helpAllowed) {
+    for (const TKindDialog& d : kKindDialogs)
+        if (d.Command == kind.Command) return d.Make(std::move(selectedFile), helpAllowed);
+    return nullptr;
+}
 
 std::string SearchHelpFile(const std::string& programDir) {
     TSearchRec rec;
@@ -189,7 +213,7 @@ void TExtractApp::HandleEvent(ui::TEvent& event) {
 }
 
 void TExtractApp::RunExtraction(const TSourceKind& kind) {
-    if (auto d = ValidView(kind.MakeDialog(SelectedFile, HelpAllowed))) {
+    if (auto d = ValidView(MakeExtractDialog(kind, SelectedFile, HelpAllowed))) {
         d->HelpCtx = kind.HelpContext;
         ui::DeskTop->ExecView(d.get());
     }

@@ -8,8 +8,13 @@
 #include "ui/program.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
+
+namespace merk {
+class TExtractDialog;
+}
 
 namespace merk::app {
 
@@ -43,6 +48,12 @@ extern bool HelpActive;
 std::string SearchHelpFile(const std::string& programDir);
 // The help file beside the program's own executable, or in the current directory first.
 std::string HelpFileName();
+
+// The extraction dialog of a kind for a chosen table; null for a kind the shell has no dialog
+// for. The dialogs are views, so the table of kinds, which the command line reads, leaves them
+// to the shell.
+std::unique_ptr<TExtractDialog> MakeExtractDialog(const TSourceKind& kind, std::string selectedFile,
+                                                  bool& helpAllowed);
 
 // Lets the user choose a table in the file dialog and puts its full path into SelectedFile
 // (empty when cancelled). True when a file of that name exists.

@@ -9,18 +9,13 @@ namespace merk::app {
 
 namespace {
 
-template <class TDialogKind>
-std::unique_ptr<TExtractDialog> MakeDialogOf(std::string selectedFile, bool& helpAllowed) {
-    return std::make_unique<TDialogKind>(std::move(selectedFile), helpAllowed);
-}
-
 const std::array<TSourceKind, 2> kKinds{{
     {"merkato", "Merkato", "DBF???.DBF", "~M~erkato Database", "Select Merkato-Database to Extract",
      hcMerkato, cmMerkatoDatabase, ExtractMerkato, CheckMerkato,
-     []() -> const std::string& { return MerkatoCreatedFile; }, MakeDialogOf<TMerkatoDialog>},
+     []() -> const std::string& { return MerkatoCreatedFile; }},
     {"orvalo", "Orvalo", "ORVALO.DBF", "~O~rvalo Database", "Select Orvalo-Database to Extract",
      hcOrvalo, cmOrvaloDatabase, ExtractOrvalo, CheckOrvalo,
-     []() -> const std::string& { return OrvaloCreatedFile; }, MakeDialogOf<TOrvaloDialog>},
+     []() -> const std::string& { return OrvaloCreatedFile; }},
 }};
 
 } // namespace

@@ -1,13 +1,12 @@
 // The kinds of source table the program converts, one row each: what the command line, the
 // menu and the commands of the application read of a kind. A new kind is its converter, its
-// extraction dialog, one row here and one help topic.
+// extraction dialog (found by the application shell from the kind, extract_app.cpp), one row
+// here and one help topic. The command line reads this table too, so it names no view.
 #pragma once
 
-#include "extract/extract_dialog.h"
 #include "extract/table_check.h"
 
 #include <cstdint>
-#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -38,9 +37,6 @@ struct TSourceKind {
     TCheckCounts (*Check)(const std::string& path, TCheckReport& report) = nullptr;
     // The full path of the file the last conversion of this kind wrote.
     const std::string& (*CreatedFile)() = nullptr;
-    // The extraction dialog of this kind for a chosen table.
-    std::unique_ptr<TExtractDialog> (*MakeDialog)(std::string selectedFile,
-                                                  bool& helpAllowed) = nullptr;
 };
 
 // Every kind, in the order of the menu and of the command line's help.

@@ -1,19 +1,13 @@
-// Progress of a conversion: the start line, the record counter and the final message.
+// Where a conversion reports its progress: when it starts and which record it has reached.
 #pragma once
 
 #include <cstdint>
-#include <string>
 
 namespace merk {
 
-// On the text screen, at the fixed positions over the extraction dialog.
-void ClearLine(int column, int row);
-void ShowExtractionStart();
-void ShowRecordCounter(std::int32_t recNo);
-void ShowFinalMessage(const std::string& createdFile);
-
-// Where the converters report their progress. The default shows it on the text screen with
-// the functions above; the command line puts a progress line on the terminal instead.
+// Where the converters report their progress. None is installed by default, and then nothing
+// is shown: the full-screen program installs one that writes over its extraction dialog while
+// the dialog converts, the command line one that draws a progress line on the terminal.
 class TProgressSink {
   public:
     virtual ~TProgressSink() = default;
@@ -24,8 +18,21 @@ class TProgressSink {
     virtual void Finish() {}
 };
 
-// The sink of the conversions from now on; nullptr restores the text screen.
+// The sink of the conversions from now on; nullptr shows nothing.
 void SetProgressSink(TProgressSink* sink);
 TProgressSink& Progress();
+
+// Installs a sink for its lifetime and then puts back the one it replaced, so that the sink,
+// often a local of the caller, is never left behind when a conversion unwinds.
+class TProgressScope {
+  public:
+    explicit TProgressScope(TProgressSink& sink);
+    ~TProgressScope();
+    TProgressScope(const TProgressScope&) = delete;
+    TProgressScope& operator=(const TProgressScope&) = delete;
+
+  private:
+    TProgressSink* Previous_;
+};
 
 } // namespace merk

@@ -6,7 +6,7 @@
 #include "dialogs/help_window.h"
 #include "dialogs/history_list.h"
 #include "extract/converters.h"
-#include "extract/extract_dialog.h"
+#include "extraction_dialogs/extract_dialog.h"
 #include "screen/cp437.h"
 #include "screen/text_screen.h"
 #include "tablegen/shop_tables.h"
@@ -465,6 +465,17 @@ TEST_F(AppShell, ChosenTableIsExtractedAndHelpWaitsForTheDialogToClose) {
     Drv.Key(kbEsc);
     RunToEnd();
     EXPECT_EQ(gSounds, (std::vector<std::uint16_t>{sndConfirm, sndWarning}));
+}
+
+// The shell finds the dialog of every kind in the table, which names none itself.
+TEST_F(AppShell, EveryKindHasItsExtractionDialog) {
+    Start();
+    bool helpAllowed = true;
+    for (const TSourceKind& kind : SourceKinds()) {
+        const auto d = MakeExtractDialog(kind, "/shop/TABLE.DBF", helpAllowed);
+        ASSERT_NE(d, nullptr) << kind.Name;
+        EXPECT_EQ(d->Title, std::string(kind.Name) + "-Database Extracter");
+    }
 }
 
 } // namespace

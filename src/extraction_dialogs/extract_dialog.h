@@ -19,12 +19,14 @@ class TProgressView;
 
 // The dialog of one source kind, at (5, 3)-(75, 15) of the desktop. OK runs the converter on
 // `selectedFile` inside the event handling, so no event is handled and nothing else is drawn
-// until it returns. The start line, the counter and the final message become the dialog's own
-// view at their place in it, so they survive any redraw and move with the dialog; keys and
-// clicks that came during the conversion are dropped. Before that, only cancel ends the
-// dialog; afterwards OK, cancel and Esc all close it. `helpAllowed`, the application's switch for
-// F1, is cleared while the final message shows (it is written straight onto the screen and would be
-// lost under a help window) and set again when the dialog closes.
+// until it returns; meanwhile the conversion's progress goes to the screen's sink
+// (screen_progress.h), which the dialog installs for that conversion alone. The start line, the
+// counter and the final message become the dialog's own view at their place in it, so they
+// survive any redraw and move with the dialog; keys and clicks that came during the conversion
+// are dropped. Before that, only cancel ends the dialog; afterwards OK, cancel and Esc all close
+// it. `helpAllowed`, the application's switch for F1, is cleared while the final message shows
+// (it is written straight onto the screen and would be lost under a help window) and set again
+// when the dialog closes.
 class TExtractDialog : public ui::TDialog {
   public:
     ~TExtractDialog() override;

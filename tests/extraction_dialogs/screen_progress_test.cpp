@@ -1,5 +1,5 @@
 // The progress lines over the extraction dialog, checked cell by cell.
-#include "extract/progress.h"
+#include "extraction_dialogs/screen_progress.h"
 #include "screen/screen_buffer.h"
 #include "screen/text_screen.h"
 
@@ -78,18 +78,19 @@ TEST_F(Progress, CounterIsNeverSeenBlank) {
     EXPECT_EQ(seen.back(), "0       ");
 }
 
-// The default sink of the conversions: each step it shows goes to the terminal at once,
-// not only when a later flush or the event loop comes round; the last record's number is
+// The sink of the extraction dialog's conversions: each step it shows goes to the terminal at
+// once, not only when a later flush or the event loop comes round; the last record's number is
 // shown when the records are done.
 TEST_F(Progress, ScreenSinkSendsEachStepAtOnce) {
     int updates = 0;
     text_.SetUpdateHook([&] { ++updates; });
-    merk::Progress().Start(0);
+    TScreenProgress sink;
+    sink.Start(0);
     EXPECT_EQ(updates, 1);
     EXPECT_EQ(Text(9, 10, 38), "Extraction started:  Record 0");
     for (std::int32_t n = 1; n <= 250; ++n)
-        merk::Progress().Counter(n);
-    merk::Progress().Finish();
+        sink.Counter(n);
+    sink.Finish();
     EXPECT_EQ(Text(9, 10, 40), "Extraction started:  Record 250");
     const int afterRecords = updates;
     EXPECT_GE(afterRecords, 2);

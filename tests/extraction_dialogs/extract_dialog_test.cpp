@@ -1,8 +1,9 @@
 // The extraction dialogs on the test driver: their cells, the converter run by OK, the phases
 // and which commands may end them.
 #include "extract/converters.h"
-#include "extract/extract_dialog.h"
 #include "extract/progress.h"
+#include "extraction_dialogs/extract_dialog.h"
+#include "extraction_dialogs/screen_progress.h"
 #include "run_outcome.h"
 #include "screen/text_screen.h"
 #include "tablegen/shop_tables.h"
@@ -347,6 +348,41 @@ TEST_F(ExtractDialog, FailedConversionEndsTheProgram) {
     d.reset();
     EXPECT_TRUE(HelpAllowed);
     EXPECT_FALSE(fs::exists(Dir / "DBF404.CVT"));
+}
+
+// The dialog's conversion goes to the screen whatever sink is in force, and that sink is in
+// force again afterwards, also when the conversion fails: the dialog's own sink, a local of
+// its conversion, is never left behind.
+TEST_F(ExtractDialog, ConversionInstallsTheScreenSinkForItselfAlone) {
+    class TCounted : public TProgressSink {
+      public:
+        void Start(std::int32_t) override { ++Calls; }
+        void Counter(std::int32_t) override { ++Calls; }
+        int Calls = 0;
+    };
+    TCounted before;
+    SetProgressSink(&before);
+    SelectedFile = MerkatoTable();
+    {
+        TMerkatoDialog d(SelectedFile, HelpAllowed);
+        Drv.Key(kbEnter);
+        Drv.Then([&] {
+            ASSERT_EQ(d.Phase, phDone);
+            EXPECT_EQ(Drv.Text(9, 10, 34), "Ok, finished !!!  Press a key.....");
+            EXPECT_EQ(&merk::Progress(), &before);
+        });
+        Drv.Key(kbEsc);
+        EXPECT_EQ(Run(d), cmCancel);
+    }
+    SelectedFile = (Dir / "DBF404.DBF").string();
+    {
+        TMerkatoDialog d(SelectedFile, HelpAllowed);
+        Drv.Key(kbEnter);
+        EXPECT_RUN_ERROR(Run(d), 2);
+    }
+    EXPECT_EQ(&merk::Progress(), &before);
+    EXPECT_EQ(before.Calls, 0);
+    SetProgressSink(nullptr);
 }
 
 } // namespace

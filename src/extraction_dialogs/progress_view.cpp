@@ -1,5 +1,5 @@
 // The progress display's lines as a view of the extraction dialog.
-#include "extract/progress_view.h"
+#include "extraction_dialogs/progress_view.h"
 
 #include <algorithm>
 #include <vector>

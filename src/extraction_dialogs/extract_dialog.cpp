@@ -1,9 +1,10 @@
 // The extraction dialogs.
-#include "extract/extract_dialog.h"
+#include "extraction_dialogs/extract_dialog.h"
 
 #include "extract/converters.h"
 #include "extract/progress.h"
-#include "extract/progress_view.h"
+#include "extraction_dialogs/progress_view.h"
+#include "extraction_dialogs/screen_progress.h"
 #include "ui/button.h"
 #include "ui/draw_buffer.h"
 #include "ui/fit_path.h"
@@ -101,8 +102,14 @@ void TExtractDialog::Draw() {
 void TExtractDialog::HandleEvent(ui::TEvent& event) {
     if (event.What == ui::evCommand && event.Message.Command == ui::cmOK && Phase == phWaiting) {
         {
+            // The conversion's progress goes onto the text screen, which the capture has
+            // made the progress view's, for this conversion only.
             TProgressView::TCapture capture(*Progress_);
-            RunConverter(SelectedFile_);
+            {
+                TScreenProgress screenProgress;
+                const TProgressScope progress(screenProgress);
+                RunConverter(SelectedFile_);
+            }
             DropInputSoFar();
             Phase = phFinished;
             Draw();
