@@ -134,9 +134,9 @@ TEST_F(Terminal, SuspendAndResumeKeepTheShellsCursorAndPalette) {
     TPtyOptions o;
     o.WorkDir = Dir.string();
     o.Env = {{"M", MERKEXT_PATH}};
-    TPtyProgram p("/bin/bash",
-                  {"-c", "printf 'one\\ntwo\\n'; set -m; \"$M\"; echo stopped $?; fg; echo after $?"},
-                  o);
+    TPtyProgram p(
+        "/bin/bash",
+        {"-c", "printf 'one\\ntwo\\n'; set -m; \"$M\"; echo stopped $?; fg; echo after $?"}, o);
     ASSERT_TRUE(p.Started());
     ASSERT_TRUE(p.WaitForText("Merkato Extracter v2.20"));
     ASSERT_TRUE(p.WaitForSync());
@@ -241,10 +241,11 @@ TEST_F(Terminal, GlyphsWithoutAUtf8Locale) {
     // A terminal like xterm without a line-drawing set.
     const fs::path terminfo = Dir / "terminfo";
     {
-        std::ofstream(Dir / "noacs.src") << "merk-noacs|xterm without line drawing,\n"
-                                            "\tacsc@, smacs@, rmacs@, enacs@, use=xterm-256color,\n";
-        const std::string tic = "tic -x -o " + terminfo.string() + " " +
-                                (Dir / "noacs.src").string() + " 2>/dev/null";
+        std::ofstream(Dir / "noacs.src")
+            << "merk-noacs|xterm without line drawing,\n"
+               "\tacsc@, smacs@, rmacs@, enacs@, use=xterm-256color,\n";
+        const std::string tic =
+            "tic -x -o " + terminfo.string() + " " + (Dir / "noacs.src").string() + " 2>/dev/null";
         ASSERT_EQ(std::system(tic.c_str()), 0) << "tic cannot compile the terminal type";
     }
     struct TCase {
