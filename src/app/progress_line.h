@@ -11,12 +11,8 @@
 
 namespace merk {
 
-// The cells `text` (UTF-8) takes on a terminal: a wide character two, a combining mark none,
-// a byte that is no character of UTF-8 one.
-int DisplayCells(std::string_view text);
-
-// `text` shortened to at most `cells` cells keeping its end ("..." and the end), unchanged
-// when it fits.
+// `text` (UTF-8) shortened to at most `cells` cells (`TextCells`, platform/char_cells.h)
+// keeping its end ("..." and the end), unchanged when it fits.
 std::string KeepEnd(std::string_view text, int cells);
 
 // The line for `done` of `total` records after `seconds`, at most `columns` - 1 cells (the

@@ -2,6 +2,7 @@
 #include "screen/key_decoder.h"
 
 #include "platform/ascii.h"
+#include "platform/utf8.h"
 #include "screen/cp437.h"
 
 #include <algorithm>
@@ -386,21 +387,13 @@ TDecoded DecodeEscape(std::string_view s, bool timedOut) {
 // A UTF-8 character typed by the user: the character in `Text`, and its code page 437 byte
 // in the key code (kbCharOnly when the code page lacks it).
 TDecoded DecodeUtf8(std::string_view s, bool timedOut) {
-    auto lead = static_cast<std::uint8_t>(s[0]);
-    std::size_t len = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
-    if (lead < 0xC2 || lead > 0xF4) return Skip(1);
-    if (s.size() < len) {
-        for (std::size_t i = 1; i < s.size(); ++i)
-            if ((static_cast<std::uint8_t>(s[i]) & 0xC0) != 0x80) return Skip(1);
-        return timedOut ? Skip(1) : Incomplete();
-    }
-    char32_t cp = lead & (0x7F >> len);
-    for (std::size_t i = 1; i < len; ++i) {
-        auto c = static_cast<std::uint8_t>(s[i]);
-        if ((c & 0xC0) != 0x80) return Skip(1);
-        cp = (cp << 6) | (c & 0x3F);
-    }
-    if (cp < 0xA0 || (cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF) return Skip(len);
+    const TUtf8Char c = Utf8CharAt(s, 0);
+    // A character cut short may still be coming; a byte that is no UTF-8 is passed over.
+    if (c.Cut) return timedOut ? Skip(1) : Incomplete();
+    if (!c.Valid()) return Skip(1);
+    const char32_t cp = c.Code;
+    const std::size_t len = c.Length;
+    if (cp < 0xA0) return Skip(len); // a C1 control is no key
     std::uint8_t byte = 0;
     const bool inCodePage = UnicodeToCp437(cp, byte) && byte >= 0x80;
     TDecoded d = Key(len, inCodePage ? std::uint16_t{byte} : std::uint16_t{kbCharOnly});

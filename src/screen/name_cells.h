@@ -7,14 +7,11 @@
 
 namespace merk::ui {
 
-// Cells a character takes on the screen: 2 for the wide (East Asian) ones, 0 for those that
-// combine with the one before, 1 for the rest.
-int CharWidth(char32_t ch);
-
 // One character of a name as shown: `Length` bytes from `Begin`, shown as `Ch` in `Width`
-// cells (1 or 2). A byte that is not part of valid UTF-8 is a unit of its own, shown as "?";
-// so is a control character. Combining characters belong to the unit before them and are
-// not shown (a cell holds one character).
+// cells (1 or 2, by `CharCells`, platform/char_cells.h). A byte that is not part of valid
+// UTF-8 (platform/utf8.h) is a unit of its own, shown as "?"; so is a control character.
+// Combining characters belong to the unit before them and are not shown (a cell holds one
+// character).
 struct TNameUnit {
     std::size_t Begin = 0;
     std::size_t Length = 0;

@@ -1,9 +1,9 @@
 // The terminal driver: damaged rows to the terminal, bytes to events, the text screen.
 #include "screen/terminal_driver.h"
 
+#include "platform/char_cells.h"
 #include "platform/runtime.h"
 #include "screen/key_decoder.h"
-#include "screen/name_cells.h"
 
 #include <algorithm>
 #include <charconv>
@@ -185,8 +185,8 @@ void TTerminalDriver::FitTerminal() {
 TCell TTerminalDriver::WholeCell(int x, int y) const {
     TCell c = Screen_.At(x, y);
     if (c.Ch == kWideTail) {
-        if (x == 0 || CharWidth(Screen_.At(x - 1, y).Ch) != 2) c.Ch = U' ';
-    } else if (CharWidth(c.Ch) == 2 && Screen_.At(x + 1, y).Ch != kWideTail) {
+        if (x == 0 || CharCells(Screen_.At(x - 1, y).Ch) != 2) c.Ch = U' ';
+    } else if (CharCells(c.Ch) == 2 && Screen_.At(x + 1, y).Ch != kWideTail) {
         c.Ch = U' ';
     }
     return c;
@@ -204,7 +204,7 @@ void TTerminalDriver::FlushNow() {
         int last = std::min(Screen_.DamageLast(y), Screen_.Width());
         // A wide character goes out whole, with the cell it covers.
         if (first > 0 &&
-            (Screen_.At(first, y).Ch == kWideTail || CharWidth(Screen_.At(first - 1, y).Ch) == 2))
+            (Screen_.At(first, y).Ch == kWideTail || CharCells(Screen_.At(first - 1, y).Ch) == 2))
             --first;
         if (last < Screen_.Width() && Screen_.At(last, y).Ch == kWideTail) ++last;
         Row_.clear();

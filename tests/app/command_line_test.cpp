@@ -1,6 +1,7 @@
 // The command line's parser, its failure lines and the progress line's fitting.
 #include "app/command_line.h"
 #include "app/progress_line.h"
+#include "platform/char_cells.h"
 
 #include <gtest/gtest.h>
 
@@ -282,14 +283,14 @@ TEST(CommandLine, FailureLinesNameTheFileAsGiven) {
 }
 
 TEST(ProgressLine, FitsTheTerminalKeepingTheNamesEnd) {
-    EXPECT_EQ(merk::DisplayCells("abc"), 3);
-    EXPECT_EQ(merk::DisplayCells("\xC3\xA9t\xC3\xA9"), 3);        // été
-    EXPECT_EQ(merk::DisplayCells("\xE6\x97\xA5\xE6\x9C\xAC"), 4); // two wide characters
-    EXPECT_EQ(merk::DisplayCells("e\xCC\x81"), 1);                // e and a combining accent
-    EXPECT_EQ(merk::DisplayCells("\\001x\xFF"), 6);               // escaped byte, a stray byte
     EXPECT_EQ(merk::KeepEnd("very/long/name.DBF", 11), "...name.DBF");
     EXPECT_EQ(merk::KeepEnd("short", 11), "short");
     EXPECT_EQ(merk::KeepEnd("\xE6\x97\xA5\xE6\x9C\xAC\xE6\x97\xA5", 5), "...\xE6\x97\xA5");
+    // The cells are the screen's: a watch (U+231A) takes two, a Cyrillic mark (U+0483) none,
+    // and an overlong form is three bytes of one cell each.
+    EXPECT_EQ(merk::KeepEnd("ab\xE2\x8C\x9A\xE2\x8C\x9A", 5), "...\xE2\x8C\x9A");
+    EXPECT_EQ(merk::KeepEnd("abcd\xD2\x83", 4), "abcd\xD2\x83");
+    EXPECT_EQ(merk::KeepEnd("ab\xE0\x80\xAF", 4), "...\xAF");
 
     EXPECT_EQ(merk::ProgressLineText("ORVALO.DBF", 50, 200, 75, 80),
               "ORVALO.DBF [######..................]  25% 50/200 1:15");
@@ -298,7 +299,7 @@ TEST(ProgressLine, FitsTheTerminalKeepingTheNamesEnd) {
         SCOPED_TRACE(columns);
         const std::string line =
             merk::ProgressLineText(longName + "END.DBF", 1234, 200000, 3, columns);
-        EXPECT_LE(merk::DisplayCells(line), columns - 1);
+        EXPECT_LE(merk::TextCells(line), columns - 1);
         if (columns >= 40) {
             EXPECT_TRUE(line.starts_with("...")) << line;
             EXPECT_NE(line.find("END.DBF"), std::string::npos) << line;
@@ -308,7 +309,7 @@ TEST(ProgressLine, FitsTheTerminalKeepingTheNamesEnd) {
     // Wide characters of a name count twice.
     const std::string wide = merk::ProgressLineText(
         std::string(30, 'a') + "\xE6\x97\xA5\xE6\x97\xA5\xE6\x97\xA5", 1, 2, 0, 50);
-    EXPECT_LE(merk::DisplayCells(wide), 49);
+    EXPECT_LE(merk::TextCells(wide), 49);
 }
 
 } // namespace

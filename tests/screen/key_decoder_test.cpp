@@ -132,6 +132,15 @@ TEST(KeyDecoder, KeysFromByteStrings) {
         {"\xc3", 100, TStatus::Skip, 1, 0},
         {"\xc3x", 0, TStatus::Skip, 1, 0},
         {"\xff", 0, TStatus::Skip, 1, 0},
+        // What is no UTF-8 (platform/utf8.h) is passed over a byte at a time, and what cannot
+        // become a character is not waited for: an overlong form, a surrogate, a code above
+        // U+10FFFF.
+        {"\xe2\x82", 0, TStatus::Incomplete, 0, 0},
+        {"\xe0\x80\xaf", 0, TStatus::Skip, 1, 0},
+        {"\xe0\x80", 0, TStatus::Skip, 1, 0},
+        {"\xed\xa0\x80", 0, TStatus::Skip, 1, 0},
+        {"\xf4\x90\x80\x80", 0, TStatus::Skip, 1, 0},
+        {"\x80", 0, TStatus::Skip, 1, 0},
         {"\x1c", 0, TStatus::Skip, 1, 0},
     };
     for (const KeyCase& c : cases) {

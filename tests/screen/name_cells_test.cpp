@@ -30,6 +30,10 @@ TEST(NameCells, CharactersWidthsAndBadBytes) {
         // Control characters show as "?"; a combining mark belongs to its letter.
         {"a\tb", U"a?b", 3},
         {"e\xCC\x81x", U"ex", 2},
+        // The widths are the platform's table (platform/char_cells.h), as on the command line:
+        // a Devanagari vowel sign joins its consonant, a rocket and a watch are wide.
+        {"\xE0\xA4\x95\xE0\xA5\x81", U"\u0915", 1},
+        {"\xF0\x9F\x9A\x80\xE2\x8C\x9A", U"\U0001F680\u231A", 4},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);

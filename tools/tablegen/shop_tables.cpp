@@ -3,6 +3,8 @@
 
 #include "tablegen/memo_gen.h"
 
+#include "platform/utf8.h"
+
 #include <algorithm>
 #include <optional>
 #include <string_view>
@@ -98,14 +100,13 @@ std::string ToCp437(std::string_view text) {
     std::string out;
     out.reserve(text.size());
     for (std::size_t i = 0; i < text.size(); ++i) {
-        const auto lead = static_cast<unsigned char>(text[i]);
-        const bool pair = (lead == 0xC2 || lead == 0xC3) && i + 1 < text.size() &&
-                          (static_cast<unsigned char>(text[i + 1]) & 0xC0) == 0x80;
-        if (!pair) {
+        const TUtf8Char c = Utf8CharAt(text, i);
+        if (!c.Valid() || c.Length != 2 || c.Code > 0xFF) { // a letter of Latin-1 only
             out += text[i];
             continue;
         }
-        const char32_t code = ((lead & 0x1F) << 6) | (static_cast<unsigned char>(text[++i]) & 0x3F);
+        const char32_t code = c.Code;
+        ++i;
         const auto hit = std::find_if(kMap.begin(), kMap.end(),
                                       [code](const auto& m) { return m.first == code; });
         out += hit != kMap.end() ? hit->second : '?';
