@@ -135,4 +135,13 @@ class TPtyProgram {
     std::unique_ptr<TImpl> I_;
 };
 
+// Replays `output` (all a program wrote, as Output() keeps it) from its start on an emulator of
+// `width` x `height` cells, and gives the `cells` cells from (x, y) as UTF-8 each time the
+// replay has just passed an occurrence of `mark`, and once more at the end. A test of what is
+// drawn over time reads every state the screen went through this way, however fast the program
+// ran; `mark` is a sequence the program sends where an update ends, so that no sample falls
+// in the middle of one.
+std::vector<std::string> ReplayText(std::string_view output, std::string_view mark, int x, int y,
+                                    int cells, int width = 80, int height = 25);
+
 } // namespace merk::test

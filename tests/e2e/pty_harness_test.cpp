@@ -61,6 +61,21 @@ TEST(OutputFilter, SplitsPrivateModesAndTakesOutMarkers) {
     }
 }
 
+// A replay reads the row after each mark and at the end, from the first byte on: what the
+// alternate screen showed, the program's markers taken out.
+TEST(ReplayText, ShowsTheRowAfterEachMarkAndAtTheEnd) {
+    const std::string mark = "\x1b(B\x1b[m";
+    const std::string out = "\x1b[?1049h\x1b[3;5Hab" + mark + "\x1b[3;6H\x1b]7770;sync;1\x07Z" +
+                            mark + "\x1b[3;5H\x1b[1mq\x1b[?1049l";
+    using TRows = std::vector<std::string>;
+    EXPECT_EQ(ReplayText(out, mark, 4, 2, 3), (TRows{"ab ", "aZ ", "   "}));
+    EXPECT_EQ(ReplayText(out.substr(0, out.size() - 8), mark, 4, 2, 3),
+              (TRows{"ab ", "aZ ", "qZ "}));
+    EXPECT_EQ(ReplayText(out, "no such mark", 3, 2, 4), (TRows{"    "}));
+    // A row beyond a narrower screen's edge gives only the cells there are.
+    EXPECT_EQ(ReplayText(out, mark, 4, 2, 9, 7, 5), (TRows{"ab ", "aZ ", "   "}));
+}
+
 TEST(PtyProbe, DrawsGlyphsAndColours) {
     TPtyProgram p(TERM_PROBE);
     ASSERT_TRUE(p.Started());
