@@ -992,14 +992,15 @@ TEST_F(CliDamaged, ControlBytesOfNamesAreEscapedOnATerminalOnly) {
     EXPECT_EQ(shown.find("\x1b[2J"), std::string::npos);
 }
 
-// On a terminal the progress line fits its width, a long name shortened keeping its end, and
-// follows a resize: no redraw is wider than the terminal, so none wraps.
+// On a terminal the progress line fits its width, a long name shortened keeping its end: no
+// line drawn is wider than the terminal, so none wraps, and the line is cleared at the end.
+// How often it is redrawn and how it follows a resize is the progress line's own test.
 TEST_F(CliDamaged, ProgressLineFitsTheTerminal) {
     const std::string name = std::string(90, 'n') + "-END";
     const std::string table = (root_ / "shop" / (name + ".DBF")).string();
     {
         merk::tablegen::TDbfWriter w(table, OrvaloLayout());
-        for (std::uint32_t i = 0; i < 200000; ++i)
+        for (std::uint32_t i = 0; i < 3000; ++i)
             w.Add(OrvaloRow(i));
         ASSERT_TRUE(w.Finish());
     }
@@ -1019,49 +1020,42 @@ TEST_F(CliDamaged, ProgressLineFitsTheTerminal) {
         dup2(open("/dev/null", O_WRONLY), 1);
         close(master);
         if (chdir((root_ / "out").c_str()) != 0) _exit(120);
-        std::string bin = MERKEXT_PATH, a0 = "--orvalo", a1 = table, a2 = "-j1";
-        char* argv[] = {bin.data(), a2.data(), a0.data(), a1.data(), nullptr};
+        std::string bin = MERKEXT_PATH, a0 = "--orvalo", a1 = table;
+        char* argv[] = {bin.data(), a0.data(), a1.data(), nullptr};
         execv(bin.c_str(), argv);
         _exit(121);
     }
     std::string shown;
-    std::size_t resizedAt = std::string::npos;
     char buf[4096];
     for (;;) {
         const ssize_t n = read(master, buf, sizeof buf);
-        if (n <= 0) break;
+        if (n <= 0) break; // EIO once the program has ended and the terminal is closed
         shown.append(buf, static_cast<std::size_t>(n));
-        if (resizedAt == std::string::npos && std::count(shown.begin(), shown.end(), '\r') >= 3) {
-            ws.ws_col = 30;
-            ASSERT_EQ(ioctl(master, TIOCSWINSZ, &ws), 0);
-            resizedAt = shown.size();
-        }
     }
     int st = 0;
     waitpid(pid, &st, 0);
     close(master);
     ASSERT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0) << shown;
-    // The redraws: each begins with a carriage return and ends by clearing the line's rest.
-    std::size_t narrowAfterResize = 0, drawn = 0;
+    // The lines: each begins with a carriage return and ends by clearing the line's rest.
+    std::vector<std::string> lines;
     for (std::size_t at = shown.find('\r'); at != std::string::npos;) {
         const std::size_t next = shown.find('\r', at + 1);
         std::string line = shown.substr(at + 1, next == std::string::npos ? next : next - at - 1);
-        const std::size_t clear = line.find("\x1b[K");
-        if (clear != std::string::npos) line.erase(clear);
-        line.erase(std::remove(line.begin(), line.end(), '\n'), line.end());
-        if (!line.empty() && line.find("Created File") == std::string::npos) {
-            ++drawn;
-            EXPECT_LE(line.size(), 49u) << line;
-            if (at < resizedAt) {
-                EXPECT_NE(line.find("n-END"), std::string::npos) << line;
-                EXPECT_TRUE(line.starts_with("...")) << line;
-            }
-            if (at > resizedAt + 1 && line.size() <= 29) ++narrowAfterResize;
+        EXPECT_TRUE(line.ends_with("\x1b[K")) << line;
+        line.erase(line.find("\x1b[K"));
+        EXPECT_EQ(line.find('\n'), std::string::npos) << line;
+        EXPECT_LE(line.size(), 49u) << line;
+        if (!line.empty()) {
+            EXPECT_TRUE(line.starts_with("...")) << line;
+            EXPECT_NE(line.find("n-END.DBF"), std::string::npos) << line;
         }
+        lines.push_back(line);
         at = next;
     }
-    EXPECT_GE(drawn, 3u);
-    EXPECT_GE(narrowAfterResize, 1u) << shown;
+    // Start draws the line at once, and the end clears it.
+    ASSERT_GE(lines.size(), 2u) << shown;
+    EXPECT_TRUE(lines.front().ends_with(" 0/3000 0:00")) << lines.front();
+    EXPECT_EQ(lines.back(), "") << shown;
 }
 
 // A working directory deeper than a path may be long, and a table whose name leaves no room
