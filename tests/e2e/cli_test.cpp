@@ -149,21 +149,54 @@ class Cli : public ::testing::Test {
         std::sort(names.begin(), names.end());
         return names;
     }
-    // Waits until the running conversion has written output (its open output file has
-    // bytes), so that a signal lands half-way.
-    bool WaitForOutput(pid_t pid) {
-        auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        fs::path fds = "/proc/" + std::to_string(pid) + "/fd";
+    // For `inChild`: the program stops itself (SIGSTOP) just before its first write to a file
+    // in `dir`, its unnamed temporary included (stop_shim.cpp). Taken in place of the clock, so
+    // that a signal sent while it is stopped lands half-way on any machine.
+    static std::function<void()> StopAtFirstWriteIn(const fs::path& dir) {
+        return Preloaded({{"MERK_TEST_STOP_AT_WRITE_IN", fs::canonical(dir).string()}});
+    }
+    // Likewise just before its first read of `file` at or past the byte offset `from`.
+    static std::function<void()> StopAtReadOf(const fs::path& file, std::uintmax_t from) {
+        return Preloaded({{"MERK_TEST_STOP_AT_READ_OF", fs::canonical(file).string()},
+                          {"MERK_TEST_STOP_AT_READ_FROM", std::to_string(from)}});
+    }
+    static std::function<void()> Preloaded(std::vector<std::pair<std::string, std::string>> env) {
+        env.emplace_back("LD_PRELOAD", MERK_STOP_SHIM);
+        // A sanitizer build wants its run-time first among the libraries; the preloaded one is
+        // not instrumented, so the order does not matter.
+        const char* asan = std::getenv("ASAN_OPTIONS");
+        env.emplace_back("ASAN_OPTIONS", std::string(asan != nullptr ? asan : "") +
+                                             (asan != nullptr && *asan != '\0' ? ":" : "") +
+                                             "verify_asan_link_order=0");
+        return [env] {
+            for (const auto& [name, value] : env)
+                setenv(name.c_str(), value.c_str(), 1);
+        };
+    }
+    // Waits until the child `pid` has stopped; false when it ended first or did not stop in a
+    // minute (a hang).
+    static bool WaitForStop(pid_t pid) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         while (std::chrono::steady_clock::now() < until) {
-            std::error_code ec;
-            for (const auto& e : fs::directory_iterator(fds, ec)) {
-                std::string target = fs::read_symlink(e.path(), ec).string();
-                struct stat st {};
-                if (target.find((root_ / "out").string()) == 0 &&
-                    stat(e.path().c_str(), &st) == 0 && st.st_size > 0)
-                    return true;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            int st = 0;
+            const pid_t r = waitpid(pid, &st, WNOHANG | WUNTRACED);
+            if (r == pid) return WIFSTOPPED(st);
+            if (r < 0) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return false;
+    }
+    // The same for a process that is not the test's child, as /proc shows its state.
+    static bool WaitForStopOf(pid_t pid) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (std::chrono::steady_clock::now() < until) {
+            std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+            std::string stat;
+            if (!std::getline(in, stat)) return false;
+            const std::size_t name = stat.rfind(')');
+            if (name != std::string::npos && name + 2 < stat.size() && stat[name + 2] == 'T')
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
         return false;
     }
@@ -420,12 +453,16 @@ TEST_F(Cli, EndedHalfWayLeavesTheEarlierFileAndNoPartialOne) {
     for (const Case& k : cases) {
         std::ofstream(root_ / "out" / "ORVALO.CVT") << "earlier";
         // Started as from a terminal: no signal ignored, whatever the test runner inherited.
-        TChild c = Start({"--orvalo", table}, root_ / "out", 0, MERKEXT_PATH, [] {
+        // The signal comes while the program is stopped at its first write of the output.
+        const std::function<void()> stop = StopAtFirstWriteIn(root_ / "out");
+        TChild c = Start({"--orvalo", table}, root_ / "out", 0, MERKEXT_PATH, [&stop] {
             for (int sig : {SIGINT, SIGTERM, SIGHUP})
                 signal(sig, SIG_DFL);
+            stop();
         });
-        ASSERT_TRUE(WaitForOutput(c.Pid)) << k.Name;
+        ASSERT_TRUE(WaitForStop(c.Pid)) << k.Name;
         kill(c.Pid, k.Signal);
+        kill(c.Pid, SIGCONT);
         TResult r = Finish(c);
         EXPECT_EQ(r.Status, k.Status) << k.Name;
         if (k.Report != nullptr) {
@@ -439,22 +476,16 @@ TEST_F(Cli, EndedHalfWayLeavesTheEarlierFileAndNoPartialOne) {
 // A check interrupted half-way ends by the signal as a conversion does, and leaves nothing.
 TEST_F(Cli, AnInterruptedCheckEndsByTheSignal) {
     const std::string table = WriteOrvalo(200000);
-    TChild c = Start({"--check", "--orvalo", table}, root_ / "out", 0, MERKEXT_PATH, [] {
+    // Stopped as it reads the second half of the table.
+    const std::function<void()> stop = StopAtReadOf(table, fs::file_size(table) / 2);
+    TChild c = Start({"--check", "--orvalo", table}, root_ / "out", 0, MERKEXT_PATH, [&stop] {
         for (int sig : {SIGINT, SIGTERM, SIGHUP})
             signal(sig, SIG_DFL);
+        stop();
     });
-    // Once it reads the table.
-    const fs::path fds = "/proc/" + std::to_string(c.Pid) + "/fd";
-    bool reading = false;
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (!reading && std::chrono::steady_clock::now() < until) {
-        std::error_code ec;
-        for (const auto& e : fs::directory_iterator(fds, ec))
-            reading = reading || fs::read_symlink(e.path(), ec).string() == table;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    ASSERT_TRUE(reading);
+    ASSERT_TRUE(WaitForStop(c.Pid));
     kill(c.Pid, SIGINT);
+    kill(c.Pid, SIGCONT);
     TResult r = Finish(c);
     EXPECT_EQ(r.Status, 128 + SIGINT) << r.Out << r.Err;
     EXPECT_EQ(r.Out.find("records read"), std::string::npos) << r.Out;
@@ -522,23 +553,28 @@ TEST_F(Cli, CtrlCStopsAShellLoop) {
                                "' -q --orvalo '" + table +
                                "'; echo \"status $?\"; done; echo loop went on";
     // The shell of a terminal: its own process group, SIGINT not ignored (whatever the test
-    // runner was started with).
-    TChild c = Start({"-c", script}, root_ / "out", 0, "/bin/bash", [] {
+    // runner was started with). Each program it starts stops itself at its first write of the
+    // output.
+    const std::function<void()> stop = StopAtFirstWriteIn(root_ / "out");
+    TChild c = Start({"-c", script}, root_ / "out", 0, "/bin/bash", [&stop] {
         setpgid(0, 0);
         signal(SIGINT, SIG_DFL);
+        stop();
     });
-    // The loop's first conversion, once it is writing.
+    // The loop's first conversion, once it has stopped itself.
     pid_t child = -1;
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (child < 0 && std::chrono::steady_clock::now() < until) {
         std::ifstream children("/proc/" + std::to_string(c.Pid) + "/task/" + std::to_string(c.Pid) +
                                "/children");
         if (!(children >> child)) child = -1;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     ASSERT_GT(child, 0);
-    ASSERT_TRUE(WaitForOutput(child));
+    ASSERT_TRUE(WaitForStopOf(child));
+    // Ctrl-C: the whole process group gets it, the shell while it waits for the program.
     kill(-c.Pid, SIGINT);
+    kill(child, SIGCONT);
     TResult r = Finish(c);
     EXPECT_EQ(r.Status, 128 + SIGINT) << r.Out << r.Err;
     EXPECT_EQ(r.Out.find("loop went on"), std::string::npos) << r.Out << r.Err;
