@@ -1,6 +1,7 @@
 // The full-screen program end to end in a pseudo-terminal: start-up, an extraction chosen
 // through the menu and the file dialog, context help, and the ways the program ends.
 #include "pty_harness.h"
+#include "stop_shim.h"
 #include "tablegen/shop_tables.h"
 #include "temp_dir.h"
 #include "test_files.h"
@@ -25,6 +26,8 @@ namespace fs = std::filesystem;
 // Where the terminal library ends an update: the attribute reset (sgr0 of the xterm entries),
 // before the colours of what comes next are set.
 constexpr std::string_view kUpdateEnd = "\x1b(B\x1b[m";
+// What a terminal smaller than 80 x 25 shows in place of the program.
+constexpr std::string_view kSizeNotice = "The terminal must have at least 80 x 25 cells.";
 
 void ExpectRestored(TPtyProgram& p) {
     EXPECT_FALSE(p.AltScreen());
@@ -124,28 +127,42 @@ TEST_F(App, ExtractsAChosenTableAndEndsWithAltX) {
 }
 
 // The converter runs inside the dialog's event handling; what it writes onto the text screen
-// reaches the terminal while it runs, not only at its end.
+// reaches the terminal while it runs, not only at its end: stopped at its first write of the
+// output, the program has drawn the start line and no final message yet.
 TEST_F(App, ProgressReachesTheTerminalDuringTheConversion) {
     WriteTable(4000);
-    auto p = Start();
+    TPtyOptions o;
+    o.Env = StopAtFirstWriteIn(Dir);
+    auto p = Start(o);
     std::size_t before = 0;
     ASSERT_NO_FATAL_FAILURE(StartExtraction(*p, before));
-    const std::size_t started = p->Output().find("Extraction started:", before);
-    ASSERT_TRUE(p->WaitForText("Ok, finished !!!  Press a key.....", 60000));
-    EXPECT_LT(started, p->Output().find("Ok, finished", before));
+    ASSERT_TRUE(p->WaitForStop());
+    EXPECT_EQ(p->Text(9, 8, 27), "Extraction started:  Record") << p->Screen();
+    EXPECT_EQ(p->Output().find("Ok, finished", before), std::string::npos);
+    p->Kill(SIGCONT);
+    ASSERT_TRUE(p->WaitForText("Ok, finished !!!  Press a key.....", 60000)) << p->Screen();
     CloseResultAndQuit(*p);
 }
 
 // Keys typed and a resize while the records are counted: the final message shows in the
-// redrawn dialog and stays until a key is pressed after it.
+// redrawn dialog and stays until a key is pressed after it. The program stops itself at its
+// first write of the output, half-way, so that the keys and the resize come during the
+// conversion on any machine.
 TEST_F(App, FinalMessageSurvivesAResizeAndKeysTypedDuringTheConversion) {
     WriteTable(4000);
-    auto p = Start();
+    TPtyOptions o;
+    o.Env = StopAtFirstWriteIn(Dir);
+    auto p = Start(o);
     std::size_t before = 0;
     ASSERT_NO_FATAL_FAILURE(StartExtraction(*p, before));
-    p->Send(keys::kEsc);
+    ASSERT_TRUE(p->WaitForStop());
+    // A lone Esc last, the key that would close the final message.
     p->Send("x");
+    p->Send(keys::kEsc);
     p->Resize(100, 30);
+    // The keys are in the terminal before the program goes on.
+    ASSERT_TRUE(p->WaitForPendingInput(2));
+    p->Kill(SIGCONT);
     ASSERT_TRUE(p->WaitForText("Ok, finished !!!  Press a key.....", 60000)) << p->Screen();
     ASSERT_TRUE(p->WaitForSync());
     EXPECT_EQ(p->Text(9, 10, 34), "Ok, finished !!!  Press a key.....") << p->Screen();
@@ -347,18 +364,21 @@ TEST_F(App, TooSmallTerminalShowsANoticeUntilLargeEnough) {
     ASSERT_TRUE(p->WaitForText("Merkato Extracter v2.20"));
     ASSERT_TRUE(p->WaitForSync());
     p->Resize(70, 20);
-    ASSERT_TRUE(p->WaitForText("The terminal must have at least 80 x 25 cells.")) << p->Screen();
-    EXPECT_EQ(p->Screen(),
-              "The terminal must have at least 80 x 25 cells.\n" + std::string(19, '\n'));
+    ASSERT_TRUE(p->WaitForText(kSizeNotice)) << p->Screen();
+    EXPECT_EQ(p->Screen(), std::string(kSizeNotice) + "\n" + std::string(19, '\n'));
     // Keys behind the notice go nowhere: the Info dialog is still there afterwards.
     p->Send(keys::kEsc);
     ASSERT_TRUE(p->WaitForSync());
+    // Still too small: the notice is drawn again, at the new size, once the program has
+    // taken the resize.
+    const std::size_t resized = p->Output().size();
     p->Resize(80, 24);
-    ASSERT_TRUE(p->WaitForSync());
-    EXPECT_TRUE(p->WaitForText("at least 80 x 25 cells", 0));
+    ASSERT_TRUE(p->WaitForOutput(kSizeNotice, resized)) << p->Screen();
+    EXPECT_EQ(p->Screen(), std::string(kSizeNotice) + "\n" + std::string(23, '\n'));
     p->Resize(80, 25);
     ASSERT_TRUE(p->WaitForNoText("at least 80 x 25 cells")) << p->Screen();
-    ASSERT_TRUE(p->WaitForText("Alt-X Exit")) << p->Screen();
+    ASSERT_TRUE(p->WaitForTextInRow(24, "Alt-X Exit")) << p->Screen();
+    // The screen is drawn from the top down: the rows above the status line are there.
     EXPECT_TRUE(p->WaitForText("Merkato Extracter v2.20", 0));
     EXPECT_EQ(p->Text(0, 0, 15), "  ≡  Extracter ");
     p->Send(keys::kEsc);

@@ -5,6 +5,7 @@
 
 #include "platform/exe_image.h"
 #include "platform/little_endian.h"
+#include "stop_shim.h"
 #include "temp_dir.h"
 #include "test_files.h"
 
@@ -149,25 +150,10 @@ class Cli : public ::testing::Test {
         std::sort(names.begin(), names.end());
         return names;
     }
-    // For `inChild`: the program stops itself (SIGSTOP) just before its first write to a file
-    // in `dir`, its unnamed temporary included (stop_shim.cpp). Taken in place of the clock, so
-    // that a signal sent while it is stopped lands half-way on any machine.
-    static std::function<void()> StopAtFirstWriteIn(const fs::path& dir) {
-        return Preloaded({{"MERK_TEST_STOP_AT_WRITE_IN", fs::canonical(dir).string()}});
-    }
-    // Likewise just before its first read of `file` at or past the byte offset `from`.
-    static std::function<void()> StopAtReadOf(const fs::path& file, std::uintmax_t from) {
-        return Preloaded({{"MERK_TEST_STOP_AT_READ_OF", fs::canonical(file).string()},
-                          {"MERK_TEST_STOP_AT_READ_FROM", std::to_string(from)}});
-    }
-    static std::function<void()> Preloaded(std::vector<std::pair<std::string, std::string>> env) {
-        env.emplace_back("LD_PRELOAD", MERK_STOP_SHIM);
-        // A sanitizer build wants its run-time first among the libraries; the preloaded one is
-        // not instrumented, so the order does not matter.
-        const char* asan = std::getenv("ASAN_OPTIONS");
-        env.emplace_back("ASAN_OPTIONS", std::string(asan != nullptr ? asan : "") +
-                                             (asan != nullptr && *asan != '\0' ? ":" : "") +
-                                             "verify_asan_link_order=0");
+    // For `inChild`: the environment of a program that stops itself at a chosen moment
+    // (stop_shim.h), taken in place of the clock so that a signal sent while it is stopped
+    // lands half-way on any machine.
+    static std::function<void()> InEnvironment(const test::TEnvironment& env) {
         return [env] {
             for (const auto& [name, value] : env)
                 setenv(name.c_str(), value.c_str(), 1);
@@ -454,7 +440,7 @@ TEST_F(Cli, EndedHalfWayLeavesTheEarlierFileAndNoPartialOne) {
         std::ofstream(root_ / "out" / "ORVALO.CVT") << "earlier";
         // Started as from a terminal: no signal ignored, whatever the test runner inherited.
         // The signal comes while the program is stopped at its first write of the output.
-        const std::function<void()> stop = StopAtFirstWriteIn(root_ / "out");
+        const std::function<void()> stop = InEnvironment(test::StopAtFirstWriteIn(root_ / "out"));
         TChild c = Start({"--orvalo", table}, root_ / "out", 0, MERKEXT_PATH, [&stop] {
             for (int sig : {SIGINT, SIGTERM, SIGHUP})
                 signal(sig, SIG_DFL);
@@ -477,7 +463,8 @@ TEST_F(Cli, EndedHalfWayLeavesTheEarlierFileAndNoPartialOne) {
 TEST_F(Cli, AnInterruptedCheckEndsByTheSignal) {
     const std::string table = WriteOrvalo(200000);
     // Stopped as it reads the second half of the table.
-    const std::function<void()> stop = StopAtReadOf(table, fs::file_size(table) / 2);
+    const std::function<void()> stop =
+        InEnvironment(test::StopAtReadOf(table, fs::file_size(table) / 2));
     TChild c = Start({"--check", "--orvalo", table}, root_ / "out", 0, MERKEXT_PATH, [&stop] {
         for (int sig : {SIGINT, SIGTERM, SIGHUP})
             signal(sig, SIG_DFL);
@@ -555,7 +542,7 @@ TEST_F(Cli, CtrlCStopsAShellLoop) {
     // The shell of a terminal: its own process group, SIGINT not ignored (whatever the test
     // runner was started with). Each program it starts stops itself at its first write of the
     // output.
-    const std::function<void()> stop = StopAtFirstWriteIn(root_ / "out");
+    const std::function<void()> stop = InEnvironment(test::StopAtFirstWriteIn(root_ / "out"));
     TChild c = Start({"-c", script}, root_ / "out", 0, "/bin/bash", [&stop] {
         setpgid(0, 0);
         signal(SIGINT, SIG_DFL);

@@ -402,6 +402,10 @@ bool TPtyProgram::WaitForNoText(std::string_view text, int timeoutMs) {
     return I_->WaitUntil([&] { return !I_->Shows(text); }, timeoutMs);
 }
 
+bool TPtyProgram::WaitForTextInRow(int y, std::string_view text, int timeoutMs) {
+    return I_->WaitUntil([&] { return I_->RowText(y).find(text) != std::string::npos; }, timeoutMs);
+}
+
 bool TPtyProgram::WaitForSync(int timeoutMs) {
     return I_->WaitUntil([&] { return I_->Filter.SawMark && I_->Filter.Acknowledged >= I_->Sent; },
                          timeoutMs);
@@ -424,6 +428,38 @@ int TPtyProgram::WaitForExit(int timeoutMs) {
         timeoutMs);
     if (I_->Status >= 0) I_->Drain();
     return I_->Status;
+}
+
+bool TPtyProgram::WaitForStop(int timeoutMs) {
+    bool stopped = false;
+    I_->WaitUntil(
+        [&] {
+            if (I_->Pid <= 0 || I_->Status >= 0) return true;
+            int st = 0;
+            if (waitpid(I_->Pid, &st, WNOHANG | WUNTRACED) == I_->Pid) {
+                if (WIFSTOPPED(st)) return stopped = true;
+                I_->Status = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
+                return true;
+            }
+            return false;
+        },
+        timeoutMs);
+    return stopped;
+}
+
+bool TPtyProgram::WaitForPendingInput(int bytes, int timeoutMs) {
+    // The program's side of the terminal, opened anew: its queue of input is the one the
+    // program reads.
+    const int slave = ::open(ptsname(I_->Master), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (slave < 0) return false;
+    const bool queued = I_->WaitUntil(
+        [&] {
+            int pending = -1;
+            return ioctl(slave, FIONREAD, &pending) == 0 && pending >= bytes;
+        },
+        timeoutMs);
+    close(slave);
+    return queued;
 }
 
 void TPtyProgram::Kill(int signal) {

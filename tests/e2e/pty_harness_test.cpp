@@ -138,12 +138,15 @@ TEST(PtyProbe, ReportsMouseButtonsAndDoubleClicks) {
         std::string row = p.Row(8);
         return row.substr(0, row.find_last_not_of(' ') + 1);
     };
-    ASSERT_TRUE(p.MouseDown(10, 12));
+    ASSERT_TRUE(p.MouseDown(20, 12));
     ASSERT_TRUE(p.WaitForSync());
-    EXPECT_EQ(mouseRow(), "Mouse down b1 x10 y12");
-    ASSERT_TRUE(p.MouseUp(10, 12));
+    EXPECT_EQ(mouseRow(), "Mouse down b1 x20 y12");
+    ASSERT_TRUE(p.MouseUp(20, 12));
     ASSERT_TRUE(p.WaitForSync());
-    EXPECT_EQ(mouseRow(), "Mouse up b0 x10 y12");
+    EXPECT_EQ(mouseRow(), "Mouse up b0 x20 y12");
+    // Two clicks sent together, well within the double-click time on any machine; the first
+    // is no double of the click elsewhere before it.
+    ASSERT_TRUE(p.Click(10, 12));
     ASSERT_TRUE(p.MouseDown(10, 12));
     ASSERT_TRUE(p.WaitForSync());
     EXPECT_EQ(mouseRow(), "Mouse down b1 x10 y12 double");
@@ -251,8 +254,7 @@ TEST(PtyProbe, ResizeRedrawsAtTheNewSize) {
     ASSERT_TRUE(p.WaitForSync());
     p.Resize(100, 30);
     ASSERT_TRUE(p.WaitForText("Probe ready color 100x30")) << p.Screen();
-    ASSERT_TRUE(p.WaitForText("Alt-X Exit"));
-    EXPECT_NE(p.Row(29).find("Alt-X Exit"), std::string::npos);
+    EXPECT_TRUE(p.WaitForTextInRow(29, "Alt-X Exit")) << p.Screen();
     p.Send(keys::Alt('x'));
     EXPECT_EQ(p.WaitForExit(), 0);
 }
