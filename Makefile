@@ -11,11 +11,14 @@ build: deps
 	cmake --preset debug >/dev/null
 	cmake --build --preset debug -j $(JOBS)
 
-test: build
+# Every test twice: in the debug build under the sanitizers, and in the release build, which is
+# what users run (its threads and timings are the ones that ship).
+test: build release
 	ctest --preset debug -j $(JOBS)
+	ctest --preset release -j $(JOBS)
 
 # The tests of the threaded code (run-time layer, output file, table walk, converters, the
-# program in both modes) built and run with ThreadSanitizer; CI does not run it.
+# program in both modes) built and run with ThreadSanitizer; CI runs it after `make test`.
 tsan: deps
 	cmake --preset tsan >/dev/null
 	cmake --build --preset tsan -j $(JOBS)

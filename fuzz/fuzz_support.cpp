@@ -61,10 +61,15 @@ void TFuzzDir::Remove(std::string_view name) const {
 
 namespace {
 std::string gLastDetail;
-}
+TErrorAddr gLastErrorAddr;
+} // namespace
 
 const std::string& LastDetail() {
     return gLastDetail;
+}
+
+const TErrorAddr& LastErrorAddr() {
+    return gLastErrorAddr;
 }
 
 int RunInput(const std::function<void()>& body, const std::string& table) {
@@ -79,6 +84,7 @@ int RunInput(const std::function<void()>& body, const std::string& table) {
     RunExitChain();
     const int code = ExitCode;
     gLastDetail = RunErrorDetail();
+    gLastErrorAddr = ErrorAddr;
     if (code != 0 && gLastDetail.empty()) Fail("a run-time error without a detail line");
     // For looking at what a corpus reaches: how each input ended.
     static const bool trace = std::getenv("MERK_FUZZ_TRACE") != nullptr;

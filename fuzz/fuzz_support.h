@@ -1,6 +1,8 @@
 // Support of the fuzz targets: the private in-memory directory and one input run as a program.
 #pragma once
 
+#include "platform/runtime.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -39,6 +41,8 @@ class TFuzzDir {
 int RunInput(const std::function<void()>& body, const std::string& table = "F.DBF");
 // The detail line of the run-time error the last RunInput ended with (empty for none).
 const std::string& LastDetail();
+// The error address of the run-time error the last RunInput ended with (not Set for none).
+const TErrorAddr& LastErrorAddr();
 
 // Reports a broken expectation of a target and aborts, so that the fuzzer keeps the input.
 [[noreturn]] void Fail(const char* what);

@@ -1,13 +1,16 @@
-// fuzz-seeds: writes the seed inputs of both fuzz targets (fuzz-seeds DIR REAL writes
-// DIR/table and DIR/memo, REAL being the directory of the real tables): small tables of every
+// fuzz-seeds: writes the seed inputs of the fuzz targets (fuzz-seeds DIR REAL writes DIR/table,
+// DIR/memo and DIR/walk, REAL being the directory of the real tables): small tables of every
 // version byte with memo files of both layouts, the real tables cut to a few records, and damaged
-// variants of them.
+// variants of them; for the walk, shop tables of a few dozen records damaged late.
 #include "platform/little_endian.h"
 #include "tablegen/memo_gen.h"
+#include "tablegen/shop_tables.h"
 #include "tablegen/table_gen.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -220,6 +223,220 @@ void MemoSeeds(TSeeds& seeds) {
     seeds.Add("memo", "empty", MemoInput(1 | kWriteMemos, 1, {}));
 }
 
+// The walk target's options (fuzz/walk_fuzz.cpp).
+constexpr std::uint8_t kOrvalo = 1;
+constexpr std::uint8_t kWalkNoMemoFile = 2;
+constexpr std::uint8_t kShortReads = 0x10;
+constexpr std::uint8_t kRejectDeleted = 0x20;
+constexpr std::uint8_t WalkSizes(int index) {
+    return static_cast<std::uint8_t>(index << 2);
+}
+
+TBytes WalkInput(std::uint8_t options, std::uint16_t k, const TBytes& dbf, const TBytes& dbt = {}) {
+    TBytes out = {options, static_cast<std::uint8_t>(k), static_cast<std::uint8_t>(k >> 8),
+                  static_cast<std::uint8_t>(dbf.size()),
+                  static_cast<std::uint8_t>(dbf.size() >> 8)};
+    out.insert(out.end(), dbf.begin(), dbf.end());
+    out.insert(out.end(), dbt.begin(), dbt.end());
+    return out;
+}
+
+// The fields the converters read, narrow, so that a table of a few dozen records stays a few
+// KB; the shop tables' other fields are left out.
+TGenTable NarrowMerkato(std::uint8_t version) {
+    TGenTable t;
+    t.Version = version;
+    t.Fields = {{"RECTYPE", 'C', 1, 0},    {"ITEM", 'C', 10, 0},      {"ARTICLENO", 'C', 8, 0},
+                {"SELL_PRICE", 'N', 8, 2}, {"TAX", 'N', 5, 2},        {"WARRANTY", 'N', 3, 0},
+                {"STORAGE", 'N', 4, 0},    {"TRANSFER1", 'N', 7, 2},  {"TRANSFER2", 'N', 7, 2},
+                {"TRANSFER3", 'N', 7, 2},  {"TRANSFER4", 'N', 7, 2},  {"TRANSFER5", 'N', 7, 2},
+                {"BUY_PRICE1", 'N', 7, 2}, {"BUY_PRICE2", 'N', 7, 2}, {"BUY_PRICE3", 'N', 7, 2},
+                {"ARTICLE", 'M', 10, 0},   {"GIFNAME", 'C', 8, 0},    {"VALUTA", 'C', 3, 0},
+                {"SHOPTYPE", 'C', 8, 0},   {"MEMOSCREEN", 'C', 4, 0}, {"FGDCOLOR1", 'N', 2, 0},
+                {"BGDCOLOR1", 'N', 2, 0},  {"FGDCOLOR2", 'N', 2, 0},  {"BGDCOLOR2", 'N', 2, 0}};
+    return t;
+}
+
+TGenTable NarrowOrvalo() {
+    TGenTable t;
+    t.Fields = {{"CATEGORY", 'C', 6, 0},  {"MARKUP", 'N', 4, 2},    {"COST", 'N', 8, 2},
+                {"NOMENCLA", 'C', 12, 0}, {"MANUFACTU", 'C', 6, 0}, {"VENDER", 'C', 6, 0},
+                {"WEIGHT", 'N', 5, 3},    {"STOCKNO", 'C', 5, 0},   {"GIFNAME", 'C', 4, 0}};
+    return t;
+}
+
+// The values of a record of layout `from` for the fields of layout `to`, by name.
+TGenRecord Narrowed(const TGenTable& from, const TGenRecord& values, const TGenTable& to) {
+    TGenRecord out;
+    for (const TGenField& field : to.Fields) {
+        std::string value;
+        for (std::size_t i = 0; i < from.Fields.size(); ++i)
+            if (from.Fields[i].Name == field.Name) value = values[i];
+        out.push_back(value);
+    }
+    return out;
+}
+
+// A table of the walk in memory; records are numbered from 1.
+struct TWalkTable {
+    TGenTable Layout;
+    TBytes Dbf;
+    TBytes Dbt;
+    std::vector<std::uint32_t> OwnBlocks; // the memo blocks of the records given their own
+
+    std::size_t RecordAt(std::uint32_t recNo) const {
+        return HeaderLength(Layout) + std::size_t(recNo - 1) * RecordLength(Layout);
+    }
+    // The end mark where record `recNo` starts, and its flag as deleted.
+    void EndMarkAt(std::uint32_t recNo) { Dbf[RecordAt(recNo)] = 0x1A; }
+    void DeletedAt(std::uint32_t recNo) { Dbf[RecordAt(recNo)] = '*'; }
+    // The file ends in the middle of record `recNo`.
+    void CutIn(std::uint32_t recNo) { Dbf.resize(RecordAt(recNo) + RecordLength(Layout) / 2); }
+    // The header's record count.
+    void SayRecords(std::uint32_t count) { PutLE32(&Dbf[4], count); }
+    // The dBASE IV signature of a memo block damaged.
+    void DamageMemo(std::uint32_t block) { Dbt[block * kBlock] = 0; }
+};
+
+// `count` Merkato records of `style` with memo texts shared: every fifth record has none, the
+// others one of two (a few lines, two blocks). The records of `own` each get a memo of their
+// own instead, so that damage to it touches that record alone.
+TWalkTable MerkatoWalk(const TMerkatoStyle& style, std::uint32_t count,
+                       const std::vector<std::uint32_t>& own = {}) {
+    TWalkTable t;
+    t.Layout = NarrowMerkato(style.Version);
+    const TGenTable full = MerkatoTable(style.Version);
+    std::vector<std::string> texts = {ProductMemoText(5, 1, 150), ProductMemoText(5, 2, 700)};
+    for (const std::uint32_t recNo : own)
+        texts.push_back(ProductMemoText(5, recNo, 200));
+    std::vector<std::uint32_t> blocks;
+    t.Dbt = BuildDbt(DbtLayoutOf(style.Version), texts, &blocks);
+    t.OwnBlocks.assign(blocks.begin() + 2, blocks.end());
+    t.Dbf = HeaderBytes(t.Layout, count);
+    for (std::uint32_t recNo = 1; recNo <= count; ++recNo) {
+        const TShopRecord r = MerkatoRecord(style, 7, recNo - 1);
+        TGenRecord values = Narrowed(full, r.Values, t.Layout);
+        const std::uint32_t slot = recNo % 5;
+        std::uint32_t block = slot == 0 ? 0 : blocks[slot < 3 ? 0 : 1];
+        for (std::size_t i = 0; i < own.size(); ++i)
+            if (own[i] == recNo) block = t.OwnBlocks[i];
+        values[15] = block == 0 ? "" : std::to_string(block); // ARTICLE
+        AppendRecordBytes(t.Dbf, t.Layout, values, r.Deleted);
+    }
+    t.Dbf.push_back(0x1A);
+    return t;
+}
+
+TWalkTable OrvaloWalk(std::uint32_t count) {
+    TWalkTable t;
+    t.Layout = NarrowOrvalo();
+    const TGenTable full = OrvaloTable();
+    t.Dbf = HeaderBytes(t.Layout, count);
+    for (std::uint32_t recNo = 1; recNo <= count; ++recNo) {
+        const TShopRecord r = OrvaloRecord(9, recNo - 1);
+        AppendRecordBytes(t.Dbf, t.Layout, Narrowed(full, r.Values, t.Layout), r.Deleted);
+    }
+    t.Dbf.push_back(0x1A);
+    return t;
+}
+
+// A sale price that is no finite number at record `recNo` (COST and MARKUP of the narrow
+// Orvalo layout).
+void OverflowAt(TWalkTable& t, std::uint32_t recNo) {
+    const std::size_t markup = t.RecordAt(recNo) + 1 + 6;
+    std::memcpy(&t.Dbf[markup], "1.00", 4);
+    std::memcpy(&t.Dbf[markup + 4], " 1.7E308", 8);
+}
+
+// Shop tables of both kinds with their damage placed late, where helpers read: end marks,
+// deleted flags, a damaged dBASE IV memo (before an end mark, and after one, where it must not
+// be read), a header record count other than the file's, a file cut in a record, a sale price
+// that overflows, and reads cut short from a record K on; each with one of the walk's sizes.
+void WalkSeeds(TSeeds& seeds) {
+    const TMerkatoStyle three = Dbase3Style();
+    const TMerkatoStyle four = Dbase4Style();
+    {
+        const TWalkTable t = MerkatoWalk(three, 32);
+        seeds.Add("walk", "merkato3", WalkInput(WalkSizes(0), 0, t.Dbf, t.Dbt));
+    }
+    {
+        // Per-record tax and warranty, every 13th record deleted.
+        const TWalkTable t = MerkatoWalk(four, 32);
+        seeds.Add("walk", "merkato4", WalkInput(WalkSizes(1), 0, t.Dbf, t.Dbt));
+    }
+    {
+        TWalkTable t = MerkatoWalk(three, 32);
+        t.DeletedAt(11);
+        t.DeletedAt(23);
+        t.EndMarkAt(25);
+        seeds.Add("walk", "merkato3-deleted-end-mark", WalkInput(WalkSizes(1), 0, t.Dbf, t.Dbt));
+    }
+    {
+        TWalkTable t = MerkatoWalk(four, 32, {28});
+        t.EndMarkAt(22);
+        t.DamageMemo(t.OwnBlocks[0]);
+        seeds.Add("walk", "merkato4-end-mark-then-damaged-memo",
+                  WalkInput(WalkSizes(0), 0, t.Dbf, t.Dbt));
+    }
+    {
+        TWalkTable t = MerkatoWalk(four, 32, {25});
+        t.DamageMemo(t.OwnBlocks[0]);
+        seeds.Add("walk", "merkato4-damaged-memo", WalkInput(WalkSizes(2), 0, t.Dbf, t.Dbt));
+    }
+    {
+        TWalkTable t = MerkatoWalk(three, 32);
+        t.CutIn(27);
+        seeds.Add("walk", "merkato3-cut-in-record", WalkInput(WalkSizes(2), 0, t.Dbf, t.Dbt));
+    }
+    {
+        // The damaged memo comes after K: reads past K must not bring it in.
+        TWalkTable t = MerkatoWalk(four, 32, {26});
+        t.DamageMemo(t.OwnBlocks[0]);
+        seeds.Add("walk", "merkato4-short-reads-then-damaged-memo",
+                  WalkInput(WalkSizes(0) | kShortReads | kRejectDeleted, 23, t.Dbf, t.Dbt));
+    }
+    const std::uint8_t orvalo = kOrvalo | kWalkNoMemoFile;
+    seeds.Add("walk", "orvalo", WalkInput(orvalo | WalkSizes(0), 0, OrvaloWalk(40).Dbf));
+    {
+        TWalkTable t = OrvaloWalk(64);
+        t.EndMarkAt(51);
+        seeds.Add("walk", "orvalo-end-mark", WalkInput(orvalo | WalkSizes(1), 0, t.Dbf));
+    }
+    {
+        TWalkTable t = OrvaloWalk(48);
+        for (std::uint32_t recNo = 5; recNo <= 48; recNo += 7)
+            t.DeletedAt(recNo);
+        seeds.Add("walk", "orvalo-deleted-rejected",
+                  WalkInput(orvalo | WalkSizes(2) | kRejectDeleted, 0, t.Dbf));
+    }
+    {
+        TWalkTable t = OrvaloWalk(60);
+        t.SayRecords(500);
+        seeds.Add("walk", "orvalo-header-count", WalkInput(orvalo | WalkSizes(3), 0, t.Dbf));
+    }
+    {
+        TWalkTable t = OrvaloWalk(100);
+        t.SayRecords(12);
+        t.CutIn(83);
+        seeds.Add("walk", "orvalo-cut-in-record", WalkInput(orvalo | WalkSizes(0), 0, t.Dbf));
+    }
+    {
+        TWalkTable t = OrvaloWalk(50);
+        OverflowAt(t, 38);
+        seeds.Add("walk", "orvalo-overflow", WalkInput(orvalo | WalkSizes(1), 0, t.Dbf));
+        // An end mark before it, and reads short after it: neither may let it be formatted.
+        t.EndMarkAt(30);
+        seeds.Add("walk", "orvalo-end-mark-then-overflow",
+                  WalkInput(orvalo | WalkSizes(0), 0, t.Dbf));
+    }
+    {
+        TWalkTable t = OrvaloWalk(64);
+        OverflowAt(t, 50);
+        seeds.Add("walk", "orvalo-short-reads-then-overflow",
+                  WalkInput(orvalo | WalkSizes(2) | kShortReads, 41, t.Dbf));
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -230,8 +447,10 @@ int main(int argc, char** argv) {
     TSeeds seeds{argv[1]};
     std::filesystem::create_directories(seeds.Dir / "table");
     std::filesystem::create_directories(seeds.Dir / "memo");
+    std::filesystem::create_directories(seeds.Dir / "walk");
     TableSeeds(seeds, argv[2]);
     MemoSeeds(seeds);
+    WalkSeeds(seeds);
     std::printf("%d seeds written\n", seeds.Count);
     return 0;
 }

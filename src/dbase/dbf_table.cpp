@@ -6,6 +6,7 @@
 #include "platform/little_endian.h"
 
 #include <algorithm>
+#include <atomic>
 #include <ctime>
 #include <limits>
 #include <vector>
@@ -44,12 +45,14 @@ bool MemoVersion(std::uint8_t v) {
     return v == 0x83 || v == 0x8B || v == 0xF5;
 }
 
-TRecordReadLimit gReadLimit = nullptr;
+// Atomic, so that a test may set it while readers on other threads run.
+std::atomic<TRecordReadLimit> gReadLimit = nullptr;
 
 // The records of a read of `count` from `first` on that the file gave, as the test limit
 // leaves them.
 std::int32_t Limited(std::int32_t first, std::int32_t count, std::int32_t got) {
-    return gReadLimit != nullptr ? std::clamp(gReadLimit(first, count), 0, got) : got;
+    const TRecordReadLimit limit = gReadLimit.load(std::memory_order_relaxed);
+    return limit != nullptr ? std::clamp(limit(first, count), 0, got) : got;
 }
 
 // Tries `lock` once and then up to LockRetries more times.
@@ -211,7 +214,7 @@ std::int32_t TDbfTable::CountRecords() {
 }
 
 void SetRecordReadLimit(TRecordReadLimit limit) {
-    gReadLimit = limit;
+    gReadLimit.store(limit, std::memory_order_relaxed);
 }
 
 void TDbfTable::Open() {

@@ -48,6 +48,10 @@ void Report(std::string_view text) {
 
 } // namespace
 
+std::string FileEntryText(const merk::TDirEntry& entry, const std::string& mask) {
+    return entry.Directory ? entry.Name + "/" + mask : entry.Name;
+}
+
 // TFileList ----------------------------------------------------------------------------------
 
 TFileList::TFileList(const TRect& bounds, TScrollBar* scrollBar)
@@ -137,10 +141,7 @@ void TFileInputLine::HandleEvent(TEvent& event) {
     const auto* list = static_cast<const TFileList*>(event.Message.InfoPtr);
     const merk::TDirEntry* e = list ? list->FocusedEntry() : nullptr;
     if (!e) return;
-    if (e->Directory)
-        SetData(e->Name + "/" + list->Model().Mask());
-    else
-        SetData(e->Name);
+    SetData(FileEntryText(*e, list->Model().Mask()));
     DrawView();
 }
 
@@ -273,9 +274,13 @@ bool TFileDialog::Valid(std::uint16_t command) {
     if (command == cmValid || command == cmCancel) return TDialog::Valid(command);
     TFileInput in = InterpretFileInput(Directory_, WildCard_, FileName->Data);
     // A directory chosen in the list is entered whatever the mask: with a mask without
-    // wildcards, its name and the mask would read as a file in it.
+    // wildcards, its name and the mask would read as a file in it. Chosen in the list means
+    // taken while the list has the focus, or while the name line still shows what the list
+    // put there for it (a button clicked, or reached with Tab, has the focus by then).
     const merk::TDirEntry* chosen = FileList->FocusedEntry();
-    if ((FileList->State & sfSelected) && chosen != nullptr && chosen->Directory) {
+    if (chosen != nullptr && chosen->Directory &&
+        ((FileList->State & sfSelected) ||
+         FileName->Data == FileEntryText(*chosen, FileList->Model().Mask()))) {
         in.Kind = TFileInputKind::ChangeDir;
         in.Directory = ExpandPath(Directory_, chosen->Name);
         in.Mask = WildCard_;

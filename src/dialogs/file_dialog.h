@@ -55,8 +55,12 @@ class TFileList : public TListViewer {
     TFileListModel Model_;
 };
 
+// What the name line shows for an entry of the list listed with `mask`: a file's name, a
+// directory as "name/" followed by the mask.
+std::string FileEntryText(const merk::TDirEntry& entry, const std::string& mask);
+
 // The name line: while it does not have the focus it shows the entry focused in the list
-// (a directory as "name/" followed by the mask, so that taking it opens the directory).
+// (FileEntryText, so that taking a directory opens it).
 class TFileInputLine : public TInputLine {
   public:
     TFileInputLine(const TRect& bounds, int maxLen);

@@ -65,9 +65,10 @@ void THistoryViewer::DrawItemText(TDrawBuffer& b, int x, int item, int indent, i
 void THistoryViewer::HandleEvent(TEvent& event) {
     if ((event.What == evMouseDown && event.Mouse.Double) ||
         (event.What == evKeyDown && event.Key.KeyCode == kbEnter)) {
-        // Focus the item under a double click first, then end.
+        // Focus the item under a double click first, then end. An empty list has nothing to
+        // choose: its "<empty>" ends it as Esc does, and the line keeps its text.
         if (event.What == evMouseDown) TListViewer::HandleEvent(event);
-        EndModal(cmOK);
+        EndModal(Range > 0 ? cmOK : cmCancel);
         ClearEvent(event);
         return;
     }

@@ -144,6 +144,9 @@ void TListViewer::HandleEvent(TEvent& event) {
     };
     switch (event.What) {
     case evMouseWheel:
+        // The wheel moves the focused item, so it takes the focus first, as a click on the
+        // scroll bar does: whatever follows the focused item follows it then too.
+        if ((Options & ofSelectable) && !(State & sfSelected)) Focus();
         FocusItemNum(Focused + kWheelLines * event.Mouse.Wheel);
         ClearEvent(event);
         break;

@@ -12,7 +12,8 @@ namespace merk::ui {
 // Items are laid out column by column; with several columns the focus moves a column with
 // Left / Right. `VScrollBar` follows the focused item (it may be a horizontal bar, as under a
 // list of several columns), `HScrollBar` shifts the text of a single column sideways.
-// Selecting an item (Space, a double click) broadcasts cmListItemSelected to the owner.
+// Selecting an item (Space, a double click) broadcasts cmListItemSelected to the owner. The
+// mouse wheel moves the focused item and gives the list the focus, as a click does.
 class TListViewer : public TView {
   public:
     TListViewer(const TRect& bounds, int numCols, TScrollBar* hScrollBar, TScrollBar* vScrollBar);

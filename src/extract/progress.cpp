@@ -15,8 +15,9 @@ constexpr int kClearWidth = 53;
 constexpr int kCounterColumn = 38;
 constexpr int kCounterRow = 9;
 constexpr int kCounterWidth = 28;
-// From column 10 to the dialog's right frame at column 75, less "Created File: ".
-constexpr std::size_t kFinalPathWidth = 65 - 14;
+// From column 10 to column 71, less "Created File: ": the dialog's frame stands at columns 6
+// and 75, and its texts keep three blank columns from it on either side.
+constexpr std::size_t kFinalPathWidth = 62 - 14;
 
 // About 16 counter updates a second, readable. The clock is read once every 64 records,
 // well within that time even for a record with a large memo, so that a table of short

@@ -36,15 +36,31 @@ void TProgressView::Sync() {
     DrawView();
 }
 
+bool TProgressView::Covers(ui::TPoint local) const {
+    const int x = Origin.X + Standard_.X + local.X;
+    const int y = Origin.Y + Standard_.Y + local.Y;
+    return x >= 0 && y >= 0 && x < Written_.Width() && y < Written_.Height() &&
+           !(Written_.At(x, y) == kUnwritten);
+}
+
 void TProgressView::Draw() {
+    // Each run of written cells; the rest is the views' behind.
     const ui::TPoint at{Origin.X + Standard_.X, Origin.Y + Standard_.Y};
     std::vector<ui::TCell> row(static_cast<std::size_t>(std::max(Size.X, 0)));
     for (int y = 0; y < Size.Y; ++y) {
-        for (int x = 0; x < Size.X; ++x) {
-            const ui::TCell& c = Written_.At(at.X + x, at.Y + y);
-            row[static_cast<std::size_t>(x)] = c == kUnwritten ? ui::TCell{} : c;
+        for (int x = 0; x < Size.X; ++x)
+            row[static_cast<std::size_t>(x)] = Written_.At(at.X + x, at.Y + y);
+        for (int x = 0; x < Size.X;) {
+            if (row[static_cast<std::size_t>(x)] == kUnwritten) {
+                ++x;
+                continue;
+            }
+            int end = x;
+            while (end < Size.X && !(row[static_cast<std::size_t>(end)] == kUnwritten))
+                ++end;
+            WriteBuf(x, y, end - x, 1, row.data() + x);
+            x = end;
         }
-        WriteBuf(0, y, Size.X, 1, row.data());
     }
 }
 

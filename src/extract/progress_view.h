@@ -11,12 +11,14 @@ namespace merk {
 // top-left corner stands at `standard` (0-based screen cell). While a conversion runs, the
 // view's text screen takes those writes; the view then holds them at the same place
 // relative to its owner, wherever the owner stands, and draws them as any view does, so
-// that they survive a redraw, a resize or a move. It covers only what was written.
+// that they survive a redraw, a resize or a move. It covers only the cells that were
+// written: within its rectangle the dialog shows through the rest, as it did on the screen.
 class TProgressView : public ui::TView {
   public:
     explicit TProgressView(ui::TPoint standard);
 
     void Draw() override;
+    bool Covers(ui::TPoint local) const override;
 
     // While it lives, the process's text screen is this view's; each write is taken onto the
     // view, and an update also goes to the terminal through the text screen it replaced.

@@ -19,6 +19,7 @@ namespace merk {
     X(Cbreak, cbreak)                                                                              \
     X(Clearok, clearok)                                                                            \
     X(CursSet, curs_set)                                                                           \
+    X(DefProgMode, def_prog_mode)                                                                  \
     X(Delscreen, delscreen)                                                                        \
     X(Doupdate, doupdate)                                                                          \
     X(Endwin, endwin)                                                                              \

@@ -50,14 +50,13 @@ int ListDirectory(const std::string& dir, std::vector<TDirEntry>& entries) {
         if (name == "." || name == "..") continue;
         TDirEntry entry;
         entry.Name = name;
+        // What cannot be described after its links (a dangling link, a loop of links) cannot
+        // be opened either, and a pipe, device or socket is no file to choose: opening one
+        // could block.
         struct stat st {};
-        if (fstatat(fd, name.c_str(), &st, 0) == 0) {
-            // A pipe, device or socket is no file to choose: opening one could block.
-            if (!S_ISDIR(st.st_mode) && !S_ISREG(st.st_mode)) continue;
-            Describe(st, entry);
-        } else if (fstatat(fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
-            Describe(st, entry);
-        }
+        if (fstatat(fd, name.c_str(), &st, 0) != 0) continue;
+        if (!S_ISDIR(st.st_mode) && !S_ISREG(st.st_mode)) continue;
+        Describe(st, entry);
         entries.push_back(std::move(entry));
     }
     return 0;

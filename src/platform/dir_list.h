@@ -24,8 +24,8 @@ struct TDirEntry {
 };
 
 // Lists the entries of `dir` except "." and ".." and except what is neither a directory nor a
-// regular file (pipes, devices, sockets); a symbolic link is described by its target (a
-// dangling one as a plain file). Returns 0, or the DOS error number of the failure
+// regular file after its symbolic links (pipes, devices, sockets, dangling links); a link is
+// described by its target. Returns 0, or the DOS error number of the failure
 // (2 not found, 3 not a directory, 5 access denied, ...); `entries` is then empty.
 int ListDirectory(const std::string& dir, std::vector<TDirEntry>& entries);
 

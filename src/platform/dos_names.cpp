@@ -34,7 +34,34 @@ std::string MatchInDirectory(const std::string& dir, std::string_view name) {
     return best;
 }
 
-// "*" any run, "?" one character; letters regardless of case.
+// The bytes of the character at `i` of a name: a well-formed UTF-8 sequence, or one byte
+// where the name is no valid UTF-8 (a byte of another code page stays a character of its own).
+std::size_t CharLength(std::string_view s, std::size_t i) {
+    const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
+    const unsigned lead = byte(i);
+    std::size_t len = 0;
+    unsigned low = 0x80, high = 0xBF; // the allowed range of the second byte
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        len = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        len = 3;
+        if (lead == 0xE0) low = 0xA0;  // no overlong form
+        if (lead == 0xED) high = 0x9F; // no surrogate
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        len = 4;
+        if (lead == 0xF0) low = 0x90;
+        if (lead == 0xF4) high = 0x8F; // nothing above U+10FFFF
+    } else {
+        return 1;
+    }
+    if (s.size() - i < len || byte(i + 1) < low || byte(i + 1) > high) return 1;
+    for (std::size_t k = 2; k < len; ++k)
+        if ((byte(i + k) & 0xC0) != 0x80) return 1;
+    return len;
+}
+
+// "*" any run of characters, "?" one character; letters regardless of case. The text is
+// stepped through by characters, so that "?" takes a whole one and "*" never ends inside one.
 bool GlobMatch(std::string_view pattern, std::string_view text) {
     std::size_t p = 0, t = 0;
     std::size_t starP = pattern.npos, starT = 0;
@@ -42,13 +69,16 @@ bool GlobMatch(std::string_view pattern, std::string_view text) {
         if (p < pattern.size() && pattern[p] == '*') {
             starP = p++;
             starT = t;
-        } else if (p < pattern.size() &&
-                   (pattern[p] == '?' || AsciiUpper(pattern[p]) == AsciiUpper(text[t]))) {
+        } else if (p < pattern.size() && pattern[p] == '?') {
+            ++p;
+            t += CharLength(text, t);
+        } else if (p < pattern.size() && AsciiUpper(pattern[p]) == AsciiUpper(text[t])) {
             ++p;
             ++t;
         } else if (starP != pattern.npos) {
             p = starP + 1;
-            t = ++starT;
+            starT += CharLength(text, starT);
+            t = starT;
         } else {
             return false;
         }

@@ -35,7 +35,8 @@ std::string ResolveDosName(const std::string& path);
 
 // Whether `name` matches the DOS wildcard `pattern`, letters compared regardless of case.
 // Both are split at their last "." into a base and an extension, matched separately: "?"
-// matches one character, "*" any run of characters. So "*.*" matches every name, and a
+// matches one character (of a UTF-8 name; one byte where the name is not valid UTF-8), "*"
+// any run of characters. So "*.*" matches every name, and a
 // pattern without a point matches only names without one.
 bool DosMatch(std::string_view pattern, std::string_view name);
 

@@ -2,6 +2,7 @@
 #include "platform/terminal.h"
 
 #include "platform/curses_api.h"
+#include "platform/glyph_stand_in.h"
 #include "platform/posix_io.h"
 #include "platform/runtime.h"
 
@@ -15,7 +16,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
-#include <langinfo.h>
 #include <optional>
 #include <poll.h>
 #include <sys/ioctl.h>
@@ -35,6 +35,7 @@ struct TRestore {
     std::array<char, 256> Bytes{};
     std::size_t Length = 0;
     termios ShellModes{};
+    termios ProgModes{}; // ours: cbreak, no echo, no flow control
     int InFd = -1;
     int OutFd = -1;
 };
@@ -151,20 +152,13 @@ short PairOf(TColorScheme scheme, int fg, int bg) {
     return static_cast<short>(bg * 8 + fg);
 }
 
-bool Utf8Locale() {
-    const char* codeset = nl_langinfo(CODESET);
-    return codeset != nullptr && std::strcmp(codeset, "UTF-8") == 0;
-}
-
-// Stand-ins where the locale cannot show a character: box drawing as ASCII.
-wchar_t Fallback(char32_t ch) {
-    if (ch < 0x80) return static_cast<wchar_t>(ch);
-    if (ch == U'…') return L'~';
-    if (ch == U'─' || ch == U'═') return L'-';
-    if (ch == U'│' || ch == U'║') return L'|';
-    if (ch >= 0x2500 && ch <= 0x257F) return L'+';
-    if (ch >= 0x2580 && ch <= 0x259F) return L'#';
-    return L'?';
+// What stands for a character the locale cannot show in its cells: a glyph of the system's
+// texts looks like itself in ASCII; a name keeps its ASCII and the ellipsis of a cut path,
+// and shows "?" for the rest, so that it never reads as another name.
+wchar_t StandIn(const TTermCell& c) {
+    if ((c.Flags & tsName) == 0) return static_cast<wchar_t>(AsciiLookAlike(c.Ch));
+    if (c.Ch < 0x80) return static_cast<wchar_t>(c.Ch);
+    return c.Ch == U'…' ? L'~' : L'?';
 }
 
 } // namespace
@@ -186,6 +180,8 @@ struct TTerminal::TState {
     TCursorShape Cursor = TCursorShape::Hidden;
     std::vector<cchar_t> Row;
     std::string ClearAtEnd; // on a terminal without an alternate screen
+    std::string Enter;      // the alternate screen and character set, as when it opened
+    std::array<bool, 128> LineDrawing{}; // the letters of the VT100 set the terminal draws
 
     ~TState() {
         End();
@@ -201,6 +197,7 @@ struct TTerminal::TState {
         if (Mouse) WriteAll(OutFd, kMouseOff, std::strlen(kMouseOff));
         gCurses->Endwin();
         if (!ClearAtEnd.empty()) WriteAll(OutFd, ClearAtEnd.data(), ClearAtEnd.size());
+        tcsetattr(InFd, TCSANOW, &gRestore.ShellModes);
         gFullScreen.store(false);
     }
 
@@ -210,18 +207,32 @@ struct TTerminal::TState {
                                                          : 1);
     }
 
-    // After a stop the terminal shows the shell; ncurses repaints all on its next update.
+    // After a stop the terminal shows the shell: our modes and screen are set up again as
+    // they were opened, and ncurses repaints all on its next update. ncurses' own way back
+    // (endwin, then an update) would leave the normal screen a second time, which puts the
+    // cursor back where the program started, save that place again for the end, and reset
+    // the palette the user chose. A stop the program's handler did not see (SIGSTOP) left
+    // the screen as it was; it is only repainted. SIGTSTP is held meanwhile, so that no stop
+    // falls between the flag that says the screen is ours and the bytes that make it so.
     void ResumeIfStopped() {
         if (!gResumed.exchange(false) || Phase != TPhase::Active) return;
-        gCurses->Endwin();
+        sigset_t block;
+        sigset_t old;
+        sigemptyset(&block);
+        sigaddset(&block, SIGTSTP);
+        pthread_sigmask(SIG_BLOCK, &block, &old);
+        tcsetattr(InFd, TCSANOW, &gRestore.ProgModes);
+        if (!gFullScreen.exchange(true)) {
+            WriteAll(OutFd, Enter.data(), Enter.size());
+            if (Mouse) WriteAll(OutFd, kMouseOn, std::strlen(kMouseOn));
+        }
         gCurses->Clearok(*gCurses->Curscr, TRUE);
         gCurses->Wnoutrefresh(*gCurses->Stdscr);
         gCurses->Doupdate();
         int shape = Cursor == TCursorShape::Hidden ? 1 : 0;
         gCurses->CursSet(shape);
         ApplyCursor();
-        if (Mouse) WriteAll(OutFd, kMouseOn, std::strlen(kMouseOn));
-        gFullScreen.store(true);
+        pthread_sigmask(SIG_SETMASK, &old, nullptr);
     }
 
     void ResizeIfChanged() {
@@ -322,7 +333,7 @@ std::unique_ptr<TTerminal> OpenTerminal(std::string& error, int inFd, int outFd)
     s->InFd = inFd;
     s->OutFd = outFd;
     std::setlocale(LC_CTYPE, "");
-    s->Utf8 = Utf8Locale();
+    s->Utf8 = LocaleIsUtf8();
     if (tcgetattr(inFd, &gRestore.ShellModes) != 0) {
         error = "the terminal modes cannot be read";
         return nullptr;
@@ -375,6 +386,17 @@ std::unique_ptr<TTerminal> OpenTerminal(std::string& error, int inFd, int outFd)
     gCurses->Intrflush(*gCurses->Stdscr, FALSE);
     gCurses->Keypad(*gCurses->Stdscr, FALSE);
     gCurses->Scrollok(*gCurses->Stdscr, FALSE);
+    // Ctrl-S and Ctrl-Q are keys here, not flow control: with IXON a Ctrl-S would stop all
+    // output, and the program with it in its next write, until a Ctrl-Q. ISIG stays for
+    // Ctrl-C and Ctrl-Z. ncurses is told, so that its own restore of these modes keeps them.
+    termios modes{};
+    if (tcgetattr(inFd, &modes) == 0) {
+        modes.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF);
+        modes.c_lflag &= ~static_cast<tcflag_t>(IEXTEN);
+        tcsetattr(inFd, TCSANOW, &modes);
+    }
+    gCurses->DefProgMode();
+    tcgetattr(inFd, &gRestore.ProgModes);
 
     // NO_COLOR: no colour is set up, so no colour code is ever sent; the count still
     // chooses the screen mode.
@@ -397,6 +419,11 @@ std::unique_ptr<TTerminal> OpenTerminal(std::string& error, int inFd, int outFd)
                 if (pair != 0) gCurses->InitPair(pair, Ansi(fg), Ansi(bg));
             }
     }
+    // The letters terminfo maps in its line-drawing pairs (acsc), as ncurses reads them.
+    if (const char* acsc = gCurses->Tigetstr("acsc");
+        acsc != nullptr && acsc != reinterpret_cast<char*>(-1) && !Capability("smacs").empty())
+        for (std::size_t i = 0; acsc[i] != '\0' && acsc[i + 1] != '\0'; i += 2)
+            s->LineDrawing[static_cast<unsigned char>(acsc[i]) & 0x7F] = true;
     s->Mouse = !Capability("kmous").empty();
     s->Underline = !Capability("smul").empty();
 
@@ -412,6 +439,7 @@ std::unique_ptr<TTerminal> OpenTerminal(std::string& error, int inFd, int outFd)
         s->ClearAtEnd = Capability("clear");
         leave += s->ClearAtEnd;
     }
+    s->Enter = Capability("smcup") + Capability("enacs");
     gRestore.Length = std::min(leave.size(), gRestore.Bytes.size());
     std::memcpy(gRestore.Bytes.data(), leave.data(), gRestore.Length);
 
@@ -478,11 +506,21 @@ void TTerminal::WriteCells(int x, int y, std::span<const TTermCell> cells) {
         wchar_t wch[2] = {static_cast<wchar_t>(c.Ch), L'\0'};
         const int width = c.Ch == kWideTail ? -1 : wcwidth(wch[0]);
         coveredByWide = S_->Utf8 && width == 2 && tailFollows;
-        if (c.Ch == kWideTail)
-            wch[0] = L' ';
-        else if (!S_->Utf8 || (width != 1 && !coveredByWide))
-            wch[0] = Fallback(c.Ch);
         attr_t attrs = A_NORMAL;
+        if (c.Ch == kWideTail) {
+            wch[0] = L' ';
+        } else if (!S_->Utf8 && (c.Flags & tsName) == 0 && c.Ch >= 0x80) {
+            // The terminal's line-drawing set where terminfo has the glyph, else ASCII.
+            const char letter = LineDrawingLetter(c.Ch);
+            if (letter != 0 && S_->LineDrawing[static_cast<unsigned char>(letter) & 0x7F]) {
+                wch[0] = static_cast<wchar_t>(letter);
+                attrs |= A_ALTCHARSET;
+            } else {
+                wch[0] = StandIn(c);
+            }
+        } else if (!S_->Utf8 || (width != 1 && !coveredByWide)) {
+            wch[0] = StandIn(c);
+        }
         short pair = 0;
         if ((c.Flags & tsColor) != 0 && S_->Scheme != TColorScheme::None) {
             pair = PairOf(S_->Scheme, c.Fg & 0x0F, c.Bg & 7);

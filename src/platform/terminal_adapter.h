@@ -16,6 +16,7 @@ enum : std::uint8_t {
     tsReverse = 0x04,
     tsUnderline = 0x08,
     tsDim = 0x10,
+    tsName = 0x20, // a character of a name, not a glyph of the system's texts (see TCell)
 };
 
 // The cell right of a wide character (two cells wide), which covers it: nothing of its own
@@ -34,9 +35,11 @@ struct TTermCell {
 };
 
 // The least screen the program needs: a smaller terminal is refused by the terminal, and the
-// screen driver never makes its screen smaller.
+// screen driver never makes its screen smaller. Every layout fits in 24 rows (the largest
+// dialog, 21 rows, with the menu line and the status line); at 24 rows the desktop is one
+// row shorter than on the PC's 25, and the dialogs keep their sizes and places on it.
 constexpr int kMinWidth = 80;
-constexpr int kMinHeight = 25;
+constexpr int kMinHeight = 24;
 
 enum class TCursorShape { Hidden, Underline, Block };
 

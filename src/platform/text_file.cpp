@@ -75,19 +75,29 @@ int OpenDirectory(const std::string& dir) {
     return fd;
 }
 
-// Ends the program with run-time error `code`, the detail naming the file, what failed and
-// the system's reason for `err`.
-[[noreturn]] void Fail(int code, const std::string& path, std::string_view what, int err) {
+// Ends the program with run-time error `code` raised at `caller` (a return address), the
+// detail naming the file, what failed and the system's reason for `err`.
+[[noreturn]] void FailAt(const void* caller, int code, const std::string& path,
+                         std::string_view what, int err) {
     std::string text(what);
     if (err != 0) text += std::string(" (") + std::strerror(err) + ")";
-    RunFileError(code, path, text);
+    SetRunFileErrorDetail(path, text);
+    RunErrorAt(code, ErrorAddrOf(caller));
+}
+
+// The two ways a failure is raised. The error address is that of their caller, the place
+// that found the failure, so that each fault has its own; never inlined, so that the return
+// address is the caller's.
+[[noreturn, gnu::noinline]] void Fail(int code, const std::string& path, std::string_view what,
+                                      int err) {
+    FailAt(__builtin_return_address(0), code, path, what, err);
 }
 
 // Fail for a create, open or rename of `tried` that the system refused with errno.
-[[noreturn]] void FailPath(const std::string& tried, const std::string& path,
-                           std::string_view what) {
+[[noreturn, gnu::noinline]] void FailPath(const std::string& tried, const std::string& path,
+                                          std::string_view what) {
     const int err = errno;
-    Fail(DosPathError(err, tried), path, what, err);
+    FailAt(__builtin_return_address(0), DosPathError(err, tried), path, what, err);
 }
 
 // A name for a temporary file beside the file being written that always fits a file name,

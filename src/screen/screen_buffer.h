@@ -14,10 +14,13 @@ constexpr char32_t kWideTail = merk::kWideTail;
 
 // One character cell: the character shown (Unicode; the system's own code page 437 texts are
 // put through the code page's table when they are drawn). `Attr` is the PC text attribute:
-// low nibble foreground (0-15), bits 4-6 background (0-7), bit 7 blink.
+// low nibble foreground (0-15), bits 4-6 background (0-7), bit 7 blink. `Name` marks a
+// character of a name of the system (UTF-8) rather than a glyph of its own texts: where the
+// terminal cannot show it, it is a "?", never a look-alike that would read as another name.
 struct TCell {
     char32_t Ch = U' ';
     std::uint8_t Attr = 0x07;
+    bool Name = false;
     bool operator==(const TCell&) const = default;
 };
 

@@ -41,12 +41,13 @@ TScreenMode ChooseScreenMode(int colors, bool noColor) {
 TTermCell ToTermCell(TCell cell, TScreenMode mode) {
     TTermCell out;
     out.Ch = cell.Ch;
+    const std::uint8_t name = cell.Name ? tsName : 0;
     int fore = cell.Attr & 0x0F;
     int back = (cell.Attr >> 4) & 7;
     if (mode == TScreenMode::Color) {
         out.Fg = static_cast<std::uint8_t>(fore);
         out.Bg = static_cast<std::uint8_t>(back);
-        out.Flags = tsColor;
+        out.Flags = tsColor | name;
         return out;
     }
     // Without colours the attribute's brightness decides: a light background is reverse
@@ -62,6 +63,7 @@ TTermCell ToTermCell(TCell cell, TScreenMode mode) {
     }
     // The mark of a hot letter (the palettes without colours set the blink bit for it).
     if ((cell.Attr & 0x80) != 0) out.Flags |= tsUnderline;
+    out.Flags |= name;
     return out;
 }
 
@@ -168,7 +170,7 @@ void TTerminalDriver::ShowSizeNotice() {
     NoticeShown_ = true;
 }
 
-// After the terminal changed its size: the screen keeps at least 80 x 25 cells, and when a
+// After the terminal changed its size: the screen keeps at least 80 x 24 cells, and when a
 // notice stood in its place, all of it goes out again.
 void TTerminalDriver::FitTerminal() {
     Screen_.Resize(std::max(Terminal_->Width(), kMinWidth),

@@ -51,7 +51,7 @@ class TTerminalDriver final : public TDriver {
     // Milliseconds of a monotonic clock; tests pass their own.
     using TClock = std::function<std::int64_t()>;
 
-    // Takes over an open terminal. The screen is at least 80 x 25 and otherwise the
+    // Takes over an open terminal. The screen is at least 80 x 24 and otherwise the
     // terminal's size. The text screen of this driver becomes the process's TextScreen().
     // ESCDELAY (milliseconds) sets the wait for a lone Esc; MERK_TEST_SYNC=1 makes the
     // driver write a private marker, ESC ] 7770 ; sync ; <bytes of input used so far> BEL,
@@ -72,7 +72,7 @@ class TTerminalDriver final : public TDriver {
     void DropInput() override;
     // At most every kFlushIntervalMs; a flush put off is done before the next wait.
     void Flush() override;
-    // Writes the changed cells now. While the terminal is smaller than 80 x 25 it shows
+    // Writes the changed cells now. While the terminal is smaller than 80 x 24 it shows
     // only kSizeNotice in its first row; once it is large enough again, the whole screen.
     void FlushNow();
     // Gives the terminal back (see TTerminalAdapter::EndFullScreen).
@@ -82,7 +82,7 @@ class TTerminalDriver final : public TDriver {
     TTerminalAdapter& Terminal() { return *Terminal_; }
 
     static constexpr int kFlushIntervalMs = 16;
-    static constexpr const char* kSizeNotice = "The terminal must have at least 80 x 25 cells.";
+    static constexpr const char* kSizeNotice = "The terminal must have at least 80 x 24 cells.";
 
   private:
     std::int64_t Now() const;

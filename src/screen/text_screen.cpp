@@ -1,6 +1,7 @@
 // The text-screen unit over a screen of cells, with a line mode for after the full screen.
 #include "screen/text_screen.h"
 
+#include "platform/glyph_stand_in.h"
 #include "platform/runtime.h"
 #include "screen/cp437.h"
 #include "screen/name_cells.h"
@@ -84,9 +85,15 @@ void TTextScreen::Put(std::uint8_t ch) {
     if (Screen_ != nullptr) {
         Screen_->Put(X_ - 1, Y_ - 1, TCell{Cp437ToUnicode(ch), TextAttr});
     } else {
-        std::string utf8;
-        AppendUtf8(utf8, Cp437ToUnicode(ch));
-        Emit(utf8);
+        // Lines go to a terminal that shows the locale's characters; without UTF-8, a glyph
+        // is its ASCII look-alike.
+        const char32_t glyph = Cp437ToUnicode(ch);
+        std::string out;
+        if (glyph >= 0x80 && !LocaleIsUtf8())
+            out.push_back(AsciiLookAlike(glyph));
+        else
+            AppendUtf8(out, glyph);
+        Emit(out);
     }
     if (++X_ > Width()) {
         X_ = 1;
@@ -118,8 +125,8 @@ void TTextScreen::WriteName(std::string_view utf8) {
     }
     for (const TNameUnit& u : NameUnits(utf8)) {
         if (X_ + u.Width - 1 > Width()) break;
-        Screen_->Put(X_ - 1, Y_ - 1, TCell{u.Ch, TextAttr});
-        if (u.Width == 2) Screen_->Put(X_, Y_ - 1, TCell{kWideTail, TextAttr});
+        Screen_->Put(X_ - 1, Y_ - 1, TCell{u.Ch, TextAttr, true});
+        if (u.Width == 2) Screen_->Put(X_, Y_ - 1, TCell{kWideTail, TextAttr, true});
         X_ = std::min(X_ + u.Width, Width());
     }
     Done();

@@ -38,7 +38,8 @@ enum : std::uint8_t {
 class TTextScreen {
   public:
     explicit TTextScreen(TScreenBuffer& screen);
-    // Line mode: cursor and colours are kept but not shown; a failed write ends the
+    // Line mode: cursor and colours are kept but not shown; the glyphs are UTF-8, or their
+    // ASCII look-alikes where the locale is not UTF-8. A failed write ends the
     // program with run-time error 101.
     explicit TTextScreen(std::FILE* lines);
 

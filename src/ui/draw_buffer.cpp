@@ -69,8 +69,11 @@ void TDrawBuffer::PutAttribute(int indent, std::uint8_t attr) {
 }
 
 void TDrawBuffer::PutChar(int indent, std::uint8_t ch) {
-    if (indent >= 0 && indent < Width())
-        Cells_[static_cast<std::size_t>(indent)].Ch = Cp437ToUnicode(ch);
+    if (indent >= 0 && indent < Width()) {
+        TCell& c = Cells_[static_cast<std::size_t>(indent)];
+        c.Ch = Cp437ToUnicode(ch);
+        c.Name = false;
+    }
 }
 
 int TDrawBuffer::MoveName(int indent, std::string_view utf8, std::uint8_t attr, int width) {
@@ -80,7 +83,9 @@ int TDrawBuffer::MoveName(int indent, std::string_view utf8, std::uint8_t attr, 
         for (int k = 0; k < u.Width; ++k) {
             const int at = indent + n + k;
             if (at < 0 || at >= Width()) continue;
-            Cells_[static_cast<std::size_t>(at)].Ch = k == 0 ? u.Ch : kWideTail;
+            TCell& c = Cells_[static_cast<std::size_t>(at)];
+            c.Ch = k == 0 ? u.Ch : kWideTail;
+            c.Name = true;
             if (attr != 0) PutAttribute(at, attr);
         }
         n += u.Width;

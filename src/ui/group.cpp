@@ -297,7 +297,7 @@ void TGroup::WriteSpan(const TView* from, int x, int y, const TCell* cells, int 
                 const TView* s = Views_[j];
                 if (!(s->State & sfVisible)) continue;
                 TRect b = s->GetBounds();
-                if (b.Contains(pt)) {
+                if (b.Contains(pt) && s->Covers({pt.X - b.A.X, pt.Y - b.A.Y})) {
                     keep = false;
                     break;
                 }

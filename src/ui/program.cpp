@@ -82,6 +82,9 @@ void TProgram::GetEvent(TEvent& event) {
         event = TEvent{};
         bool got = Driver_.PollEvent(event, 0);
         if (!got) {
+            // A change of size that someone else's poll took (a conversion drops the input
+            // that came while it ran) is laid out before the wait, not after it.
+            CheckScreenSize();
             Idle();
             Flush();
             got = Driver_.PollEvent(event, IdleWaitMs());
@@ -193,7 +196,9 @@ void TProgram::UpdateCursor() {
         const auto& views = o->Subviews();
         auto at = std::find(views.begin(), views.end(), c);
         for (auto it = at + 1; it < views.end(); ++it)
-            if (((*it)->State & sfVisible) && (*it)->GetBounds().Contains(p)) return;
+            if (((*it)->State & sfVisible) && (*it)->GetBounds().Contains(p) &&
+                (*it)->Covers({p.X - (*it)->Origin.X, p.Y - (*it)->Origin.Y}))
+                return;
     }
     screen.CursorX = p.X;
     screen.CursorY = p.Y;

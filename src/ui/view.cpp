@@ -212,7 +212,8 @@ bool TView::MouseInView(TPoint global) const {
 }
 
 bool TView::ContainsMouse(const TEvent& event) const {
-    return (State & sfVisible) && MouseInView(event.Mouse.Where);
+    return (State & sfVisible) && MouseInView(event.Mouse.Where) &&
+           Covers(MakeLocal(event.Mouse.Where));
 }
 
 // Drawing ------------------------------------------------------------------------------------
@@ -221,6 +222,10 @@ void TView::Draw() {
     TDrawBuffer b;
     b.MoveChar(0, ' ', static_cast<std::uint8_t>(GetColor(1)), Size.X);
     WriteLine(0, 0, Size.X, Size.Y, b);
+}
+
+bool TView::Covers(TPoint) const {
+    return true;
 }
 
 void TView::DrawView() {

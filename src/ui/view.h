@@ -181,6 +181,10 @@ class TView {
 
     // Drawing.
     virtual void Draw();
+    // Whether the view shows the cell at `local` of its extent. A view that draws only part
+    // of its rectangle says so here; the views behind it then show through the rest, for
+    // their drawing, the cursor and the mouse.
+    virtual bool Covers(TPoint local) const;
     void DrawView();
     bool Exposed() const { return (State & sfExposed) != 0; }
     void WriteBuf(int x, int y, int w, int h, const TCell* cells);

@@ -244,6 +244,29 @@ TEST_F(DialogViewsTest, HistoryListsAreSharedByIdAndFillTheLine) {
     EXPECT_EQ(HistoryCount(9), 2);
 }
 
+// The "<empty>" of an empty list is no text to choose: taken by Enter or a double click, it
+// leaves the line as it was.
+TEST_F(DialogViewsTest, ChoosingTheEmptyHistoryKeepsTheLine) {
+    ClearHistory();
+    auto* in = Dlg->Insert(std::make_unique<TInputLine>(TRect(2, 2, 20, 3), 80));
+    Dlg->Insert(std::make_unique<THistory>(TRect(20, 2, 23, 3), in, 9));
+    Dlg->SelectNext(false);
+    Drv.Type("typed.dbf");
+    Drv.Key(kbDown);
+    Drv.Then([&] { EXPECT_EQ(Drv.Text(X0 + 1, Y0 + 2, 10), "║ <empty> "); });
+    Drv.Key(kbEnter);
+    Drv.Then([&] { EXPECT_EQ(in->Data, "typed.dbf"); });
+    Drv.Key(kbDown);
+    Drv.MouseDown(X0 + 4, Y0 + 2, mbLeftButton, true);
+    Drv.Then([&] {
+        EXPECT_EQ(in->Data, "typed.dbf");
+        EXPECT_EQ(Drv.Text(X0 + 2, Y0 + 2, 10), " typed.dbf");
+    });
+    Drv.Key(kbEsc);
+    EXPECT_EQ(Run(), cmCancel);
+    EXPECT_TRUE(Drv.ScriptDone());
+}
+
 // Scroll bar -------------------------------------------------------------------------------
 
 TEST_F(DialogViewsTest, ScrollBarDrawsItsIndicatorAndFollowsTheMouse) {

@@ -233,6 +233,102 @@ TEST_F(FileDialogTest, DirectoryChosenInTheListIsEnteredWhateverTheMask) {
     EXPECT_TRUE(Drv.ScriptDone());
 }
 
+// Every way of taking the directory highlighted in the list enters it, in the Merkato and
+// the Orvalo dialog alike, whatever the mask: also a click on a button or a button reached
+// with Tab, which take the focus from the list before the name is taken. The dialog stays
+// open, though the directory holds a file the mask names.
+TEST_F(FileDialogTest, EveryWayOfChoosingAHighlightedDirectoryEntersIt) {
+    std::ofstream(Dir / "ORVALO.DBF") << "data";
+    std::ofstream(Dir / "shop" / "ORVALO.DBF") << "data";
+    struct TKind {
+        const char* Mask;
+        int Shop; // the directory's place in the list
+    };
+    struct TWay {
+        const char* Name;
+        std::function<void(TTestDriver&, int)> Script;
+    };
+    const TKind kinds[] = {{"DBF???.DBF", 2}, {"ORVALO.DBF", 1}};
+    const TWay ways[] = {
+        {"Enter", [](TTestDriver& d, int) { d.Key(kbEnter); }},
+        {"Space", [](TTestDriver& d, int) { d.Type(" "); }},
+        {"a double click",
+         [](TTestDriver& d, int at) { d.MouseDown(X0 + 6, Y0 + 6 + at, mbLeftButton, true); }},
+        {"Alt-O", [](TTestDriver& d, int) { d.Key(kbAltO); }},
+        {"Alt-K", [](TTestDriver& d, int) { d.Key(kbAltK); }},
+        {"a click on Open", [](TTestDriver& d, int) { d.Click(X0 + 42, Y0 + 3); }},
+        {"a click on OK", [](TTestDriver& d, int) { d.Click(X0 + 42, Y0 + 6); }},
+        {"Tab to Open, Enter",
+         [](TTestDriver& d, int) {
+             d.Keys({kbTab, kbEnter});
+         }},
+        {"Tab Tab to OK, Enter",
+         [](TTestDriver& d, int) {
+             d.Keys({kbTab, kbTab, kbEnter});
+         }},
+        {"Tab to Open, Space",
+         [](TTestDriver& d, int) {
+             d.Key(kbTab);
+             d.Type(" ");
+         }},
+        {"back to the name line, Enter",
+         [](TTestDriver& d, int) {
+             d.Keys({kbShiftTab, kbEnter});
+         }},
+    };
+    for (const TKind& k : kinds) {
+        for (const TWay& w : ways) {
+            SCOPED_TRACE(std::string(k.Mask) + ", " + w.Name);
+            TTestDriver drv;
+            TTestApp app{drv};
+            TFileDialog d(k.Mask, "Select", "~F~ile name", fdOKButton | fdOpenButton, 1);
+            drv.Key(kbTab);
+            drv.Type("s");
+            drv.Then([&] {
+                ASSERT_EQ(d.FileList->Focused, k.Shop);
+                EXPECT_EQ(d.FileName->Data, std::string("shop/") + k.Mask);
+            });
+            w.Script(drv, k.Shop);
+            drv.Then([&] {
+                EXPECT_EQ(d.Directory(), D("shop"));
+                EXPECT_EQ(d.WildCard(), k.Mask);
+                EXPECT_EQ(d.FileList->GetText(0, 20), k.Shop == 2 ? "dbf010.dbf" : "ORVALO.DBF");
+            });
+            drv.Key(kbEsc);
+            EXPECT_EQ(DeskTop->ExecView(&d), cmCancel);
+            EXPECT_TRUE(drv.ScriptDone());
+        }
+    }
+}
+
+// The wheel over the list moves its highlight, and the name line and the info pane follow it
+// as they follow the keys: what a button then takes is the entry highlighted.
+TEST_F(FileDialogTest, WheelMovesTheHighlightAndTheNameLineFollows) {
+    std::ofstream(Dir / "dbf003.dbf") << "data";
+    auto d = Merkato(); // dbf001.dbf DBF002.DBF dbf003.dbf shop/ ../, the name line focused
+    Drv.Wheel(X0 + 5, Y0 + 7, 1);
+    Drv.Then([&] {
+        EXPECT_EQ(d->FileList->Focused, 3);
+        EXPECT_EQ(d->FileName->Data, "shop/DBF???.DBF");
+        EXPECT_EQ(Drv.Text(X0 + 3, Y0 + 3, 17), " shop/DBF???.DBF ");
+        EXPECT_EQ(Drv.Text(X0 + 1, Y0 + 18, 5), " shop");
+    });
+    Drv.Wheel(X0 + 5, Y0 + 7, -1);
+    Drv.Then([&] {
+        EXPECT_EQ(d->FileList->Focused, 0);
+        EXPECT_EQ(d->FileName->Data, "dbf001.dbf");
+    });
+    Drv.Wheel(X0 + 5, Y0 + 7, 1);
+    Drv.Click(X0 + 42, Y0 + 6); // OK
+    Drv.Then([&] { EXPECT_EQ(d->Directory(), D("shop")); });
+    Drv.Wheel(X0 + 5, Y0 + 7, 1); // dbf010.dbf ../: to the last
+    Drv.Wheel(X0 + 5, Y0 + 7, -1);
+    Drv.Click(X0 + 42, Y0 + 3); // Open
+    EXPECT_EQ(DeskTop->ExecView(d.get()), cmFileOpen);
+    EXPECT_EQ(d->GetFileName(), D("shop/dbf010.dbf"));
+    EXPECT_TRUE(Drv.ScriptDone());
+}
+
 // A character typed on a UTF-8 terminal, as the key decoder gives it.
 void TypeChar(TTestDriver& drv, char32_t ch) {
     TEvent e;

@@ -39,7 +39,8 @@ TEST(ExpandPath, NormalisesLexically) {
 class FileListModelTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        for (const char* f : {"dbf001.dbf", "DBF002.DBF", "dbf01.dbf", "notes.txt", ".dbf003.dbf"})
+        for (const char* f :
+             {"dbf001.dbf", "DBF002.DBF", "dbf01.dbf", "notes.txt", ".dbf003.dbf", "DBFÄ01.DBF"})
             std::ofstream(Dir / f) << "x";
         for (const char* d : {"Zeta", "alpha", ".git"})
             fs::create_directory(Dir / d);
@@ -62,8 +63,9 @@ std::vector<std::string> Names(const TFileListModel& m) {
 TEST_F(FileListModelTest, ListsMatchingFilesThenDirectoriesThenParent) {
     TFileListModel m;
     ASSERT_EQ(m.Read(D(), "DBF???.DBF"), 0);
-    EXPECT_EQ(Names(m),
-              (std::vector<std::string>{"dbf001.dbf", "DBF002.DBF", "alpha/", "Zeta/", "../"}));
+    // "?" takes the "Ä" as one character.
+    EXPECT_EQ(Names(m), (std::vector<std::string>{"dbf001.dbf", "DBF002.DBF", "DBFÄ01.DBF",
+                                                  "alpha/", "Zeta/", "../"}));
     EXPECT_EQ(m.Items()[0].Size, 1u);
     EXPECT_GT(m.Items()[0].Time.Year, 1999);
     EXPECT_EQ(m.Find("DBF001.dbf"), 0);

@@ -26,8 +26,8 @@ namespace fs = std::filesystem;
 // Where the terminal library ends an update: the attribute reset (sgr0 of the xterm entries),
 // before the colours of what comes next are set.
 constexpr std::string_view kUpdateEnd = "\x1b(B\x1b[m";
-// What a terminal smaller than 80 x 25 shows in place of the program.
-constexpr std::string_view kSizeNotice = "The terminal must have at least 80 x 25 cells.";
+// What a terminal smaller than 80 x 24 shows in place of the program.
+constexpr std::string_view kSizeNotice = "The terminal must have at least 80 x 24 cells.";
 
 void ExpectRestored(TPtyProgram& p) {
     EXPECT_FALSE(p.AltScreen());
@@ -357,7 +357,7 @@ TEST_F(App, WithoutAnAlternateScreenTheEndLeavesAClearScreen) {
     EXPECT_NE(p->Row(1).find("Murphy arround"), std::string::npos) << screen;
 }
 
-// Shrunk below 80 x 25 while it runs, the program says so in one line instead of a clipped
+// Shrunk below 80 x 24 while it runs, the program says so in one line instead of a clipped
 // layout; large enough again, it shows everything.
 TEST_F(App, TooSmallTerminalShowsANoticeUntilLargeEnough) {
     auto p = Start();
@@ -372,11 +372,11 @@ TEST_F(App, TooSmallTerminalShowsANoticeUntilLargeEnough) {
     // Still too small: the notice is drawn again, at the new size, once the program has
     // taken the resize.
     const std::size_t resized = p->Output().size();
-    p->Resize(80, 24);
+    p->Resize(80, 23);
     ASSERT_TRUE(p->WaitForOutput(kSizeNotice, resized)) << p->Screen();
-    EXPECT_EQ(p->Screen(), std::string(kSizeNotice) + "\n" + std::string(23, '\n'));
+    EXPECT_EQ(p->Screen(), std::string(kSizeNotice) + "\n" + std::string(22, '\n'));
     p->Resize(80, 25);
-    ASSERT_TRUE(p->WaitForNoText("at least 80 x 25 cells")) << p->Screen();
+    ASSERT_TRUE(p->WaitForNoText("at least 80 x 24 cells")) << p->Screen();
     ASSERT_TRUE(p->WaitForTextInRow(24, "Alt-X Exit")) << p->Screen();
     // The screen is drawn from the top down: the rows above the status line are there.
     EXPECT_TRUE(p->WaitForText("Merkato Extracter v2.20", 0));
@@ -500,7 +500,7 @@ TEST_F(App, RefusesATerminalTooSmallOrNoTerminal) {
     auto p = Start(small);
     EXPECT_EQ(p->WaitForExit(), 1);
     EXPECT_TRUE(p->WaitForText("merkext: ")) << p->Screen();
-    EXPECT_TRUE(p->WaitForText("at least 80 x 25")) << p->Screen();
+    EXPECT_TRUE(p->WaitForText("at least 80 x 24")) << p->Screen();
     ExpectRestored(*p);
 
     const std::string err = (Dir / "stderr.txt").string();

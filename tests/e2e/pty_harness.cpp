@@ -71,7 +71,28 @@ std::string CellsText(VTermScreen* vs, int y, int from, int to) {
     return out;
 }
 
+TPtyModes ModesOf(const termios& t) {
+    TPtyModes m;
+    m.Input = t.c_iflag;
+    m.Output = t.c_oflag;
+    m.Control = t.c_cflag;
+    m.Local = t.c_lflag;
+    m.Chars.assign(reinterpret_cast<const char*>(t.c_cc), sizeof t.c_cc);
+    return m;
+}
+
 } // namespace
+
+TPtyModes NewPtyModes() {
+    int master = -1;
+    int slave = -1;
+    termios t{};
+    if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) return {};
+    const bool read = tcgetattr(slave, &t) == 0;
+    close(slave);
+    close(master);
+    return read ? ModesOf(t) : TPtyModes{};
+}
 
 std::string TOutputFilter::Feed(std::string_view data) {
     std::string in = Held_ + std::string(data);
@@ -518,6 +539,11 @@ bool TPtyProgram::LineModes() {
     termios t{};
     if (tcgetattr(I_->Master, &t) != 0) return false;
     return (t.c_lflag & ICANON) != 0 && (t.c_lflag & ECHO) != 0;
+}
+TPtyModes TPtyProgram::Modes() {
+    termios t{};
+    if (tcgetattr(I_->Master, &t) != 0) return {};
+    return ModesOf(t);
 }
 bool TPtyProgram::AltScreen() {
     I_->Drain();

@@ -37,6 +37,19 @@ struct TPtyCell {
     int ShownFg() const { return Bold && Fg < 8 ? Fg + 8 : Fg; }
 };
 
+// The modes of the terminal's line discipline (termios): flags and control characters.
+struct TPtyModes {
+    unsigned Input = 0;
+    unsigned Output = 0;
+    unsigned Control = 0;
+    unsigned Local = 0;
+    std::string Chars;
+    bool operator==(const TPtyModes&) const = default;
+};
+
+// The modes a new pseudo-terminal has: those the program finds when it starts.
+TPtyModes NewPtyModes();
+
 // Byte strings of keys as an xterm sends them.
 namespace keys {
 inline constexpr std::string_view kEsc = "\x1b";
@@ -134,6 +147,8 @@ class TPtyProgram {
     bool CursorVisible();
     // The terminal's line discipline edits lines and echoes, as the shell left it.
     bool LineModes();
+    // All of the line discipline's modes now.
+    TPtyModes Modes();
     std::pair<int, int> Cursor(); // column, row
 
     // Everything the program wrote, unfiltered.

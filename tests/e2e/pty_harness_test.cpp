@@ -294,8 +294,8 @@ TEST(PtyProbe, RefusesUnusableTerminals) {
     };
     const Case cases[] = {
         {"no-such-terminal", 80, 25, "unknown terminal type \"no-such-terminal\""},
-        {"xterm-256color", 79, 25, "at least 80 x 25"},
-        {"xterm-256color", 80, 24, "at least 80 x 25"},
+        {"xterm-256color", 79, 25, "at least 80 x 24"},
+        {"xterm-256color", 80, 23, "at least 80 x 24"},
     };
     for (const Case& c : cases) {
         TPtyOptions o = WithTerm(c.Term);

@@ -2,6 +2,7 @@
 // and which commands may end them.
 #include "extract/converters.h"
 #include "extract/extract_dialog.h"
+#include "extract/progress.h"
 #include "run_outcome.h"
 #include "screen/text_screen.h"
 #include "tablegen/shop_tables.h"
@@ -187,6 +188,9 @@ TEST_F(ExtractDialog, ResultSurvivesRedrawsMovesAndKeysTypedMeanwhile) {
     Drv.Then([&] {
         EXPECT_EQ(d->Phase, phDone);
         EXPECT_EQ(Drv.Screen().Width(), 100);
+        // Laid out and drawn at the new size before the program waits again.
+        EXPECT_EQ(App.Size, TPoint(100, 30));
+        EXPECT_EQ(Drv.Text(0, 29, 12), " Alt-X Exit ");
         expectResult(9, 6);
         EXPECT_EQ(Drv.Text(13, 8, 15), "Selected File: ") << "written at the old place";
         d->MoveTo(2, 2);
@@ -197,6 +201,65 @@ TEST_F(ExtractDialog, ResultSurvivesRedrawsMovesAndKeysTypedMeanwhile) {
     Drv.Key(kbEsc);
     EXPECT_EQ(Run(*d), cmCancel);
     EXPECT_TRUE(Drv.ScriptDone());
+}
+
+// After a conversion the screen is, cell for cell and colours included, what it was with the
+// progress display's writes over it: no cell of the dialog that the display never wrote
+// changes, whatever the box around the writes holds. Here with a created file's path long
+// enough to be shortened, which keeps the dialog's margin before its right frame.
+TEST_F(ExtractDialog, ConversionChangesOnlyTheCellsThatTheProgressDisplayWrote) {
+    SelectedFile = MerkatoTable();
+    const fs::path out = Dir / std::string(48, 'd');
+    fs::create_directory(out);
+    fs::current_path(out);
+    const std::string created = (out / "DBF001.CVT").string();
+    TMerkatoDialog d(SelectedFile, HelpAllowed);
+    TScreenBuffer expected;
+    Drv.Then([&] {
+        // The display's writes, taken apart on a screen of unwritten cells.
+        constexpr TCell kNone{0, 0};
+        TScreenBuffer writes;
+        writes.Clear(kNone);
+        TTextScreen text(writes);
+        SetTextScreen(&text);
+        ShowExtractionStart();
+        ShowRecordCounter(3);
+        ShowFinalMessage(created);
+        SetTextScreen(&Text);
+        expected = Drv.Screen();
+        for (int y = 0; y < writes.Height(); ++y)
+            for (int x = 0; x < writes.Width(); ++x)
+                if (!(writes.At(x, y) == kNone)) expected.Put(x, y, writes.At(x, y));
+    });
+    Drv.Key(kbEnter);
+    Drv.Then([&] {
+        ASSERT_EQ(d.Phase, phDone);
+        ASSERT_EQ(MerkatoCreatedFile, created);
+        // The dialog and its shadow.
+        for (int y = kY; y < kY + 13; ++y)
+            for (int x = kX; x < kX + 72; ++x) {
+                EXPECT_EQ(Drv.Screen().At(x, y).Ch, expected.At(x, y).Ch) << x << ", " << y;
+                EXPECT_EQ(Drv.Screen().At(x, y).Attr, expected.At(x, y).Attr) << x << ", " << y;
+            }
+        EXPECT_EQ(Drv.Text(9, 8, 66),
+                  "Created File: ..." + created.substr(created.size() - 45) + "   ║");
+        // Moved and drawn anew, its views one by one, the dialog keeps every cell: what the
+        // display did not write is drawn by the dialog's own views.
+        const auto sameAsBefore = [&](int x0, int y0) {
+            for (int y = 0; y < 12; ++y)
+                for (int x = 0; x < 70; ++x)
+                    ASSERT_TRUE(Drv.Screen().At(x0 + x, y0 + y) == expected.At(kX + x, kY + y))
+                        << x << ", " << y;
+        };
+        d.MoveTo(2, 2);
+        sameAsBefore(2, 3);
+        d.Redraw();
+        sameAsBefore(2, 3);
+    });
+    Drv.Key(kbEsc);
+    EXPECT_EQ(Run(d), cmCancel);
+    EXPECT_TRUE(Drv.ScriptDone());
+    fs::current_path(Dir);
 }
 
 // The created file's path is a name of the system: shown as its characters.

@@ -111,11 +111,17 @@ TEST_F(Progress, FinalMessage) {
     EXPECT_TRUE(AllAttr(11, 10, 62, kBlackOnGrey));
 }
 
+// Shortened at its front, where the directories are, and ended three columns before the
+// dialog's right frame, as the dialog's texts begin three columns after its left one.
 TEST_F(Progress, LongPathIsShortenedOnTheScreenOnly) {
     std::string path = "/srv/shops/north/branch-office-7/exports/2026/december/DBF001.CVT";
     ShowFinalMessage(path);
-    EXPECT_EQ(Text(9, 10, 74), "Created File: ..." + path.substr(path.size() - 48));
+    EXPECT_EQ(Text(9, 9, 75), ".Created File: ..." + path.substr(path.size() - 45) + "....");
     EXPECT_EQ(Text(10, 1, 9), ".........");
+    // A path that just fits is shown whole.
+    const std::string fits = "/" + std::string(36, 'x') + "/DBF001.CVT";
+    ShowFinalMessage(fits);
+    EXPECT_EQ(Text(9, 10, 72), "Created File: " + fits + ".");
 }
 
 } // namespace

@@ -65,9 +65,53 @@ struct TResult {
     std::string Output;
 };
 
+// Sizes that let helpers run on tables of a few dozen records: batches of 8 records or 4 KiB,
+// ranges of 2 records and more read in parts of 1 KiB, memos over 2 KiB written from the table.
+TWalkSizes SmallSizes() {
+    TWalkSizes sizes;
+    sizes.BatchRecords = 8;
+    sizes.BatchBytes = 4096;
+    sizes.KeptMemoLimit = 2048;
+    sizes.RunRecords = 4;
+    sizes.ProbeRecords = 4;
+    sizes.MinRangeRecords = 2;
+    sizes.PartBytes = 1024;
+    sizes.RangeOutput = 4096;
+    return sizes;
+}
+
+// The records of a conversion's output: each block ends with the line "@".
+std::size_t BlocksIn(const std::string& output) {
+    std::size_t blocks = 0;
+    for (std::size_t at = output.find("\r\n@\r\n"); at != std::string::npos;
+         at = output.find("\r\n@\r\n", at + 1))
+        ++blocks;
+    return blocks;
+}
+
+// Reads of records that start at or before record gShortFrom end there; reads that start
+// after it get the whole file: a file cut short at that record while the ranges after it had
+// already been read, as helpers reading ahead of a truncation would have read them.
+std::int32_t gShortFrom = 0;
+std::int32_t ShortFromK(std::int32_t first, std::int32_t count) {
+    return first <= gShortFrom ? std::min(count, gShortFrom - first) : count;
+}
+
 class TableWalk : public test::TConversionTest {
   protected:
     TableWalk() : TConversionTest("merk_walk") {}
+
+    void TearDown() override {
+        SetWalkSizes({});
+        SetRecordReadLimit(nullptr);
+        TConversionTest::TearDown();
+    }
+
+    // The byte where record `recNo` (from 1) of a table of `layout` starts.
+    static std::size_t RecordAt(const tablegen::TGenTable& layout, std::int32_t recNo) {
+        return tablegen::HeaderLength(layout) +
+               std::size_t(recNo - 1) * tablegen::RecordLength(layout);
+    }
 
     // Writes NAME.DBF (and .DBT) from `count` generated records, each passed through `edit`.
     std::string WriteTable(const std::string& name, const tablegen::TGenTable& layout,
@@ -204,11 +248,7 @@ TEST_F(TableWalk, LargeMemosInTheMiddleOfARange) {
             EXPECT_TRUE(one.Detail.starts_with(detail)) << one.Detail;
             continue;
         }
-        std::size_t records = 0;
-        for (std::size_t at = one.Output.find("\r\n@\r\n"); at != std::string::npos;
-             at = one.Output.find("\r\n@\r\n", at + 1))
-            ++records;
-        EXPECT_EQ(records, 2500u);
+        EXPECT_EQ(BlocksIn(one.Output), 2500u);
         EXPECT_GT(one.Output.size(), 20u * 120 * 1024 + 300 * 1024);
     }
 }
@@ -349,14 +389,145 @@ TEST_F(TableWalk, CounterSeesEveryRecord) {
         ASSERT_EQ(counted.Seen[i], static_cast<std::int32_t>(i + 1));
 }
 
-// A user break while helpers format ends the walk as a break, with no .CVT.
+// Damage placed late in tables of many small batches, so that helpers read ahead of it: end
+// marks, deleted records (converted too), damaged memos behind an end mark or before it, a header
+// count that disagrees with the file and a file cut in the middle of a record. Every number of jobs
+// ends as one thread does, with the same bytes; an end mark ends the table for every range.
+TEST_F(TableWalk, TheTablesEndIsOneFactForEveryRange) {
+    SetWalkSizes(SmallSizes());
+    const tablegen::TGenTable orvaloLayout = tablegen::OrvaloTable();
+    const TMerkatoStyle style3 = tablegen::Dbase3Style();
+    const TMerkatoStyle style4 = tablegen::Dbase4Style();
+    const tablegen::TGenTable merkato3 = tablegen::MerkatoTable(style3.Version);
+    const tablegen::TGenTable merkato4 = tablegen::MerkatoTable(style4.Version);
+    // 300 Orvalo records, `bytes` written at `at`.
+    const auto orvalo = [&](std::size_t at, std::string_view bytes) {
+        const std::string path = WriteTable("ORVALO", orvaloLayout, 300, [](std::uint32_t i) {
+            return tablegen::OrvaloRecord(9, i);
+        });
+        Patch(path, at, bytes);
+        return path;
+    };
+    const auto memoBlock = [&](const std::string& path, std::uint32_t index) {
+        Patch((root_ / "DBF001.DBT").string(), std::size_t(MemoBlockOf(path, 0x8B, index)) * 512,
+              std::string_view("\0\0", 2));
+    };
+    struct TCase {
+        const char* Name;
+        bool Orvalo;
+        std::function<std::string()> Write; // the table's path
+        int Code;                           // the run-time error expected, 0 for none
+        std::size_t Blocks;                 // the records written when it converts
+    };
+    const TCase cases[] = {
+        {"Orvalo, end mark at record 100 of 300", true,
+         [&] { return orvalo(RecordAt(orvaloLayout, 100), "\x1A"); }, 0, 99},
+        {"Orvalo, end mark at the last record", true,
+         [&] { return orvalo(RecordAt(orvaloLayout, 300), "\x1A"); }, 0, 299},
+        {"dBASE IV memos, end mark at record 120, a damaged memo at record 250", false,
+         [&] {
+             const std::string path = WriteMerkato(style4, 300);
+             Patch(path, RecordAt(merkato4, 120), "\x1A");
+             memoBlock(path, 249);
+             return path;
+         },
+         0, 0},
+        {"dBASE IV memos, a damaged memo at record 230", false,
+         [&] {
+             const std::string path = WriteMerkato(style4, 300);
+             memoBlock(path, 229);
+             return path;
+         },
+         1005, 0},
+        {"dBASE III memos, deleted records late", false,
+         [&] {
+             const std::string path = WriteMerkato(style3, 300);
+             for (std::int32_t rec : {200, 201, 202, 203, 204, 260, 299, 300})
+                 Patch(path, RecordAt(merkato3, rec), "*");
+             return path;
+         },
+         0, 300},
+        {"Orvalo, the header counts 500 records of 300", true,
+         [&] { return orvalo(4, test::Le32(500)); }, 0, 300},
+        {"Orvalo, the header counts 100 records of 300", true,
+         [&] { return orvalo(4, test::Le32(100)); }, 0, 300},
+        {"dBASE III memos, the file cut in the middle of record 250", false,
+         [&] {
+             const std::string path = WriteMerkato(style3, 300);
+             fs::resize_file(path, RecordAt(merkato3, 250) + 7);
+             return path;
+         },
+         0, 249},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        fs::remove(root_ / "DBF001.DBT");
+        const std::string path = c.Write();
+        const TResult one = c.Orvalo ? ConvertBothWays([&] { ExtractOrvalo(path); }, "ORVALO.CVT")
+                                     : MerkatoBothWays(path);
+        EXPECT_EQ(one.Code, c.Code) << one.Detail;
+        if (c.Code == 0 && c.Blocks > 0) {
+            EXPECT_EQ(BlocksIn(one.Output), c.Blocks);
+        }
+    }
+}
+
+// A table whose file is cut short while it is converted, here from record K on for every read
+// that starts at or before K while the ranges after K were read before: every number of jobs
+// writes the records before K, the whole table's output up to there, and never those after
+// a gap.
+TEST_F(TableWalk, AShrinkingTableGivesAPrefixOfTheWholeOutput) {
+    SetWalkSizes(SmallSizes());
+    // The cut begins with the walk, after the scans of the whole table.
+    class TCutAtTheFirstRecord : public TProgressSink {
+      public:
+        void Start(std::int32_t) override { SetRecordReadLimit(nullptr); }
+        void Counter(std::int32_t) override { SetRecordReadLimit(ShortFromK); }
+    } cut;
+    struct TKind {
+        const char* Name;
+        std::function<void(const std::string&)> Extract;
+        std::string Table;
+        std::string Output;
+    };
+    TKind kinds[] = {
+        {"Orvalo", [](const std::string& p) { ExtractOrvalo(p); },
+         WriteTable("ORVALO", tablegen::OrvaloTable(), 300,
+                    [](std::uint32_t i) { return tablegen::OrvaloRecord(9, i); }),
+         "ORVALO.CVT"},
+        {"dBASE IV memos", [](const std::string& p) { ExtractMerkato(p); },
+         WriteMerkato(tablegen::Dbase4Style(), 300), "DBF001.CVT"},
+    };
+    for (const TKind& kind : kinds) {
+        SCOPED_TRACE(kind.Name);
+        const auto body = [&] { kind.Extract(kind.Table); };
+        const TResult whole = Convert(body, 1, kind.Output);
+        ASSERT_FALSE(whole.Ended) << whole.Detail;
+        SetProgressSink(&cut);
+        for (const std::int32_t k : {2, 5, 37, 150, 299, 300}) {
+            SCOPED_TRACE(k);
+            gShortFrom = k;
+            const TResult one = ConvertBothWays(body, kind.Output);
+            SetRecordReadLimit(nullptr);
+            ASSERT_FALSE(one.Ended) << one.Detail;
+            EXPECT_EQ(BlocksIn(one.Output), std::size_t(k - 1));
+            EXPECT_TRUE(whole.Output.starts_with(one.Output)) << "not a prefix";
+            EXPECT_TRUE(one.Output.ends_with("\r\n@\r\n")) << "not a whole record";
+        }
+        SetProgressSink(&quiet_);
+    }
+}
+
+// A user break while helpers format ends the walk as a break, with no .CVT: in the middle, and
+// at the last record, which comes while the last batches are handed on.
 TEST_F(TableWalk, BreakWhileHelpersFormat) {
     class TBreakAt : public TProgressSink {
       public:
         void Start(std::int32_t) override {}
         void Counter(std::int32_t recNo) override {
-            if (recNo == 1700) RequestBreak();
+            if (recNo == At) RequestBreak();
         }
+        std::int32_t At = 0;
     } breaker;
     SetProgressSink(&breaker);
     // Memos of many runs of blocks too: the helpers reading them never end the program
@@ -366,12 +537,26 @@ TEST_F(TableWalk, BreakWhileHelpersFormat) {
             WriteMerkato(tablegen::Dbase3Style(), 3000, [&](std::uint32_t i, TShopRecord& r) {
                 if (memo > 0) r.Memo = tablegen::ProductMemoText(3, i, memo);
             });
-        for (int jobs : {1, 4}) {
-            const TResult r = Convert([&] { ExtractMerkato(path); }, jobs, "DBF001.CVT");
-            EXPECT_TRUE(r.Ended);
-            EXPECT_EQ(r.Code, 255) << jobs;
-            EXPECT_FALSE(r.Written) << jobs;
-            ResetRuntime();
+        for (const bool small : {false, true}) {
+            SetWalkSizes(small ? SmallSizes() : TWalkSizes{});
+            for (const std::int32_t at : {1700, 3000}) {
+                breaker.At = at;
+                for (int jobs : {1, 4}) {
+                    SCOPED_TRACE(testing::Message() << "memo " << memo << ", small " << small
+                                                    << ", break at " << at << ", jobs " << jobs);
+                    std::ofstream(root_ / "out" / "DBF001.CVT") << "earlier";
+                    SetConversionJobs(jobs);
+                    const test::TRunOutcome out =
+                        test::RunAsProgram([&] { ExtractMerkato(path); }, [] { InitWorkAreas(); });
+                    EXPECT_TRUE(out.Ended);
+                    EXPECT_EQ(out.Code, 255);
+                    EXPECT_EQ(ReadFile(root_ / "out" / "DBF001.CVT"), "earlier");
+                    EXPECT_EQ(std::distance(fs::directory_iterator(root_ / "out"),
+                                            fs::directory_iterator()),
+                              1);
+                    ResetRuntime();
+                }
+            }
         }
     }
 }

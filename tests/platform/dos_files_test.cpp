@@ -87,6 +87,24 @@ TEST(DosMatch, WildcardsMatchBaseAndExtensionApart) {
         {"DBF*.*", "dbfnotes", true},
         {"DBF*", "dbf001.dbf", false},
         {"?", "", false},
+        // "?" is one character of a UTF-8 name, and "*" never ends inside one.
+        {"DBF???.DBF", "DBFÄ01.DBF", true},
+        {"DBF?01.DBF", "dbfä01.dbf", true},
+        {"DBF???.DBF", "DBFÄ1.DBF", false},
+        {"?", "€", true},
+        {"??", "€", false},
+        {"*??", "€", false},
+        {"*??", "x€", true},
+        {"?.DBF", "😀.DBF", true},
+        // A byte that is no part of valid UTF-8 is a character of its own.
+        {"DBF???.DBF",
+         "DBF\xC4"
+         "01.DBF",
+         true},
+        {"??", "\xC3(", true},
+        {"??", "\xE2\x82", true},
+        {"?", "\xC0\x80", false},     // an overlong form is two bytes
+        {"?", "\xED\xA0\x80", false}, // so is a surrogate, in three
     };
     for (const Case& c : cases) {
         EXPECT_EQ(DosMatch(c.Pattern, c.Name), c.Match) << c.Pattern << " " << c.Name;
@@ -107,6 +125,10 @@ TEST_F(DosFiles, FindFirstTellsExistenceAndAttributes) {
 
     ASSERT_EQ(FindFirst(Path("DBF???.DBF"), 0x27, rec), 0);
     EXPECT_EQ(rec.Name, "dbf001.dbf");
+    // The search matches by characters as the file dialog does.
+    Touch("DBFÄ1.DBF");
+    EXPECT_EQ(FindFirst(Path("DBF?1.DBF"), 0x27, rec), 0);
+    EXPECT_EQ(rec.Name, "DBFÄ1.DBF");
 
     EXPECT_EQ(FindFirst(Path("missing.dbf"), 0x27, rec), 2);
     EXPECT_EQ(rec.Name, "");
@@ -303,21 +325,24 @@ TEST_F(DosFiles, UnsearchableDirectoryIsAccessDenied) {
     EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
-// The file dialog lists directories and regular files only: a pipe or device is nothing to
-// choose, and opening one could block.
+// The file dialog lists directories and regular files only, after their links: a pipe or
+// device is nothing to choose, and opening one could block; a dangling link opens nothing.
 TEST_F(DosFiles, DirectoryListingLeavesOutWhatIsNoFile) {
     Touch("DBF001.DBF");
     fs::create_directory(Path("sub"));
     ASSERT_EQ(mkfifo(Path("DBF002.DBF").c_str(), 0644), 0);
     fs::create_symlink("/dev/null", Path("DBF003.DBF"));
     fs::create_symlink(Path("DBF001.DBF"), Path("DBF004.DBF"));
+    fs::create_symlink(Path("gone.dbf"), Path("DBF005.DBF"));
+    fs::create_symlink(Path("DBF006.DBF"), Path("DBF006.DBF")); // a loop
+    fs::create_symlink(Path("sub"), Path("linked"));
     std::vector<TDirEntry> entries;
     ASSERT_EQ(ListDirectory(Dir, entries), 0);
     std::vector<std::string> names;
     for (const TDirEntry& e : entries)
-        names.push_back(e.Name);
+        names.push_back(e.Name + (e.Directory ? "/" : ""));
     std::sort(names.begin(), names.end());
-    EXPECT_EQ(names, (std::vector<std::string>{"DBF001.DBF", "DBF004.DBF", "sub"}));
+    EXPECT_EQ(names, (std::vector<std::string>{"DBF001.DBF", "DBF004.DBF", "linked/", "sub/"}));
 }
 
 } // namespace

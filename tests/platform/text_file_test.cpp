@@ -7,9 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <set>
 #include <sstream>
 #include <sys/stat.h>
@@ -252,6 +254,65 @@ TEST_F(TextFile, FailuresAreRunTimeErrors) {
             f.WaitHeld(f.WriteHeld(text));
         },
         101);
+}
+
+// The function of this program that holds `addr` (an error address), by the debugging
+// information, with the functions inlined into it; empty when addr2line cannot tell.
+std::string FunctionsAt(const TErrorAddr& addr) {
+    // A return address: the call before it is what raised the error.
+    const std::uint32_t at = (std::uint32_t(addr.Segment) << 16 | addr.Offset) - 1;
+    std::ostringstream command;
+    command << "addr2line -f -i -C -e /proc/" << ::getpid() << "/exe 0x" << std::hex << at
+            << " 2>/dev/null";
+    std::string out;
+    if (FILE* p = ::popen(command.str().c_str(), "r")) {
+        char buf[512];
+        while (std::fgets(buf, sizeof buf, p) != nullptr)
+            out += buf;
+        ::pclose(p);
+    }
+    return out;
+}
+
+// Each failure carries the address of the place that found it, not one of a helper shared
+// by all of them.
+TEST_F(TextFile, EachFailureHasTheAddressOfItsOwnPlace) {
+    struct TCase {
+        const char* Fault;
+        std::function<void()> Body;
+        int Code;
+        const char* Function;
+    };
+    const std::string missing = (dir_ / "missing" / "x").string();
+    const TCase cases[] = {
+        {"create in a missing directory", [&] { TTextFile().RewriteAtomic(missing); }, 3,
+         "merk::TTextFile::OpenDirectoryOf"},
+        {"create over a directory", [&] { TTextFile().Rewrite(dir_.string()); }, 5,
+         "merk::TTextFile::Open"},
+        {"write to a file not open", [] { TTextFile().WriteLn("x"); }, 103,
+         "merk::TTextFile::Overflow"},
+        {"write to a full disk",
+         [] {
+             TTextFile f;
+             f.Rewrite("/dev/full");
+             f.WriteLn("x");
+             f.Close();
+         },
+         101, "merk::TTextFile::Close"},
+    };
+    std::set<std::uint32_t> addresses;
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Fault);
+        const test::TRunOutcome out = test::RunAsProgram(c.Body);
+        EXPECT_EQ(out.Code, c.Code);
+        ASSERT_TRUE(out.Addr.Set);
+        addresses.insert(std::uint32_t(out.Addr.Segment) << 16 | out.Addr.Offset);
+        const std::string functions = FunctionsAt(out.Addr);
+        if (functions.empty()) continue; // no addr2line here
+        EXPECT_NE(functions.find(c.Function), std::string::npos) << functions;
+        EXPECT_EQ(functions.find("Fail"), std::string::npos) << functions;
+    }
+    EXPECT_EQ(addresses.size(), std::size(cases));
 }
 
 } // namespace

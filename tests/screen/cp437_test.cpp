@@ -1,6 +1,8 @@
 // The code page 437 glyph table.
 #include "screen/cp437.h"
 
+#include "platform/glyph_stand_in.h"
+
 #include <gtest/gtest.h>
 
 #include <set>
@@ -37,6 +39,38 @@ TEST(Cp437, EveryByteHasItsOwnGlyphAndMapsBack) {
     std::uint8_t out = 0;
     EXPECT_FALSE(UnicodeToCp437(U'€', out));
     EXPECT_FALSE(UnicodeToCp437(U'\u2500' + 0x7F, out));
+}
+
+// Where the locale is not UTF-8: every glyph has an ASCII look-alike (only "¿" is a question
+// mark), and the frames, shades and arrows have their letters of the line-drawing set.
+TEST(Cp437, EveryGlyphHasAnAsciiLookAlike) {
+    for (int b = 1; b < 256; ++b) {
+        const char32_t g = Cp437ToUnicode(static_cast<std::uint8_t>(b));
+        const char ascii = AsciiLookAlike(g);
+        EXPECT_GE(ascii, ' ') << "byte " << b;
+        EXPECT_LT(ascii, 0x7F) << "byte " << b;
+        if (g != U'¿' && g != U'?') {
+            EXPECT_NE(ascii, '?') << "byte " << b;
+        }
+        if (g < 0x80) {
+            EXPECT_EQ(ascii, static_cast<char>(g));
+        }
+    }
+    struct Case {
+        char32_t Glyph;
+        char Ascii;
+        char LineDrawing;
+    };
+    const Case cases[] = {
+        {U'≡', '=', 0},   {U'■', '#', 0},   {U'←', '<', ','}, {U'→', '>', '+'}, {U'↑', '^', '-'},
+        {U'↓', 'v', '.'}, {U'░', '#', 'a'}, {U'·', '.', '~'}, {U'╔', '+', 'l'}, {U'═', '-', 'q'},
+        {U'║', '|', 'x'}, {U'┘', '+', 'j'}, {U'▲', '^', '-'}, {U'▼', 'v', '.'}, {U'é', 'e', 0},
+        {U'…', '~', 0},   {U'€', '?', 0},   {U'A', 'A', 0},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(AsciiLookAlike(c.Glyph), c.Ascii) << static_cast<std::uint32_t>(c.Glyph);
+        EXPECT_EQ(LineDrawingLetter(c.Glyph), c.LineDrawing) << static_cast<std::uint32_t>(c.Glyph);
+    }
 }
 
 } // namespace

@@ -184,20 +184,20 @@ TEST_F(DriverFixture, ResizeGivesAnEmptyEventAndANewScreen) {
     EXPECT_EQ(ev.What, evNothing);
     EXPECT_EQ(d->Screen().Width(), 100);
     EXPECT_EQ(d->Screen().Height(), 30);
-    // Smaller than 80 x 25: the screen keeps the least size the program needs.
+    // Smaller than 80 x 24: the screen keeps the least size the program needs.
     T->NextW = 70;
     T->NextH = 20;
     T->Script = {{TTermInput::Resized, "", 0}};
     ASSERT_TRUE(d->PollEvent(ev, 100));
     EXPECT_EQ(d->Screen().Width(), 80);
-    EXPECT_EQ(d->Screen().Height(), 25);
+    EXPECT_EQ(d->Screen().Height(), 24);
 }
 
-// A terminal below 80 x 25 shows one line that says so, whatever the program draws; large
+// A terminal below 80 x 24 shows one line that says so, whatever the program draws; large
 // enough again, it gets the whole screen, with what was drawn meanwhile.
 TEST_F(DriverFixture, SizeNoticeWhileTheTerminalIsTooSmall) {
     auto d = Make();
-    d->Screen().Put(3, 24, 'S', 0x70);
+    d->Screen().Put(3, 23, 'S', 0x70);
     d->FlushNow();
     auto rowText = [&](int y) {
         std::string s;
@@ -206,7 +206,7 @@ TEST_F(DriverFixture, SizeNoticeWhileTheTerminalIsTooSmall) {
         return s;
     };
     TEvent ev;
-    for (auto [w, h] : {std::pair{70, 30}, std::pair{100, 20}}) {
+    for (auto [w, h] : {std::pair{70, 30}, std::pair{100, 23}}) {
         SCOPED_TRACE(std::to_string(w) + " x " + std::to_string(h));
         T->NextW = w;
         T->NextH = h;
@@ -237,7 +237,7 @@ TEST_F(DriverFixture, SizeNoticeWhileTheTerminalIsTooSmall) {
     d->FlushNow();
     EXPECT_EQ(T->CellsWritten, 80 * 25);
     EXPECT_EQ(T->At(5, 5).Ch, U'x');
-    EXPECT_EQ(T->At(3, 24).Ch, U'S');
+    EXPECT_EQ(T->At(3, 23).Ch, U'S');
     EXPECT_EQ(T->At(0, 0).Ch, U' ');
 }
 

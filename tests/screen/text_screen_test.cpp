@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <cstdio>
 #include <string>
 
@@ -135,21 +136,29 @@ TEST(TextScreen, ClearScreenAndEndOfLine) {
     EXPECT_EQ(flushes, 2);
 }
 
-TEST(TextScreen, LineModeWritesUtf8Lines) {
-    std::FILE* f = std::tmpfile();
-    ASSERT_NE(f, nullptr);
-    TTextScreen t(f);
-    t.ClrScr();
-    t.TextColor(White);
-    t.WriteLn();
-    t.Write("\xFE Runtime error 200");
-    t.Write("\x07");
-    t.WriteLn();
-    std::rewind(f);
-    char buf[128] = {};
-    std::size_t n = std::fread(buf, 1, sizeof buf, f);
-    std::fclose(f);
-    EXPECT_EQ(std::string(buf, n), "\n■ Runtime error 200\a\n");
+// The glyphs in UTF-8, or as their ASCII look-alikes where the locale is not UTF-8.
+TEST(TextScreen, LineModeWritesLinesInTheLocalesCharacters) {
+    const std::string saved = std::setlocale(LC_CTYPE, nullptr);
+    for (auto [locale, line] : {std::pair{"C.UTF-8", "\n■ Runtime error 200 ≡\a\n"},
+                                std::pair{"C", "\n# Runtime error 200 =\a\n"}}) {
+        SCOPED_TRACE(locale);
+        ASSERT_NE(std::setlocale(LC_CTYPE, locale), nullptr);
+        std::FILE* f = std::tmpfile();
+        ASSERT_NE(f, nullptr);
+        TTextScreen t(f);
+        t.ClrScr();
+        t.TextColor(White);
+        t.WriteLn();
+        t.Write("\xFE Runtime error 200 \xF0");
+        t.Write("\x07");
+        t.WriteLn();
+        std::rewind(f);
+        char buf[128] = {};
+        std::size_t n = std::fread(buf, 1, sizeof buf, f);
+        std::fclose(f);
+        EXPECT_EQ(std::string(buf, n), line);
+    }
+    std::setlocale(LC_CTYPE, saved.c_str());
 }
 
 TEST(TextScreen, LineModeWriteFailureIsRunError101) {

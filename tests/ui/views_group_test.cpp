@@ -50,6 +50,53 @@ TEST_F(GroupTest, FrontViewsCoverAndShadowTheOnesBehind) {
             ASSERT_EQ(At(x, y), kBackground) << x << "," << y;
 }
 
+// A view that draws `Ch` over its rectangle, or only over its left `Width` columns, which
+// are then all it covers.
+class TPatch : public TView {
+  public:
+    TPatch(const TRect& r, char ch, int width = -1) : TView(r), Ch(ch), Width(width) {}
+    char Ch;
+    int Width;
+    std::vector<TPoint> Clicks;
+    void Draw() override {
+        const int w = Width < 0 ? Size.X : Width;
+        for (int y = 0; y < Size.Y; ++y)
+            WriteChar(0, y, static_cast<std::uint8_t>(Ch), 1, w);
+    }
+    bool Covers(TPoint local) const override { return Width < 0 || local.X < Width; }
+    void HandleEvent(TEvent& e) override {
+        if (e.What == evMouseDown) {
+            Clicks.push_back(MakeLocal(e.Mouse.Where));
+            ClearEvent(e);
+        }
+    }
+};
+
+// What a view leaves out of its rectangle shows the views behind it: their drawing, their
+// cursor and their clicks.
+TEST_F(GroupTest, ViewCoveringPartOfItsRectangleShowsTheOnesBehindTheRest) {
+    auto* back = DeskTop->Insert(std::make_unique<TPatch>(TRect(10, 5, 20, 7), 'b'));
+    auto* front = DeskTop->Insert(std::make_unique<TPatch>(TRect(12, 4, 18, 8), 'f', 3));
+    EXPECT_EQ(Drv.Text(10, 6, 10), "bbfffbbbbb");
+    back->Ch = 'c';
+    back->DrawView();
+    EXPECT_EQ(Drv.Text(10, 6, 10), "ccfffccccc");
+    EXPECT_EQ(Drv.Text(12, 5, 6), "fff░░░");
+    back->Options |= ofSelectable;
+    back->Select();
+    back->ShowCursor();
+    back->SetCursor(6, 0); // at column 16, beside the front view's cells
+    Drv.Click(16, 6);
+    Drv.Click(13, 6);
+    Drv.Then([&] {
+        EXPECT_TRUE(Drv.Screen().CursorVisible);
+        EXPECT_EQ(TPoint(Drv.Screen().CursorX, Drv.Screen().CursorY), TPoint(16, 6));
+        EXPECT_EQ(back->Clicks, (std::vector<TPoint>{{6, 0}}));
+        EXPECT_EQ(front->Clicks, (std::vector<TPoint>{{1, 1}}));
+    });
+    Run();
+}
+
 TEST_F(GroupTest, MovedWindowLeavesNoTrail) {
     auto* w = DeskTop->Insert(std::make_unique<TWindow>(TRect(5, 2, 25, 10), "W", wnNoNumber));
     w->MoveTo(30, 5);

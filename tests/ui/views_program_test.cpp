@@ -104,6 +104,37 @@ TEST(ScreenModes, ResizeLaysOutTheStandardViewsAgain) {
     app.Run();
 }
 
+// Work that runs inside an event's handling and reads the input that came meanwhile (as a
+// conversion does) takes a resize with it: the program lays it out and draws it before it
+// next waits, not a clock tick later.
+TEST(ScreenModes, AResizeReadDuringWorkIsDrawnBeforeTheNextWait) {
+    class TWorkingApp : public TTestApp {
+      public:
+        using TTestApp::TTestApp;
+        void HandleEvent(TEvent& event) override {
+            if (event.What == evKeyDown && event.Key.KeyCode == kbF2) {
+                TEvent ev;
+                while (Driver().PollEvent(ev, 0)) {
+                }
+                ClearEvent(event);
+            }
+            TTestApp::HandleEvent(event);
+        }
+    };
+    TTestDriver drv;
+    TWorkingApp app(drv);
+    drv.Key(kbF2);
+    drv.Resize(100, 30);
+    drv.Then([&] {
+        EXPECT_EQ(app.Size, TPoint(100, 30));
+        EXPECT_EQ(drv.Text(0, 29, 12), " Alt-X Exit ");
+        EXPECT_EQ(drv.Char(99, 28), 0xB0);
+    });
+    drv.Key(kbAltX);
+    app.Run();
+    EXPECT_TRUE(drv.ScriptDone());
+}
+
 class TFixedClock : public TClockView {
   public:
     using TClockView::TClockView;
