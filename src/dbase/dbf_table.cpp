@@ -1,6 +1,7 @@
 // TDbfTable: header checks, moves, record writes, appends and region locks.
 #include "dbase/dbf_table.h"
 
+#include "dbase/dbf_header.h"
 #include "dbase/text_utils.h"
 #include "platform/dos_files.h"
 #include "platform/little_endian.h"
@@ -15,35 +16,17 @@ namespace merk {
 
 namespace {
 
-// Header layout.
-constexpr std::size_t kHeaderSize = 32;
-constexpr std::size_t hoVersion = 0;
+// Header layout: the bytes a write stamps.
 constexpr std::size_t hoYear = 1;
 constexpr std::size_t hoMonth = 2;
 constexpr std::size_t hoDay = 3;
 constexpr std::size_t hoRecords = 4;
-constexpr std::size_t hoHeaderLen = 8;
-constexpr std::size_t hoRecordLen = 10;
 // The part of the header a write rewrites: version, date and record count.
 constexpr std::uint32_t kHeaderWriteLen = 8;
-
-// Field descriptor layout.
-constexpr std::size_t kDescriptorSize = 32;
-constexpr std::size_t fdName = 0;
-constexpr std::size_t fdType = 11;
-constexpr std::size_t fdLength = 16;
-constexpr std::size_t fdDecimals = 17;
 
 constexpr std::uint8_t kTableMode = 0x42;    // read and write, deny none
 constexpr std::uint8_t kReadOnlyMode = 0x40; // read, deny none
 constexpr std::uint8_t kLiveFlag = ' ';
-
-bool AcceptedVersion(std::uint8_t v) {
-    return v == 0x03 || v == 0x83 || v == 0x8B || v == 0xF5;
-}
-bool MemoVersion(std::uint8_t v) {
-    return v == 0x83 || v == 0x8B || v == 0xF5;
-}
 
 // Atomic, so that a test may set it while readers on other threads run.
 std::atomic<TRecordReadLimit> gReadLimit = nullptr;
@@ -91,7 +74,7 @@ TDbfTable::TDbfTable(const std::string& name, TErrorRoute route, bool readOnly)
         Fields[i].Data = RecBuf.get() + offset;
         offset += Fields[i].Length;
     }
-    HasMemo = MemoVersion(Version);
+    HasMemo = DbfVersionHasMemo(Version);
     Deleted = false;
 }
 
@@ -99,19 +82,20 @@ TDbfTable::TDbfTable(const std::string& name, TErrorRoute route, bool readOnly)
 // size the table later reads or writes by is checked here, so a damaged header never makes
 // it touch memory outside its buffers.
 bool TDbfTable::ReadHeader() {
-    TDiskFile::Read(0, Header.data(), kHeaderSize);
-    if (Transferred < kHeaderSize) {
+    TDiskFile::Read(0, Header.data(), kDbfHeaderSize);
+    TDbfHeader head = ParseDbfHeader(Header.data(), Transferred);
+    if (!head.Whole) {
         Refuse(dbeBadHeader, "damaged table header: shorter than 32 bytes");
         return false;
     }
-    if (!AcceptedVersion(Header[hoVersion])) {
+    if (!DbfVersionRead(head.Version)) {
         Refuse(dbeBadVersion, "not a table of a known version");
         return false;
     }
-    Version = Header[hoVersion];
-    HeaderLen = GetLE16(&Header[hoHeaderLen]);
-    RecordLen = GetLE16(&Header[hoRecordLen]);
-    if (HeaderLen < kHeaderSize + 1) {
+    Version = head.Version;
+    HeaderLen = head.HeaderLen;
+    RecordLen = head.RecordLen;
+    if (HeaderLen < kDbfHeaderSize + 1) {
         Refuse(dbeBadHeader, "damaged table header: header length below 33");
         return false;
     }
@@ -124,38 +108,36 @@ bool TDbfTable::ReadHeader() {
         return false;
     }
     RecCount = CountRecords();
-    HeaderRecCount = GetLE32(&Header[hoRecords]);
+    HeaderRecCount = head.Records;
     RecNo = 0;
     Eof = false;
     Bof = false;
 
-    const std::size_t area = HeaderLen - kHeaderSize - 1;
-    if (static_cast<std::int64_t>(kHeaderSize + area) > FileSize()) {
+    const std::size_t area = head.DescriptorBytes();
+    if (static_cast<std::int64_t>(kDbfHeaderSize + area) > FileSize()) {
         Refuse(dbeBadHeader, "damaged table header: field descriptors beyond the end");
         return false;
     }
     std::vector<std::uint8_t> bytes(area);
     TDiskFile::Read(-1, bytes.data(), static_cast<std::uint32_t>(area));
-    if (Transferred < area) {
+    ParseDbfDescriptors(head, bytes.data(), Transferred);
+    if (!head.FieldsRead) {
         Refuse(dbeBadHeader, "damaged table header: field descriptors cut short");
         return false;
     }
-    FieldCount = static_cast<std::uint16_t>(area / kDescriptorSize);
+    FieldCount = static_cast<std::uint16_t>(head.Fields.size());
     Fields = std::make_unique<TFieldDesc[]>(FieldCount);
     NameLen_ = std::make_unique<std::uint8_t[]>(FieldCount);
-    std::size_t total = 0;
     for (std::uint16_t i = 0; i < FieldCount; ++i) {
-        const std::uint8_t* d = bytes.data() + i * kDescriptorSize;
+        const TDbfField& d = head.Fields[i];
         TFieldDesc& f = Fields[i];
-        std::copy_n(d + fdName, f.Name.size(), f.Name.begin());
-        NameLen_[i] = static_cast<std::uint8_t>(std::find(f.Name.begin(), f.Name.end(), '\0') -
-                                                f.Name.begin());
-        f.FieldType = static_cast<char>(d[fdType]);
-        f.Length = d[fdLength];
-        f.Decimals = d[fdDecimals];
-        total += f.Length;
+        f.Name = d.Name;
+        NameLen_[i] = static_cast<std::uint8_t>(d.NameText().size());
+        f.FieldType = d.Type;
+        f.Length = d.Length;
+        f.Decimals = d.Decimals;
     }
-    if (total > static_cast<std::size_t>(RecordLen) - 1) {
+    if (head.FieldsLength() > static_cast<std::size_t>(RecordLen) - 1) {
         Refuse(dbeBadHeader, "damaged table header: fields longer than the record");
         return false;
     }

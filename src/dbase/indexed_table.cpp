@@ -1,6 +1,7 @@
 // TIndexedTable: memo file, accept test, go-to and skip, index slots and read-ahead.
 #include "dbase/indexed_table.h"
 
+#include "dbase/dbf_header.h"
 #include "dbase/memo_wrap.h"
 #include "dbase/text_utils.h"
 #include "platform/runtime.h"
@@ -15,9 +16,6 @@ bool IncludeDeleted = true;
 
 namespace {
 
-constexpr std::uint8_t kVersionMemo3 = 0x83;
-constexpr std::uint8_t kVersionMemo4 = 0x8B;
-
 bool IsMoveCode(std::int32_t n) {
     return n >= mvLast && n <= mvNext;
 }
@@ -27,9 +25,9 @@ bool IsMoveCode(std::int32_t n) {
 TIndexedTable::TIndexedTable(const std::string& name, TErrorRoute route, bool readOnly)
     : TDbfTable(name, route, readOnly) {
     if (!HasMemo) return;
-    if (Version == kVersionMemo3) {
+    if (MemoLayoutOf(Version) == TMemoLayout::III) {
         Memo = std::make_unique<TMemoFile>(name, Version, route, readOnly);
-    } else if (Version == kVersionMemo4) {
+    } else if (MemoLayoutOf(Version) == TMemoLayout::IV) {
         Memo = std::make_unique<TMemoFile4>(name, Version, route, readOnly);
     }
 }

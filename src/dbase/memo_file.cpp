@@ -15,7 +15,8 @@ namespace merk {
 
 namespace {
 
-// Offsets in block 0 and in the first block of a dBASE IV memo or free run.
+// Offsets in block 0 (ParseMemoHeader reads it) and in the first block of a dBASE IV memo or
+// free run.
 constexpr std::size_t kHeadNextFree = 0;  // both layouts: next free block / free-list head
 constexpr std::size_t kHeadReleased = 4;  // dBASE IV: set to 0 on every release
 constexpr std::size_t kRunNext = 0;       // a free run: the next run
@@ -148,7 +149,7 @@ void TMemoFile::PutLine(std::int16_t n, std::string_view s) {
 std::int64_t TMemoFile::FileBlocks() {
     std::int64_t size = 0;
     if (DosFileSize(Handle, size) != 0) return FileSize();
-    return BlocksFor(size);
+    return MemoFileBlocks(size);
 }
 
 std::size_t TMemoFile::ReadBlocks(std::int64_t block, std::uint32_t count, std::uint8_t* buf) {
@@ -314,7 +315,7 @@ void TMemoFile::Allocate(std::int32_t size) {
     if (MemoBlock > 0) BlockCount = CountBlocks(MemoBlock);
     if (MemoBlock <= 0 || BlockCount < n) {
         ReadBlock(0);
-        std::int64_t next = GetLE32(BlockBuf.data() + kHeadNextFree);
+        std::int64_t next = ParseMemoHeader(BlockBuf.data(), kMemoBlockSize).NextFree;
         // Block 0 is the header: a next free block below 1 (or beyond the block numbers)
         // would put the memo over it, so the memo goes after the file's last block instead.
         if (next < 1 || next > std::numeric_limits<std::int32_t>::max() - n) {
@@ -473,7 +474,7 @@ void TMemoFile4::Allocate(std::int32_t size) {
         WriteBlock(0);
     }
     const std::int64_t end = FileBlocks();
-    std::int64_t cur = GetLE32(BlockBuf.data() + kHeadNextFree);
+    std::int64_t cur = ParseMemoHeader(BlockBuf.data(), kMemoBlockSize).NextFree;
     std::int64_t prev = 0;
     std::int64_t link = 0;
     bool taken = false;

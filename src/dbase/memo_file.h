@@ -3,6 +3,7 @@
 
 #include "dbase/disk_file.h"
 #include "dbase/line_list.h"
+#include "dbase/memo_header.h"
 #include "dbase/memo_wrap.h"
 
 #include <array>
@@ -30,8 +31,6 @@ enum : std::uint8_t {
     msOpen = 2,    // open for reading and writing memos
 };
 
-// The file counts in blocks of this size; block 0 is the header.
-constexpr std::uint16_t kMemoBlockSize = 512;
 // A line written with its two end bytes may run this far past the block being assembled.
 constexpr std::size_t kMemoSpillSize = 257;
 // Mode of the memo file: read/write, deny none.

@@ -112,6 +112,89 @@ TEST_F(TableInfo, MoreRecordsThanARecordNumberHolds) {
     EXPECT_NE(out.find("\nDeleted records: not counted"), std::string::npos) << out;
 }
 
+// A descriptor whose name starts with the end byte 0x0D: a table of a version the library
+// reads has as many fields as its header length gives, as a conversion reads them; any other
+// version's list ends there.
+TEST_F(TableInfo, FieldsAreCountedAsTheTableCountsThem) {
+    struct TCase {
+        std::uint8_t Version;
+        const char* Fields;
+        bool LengthsLine; // the field lengths do not fill the record
+    };
+    for (const TCase& c : {TCase{0x83, "\nFields: 5\n", false}, TCase{0x03, "\nFields: 5\n", false},
+                           TCase{0x30, "\nFields: 1\n", true}}) {
+        SCOPED_TRACE(c.Version);
+        test::TBytes dbf = tablegen::BuildDbf(test::SmallTable(c.Version), test::kSmallRecords);
+        dbf[32 + 32] = 0x0D;
+        std::string out;
+        ASSERT_TRUE(DescribeTable(Put(dbf), out)) << out;
+        EXPECT_NE(out.find(c.Fields), std::string::npos) << out;
+        EXPECT_EQ(out.find("\nField lengths: ") != std::string::npos, c.LengthsLine) << out;
+        // The end byte is shown, not sent to the terminal.
+        EXPECT_EQ(out.find('\r'), std::string::npos);
+        EXPECT_EQ(out.find("\n\\x0DRICE     N          8         2\n") != std::string::npos,
+                  !c.LengthsLine)
+            << out;
+    }
+}
+
+// Block 0 of the memo file: a read that fails is said as a failure, a file too short for it as
+// such.
+TEST_F(TableInfo, MemoHeaderThatCannotBeRead) {
+    const std::string path = Put(tablegen::BuildDbf(test::SmallTable(0x83), test::kSmallRecords));
+    const fs::path memo = Tmp.Path / "T.DBT";
+    std::ofstream(memo, std::ios::binary) << "\x05";
+    std::string out;
+    ASSERT_TRUE(DescribeTable(path, out));
+    EXPECT_NE(out.find("\nMemo next free block: cannot be read (the file is shorter than 4 "
+                       "bytes)\nMemo size in blocks: 1\n"),
+              std::string::npos)
+        << out;
+    // A regular file whose read fails: this process's memory, read where nothing is mapped.
+    fs::remove(memo);
+    fs::create_symlink("/proc/self/mem", memo);
+    ASSERT_TRUE(DescribeTable(path, out));
+    EXPECT_NE(out.find("\nMemo next free block: cannot be read (read failed)\n"), std::string::npos)
+        << out;
+}
+
+// The header's date as stored; one that is no calendar date says so beside its numbers.
+TEST_F(TableInfo, DateThatIsNoCalendarDate) {
+    struct TCase {
+        std::array<std::uint8_t, 3> Bytes;
+        const char* Line;
+    };
+    for (const TCase& c :
+         {TCase{{97, 109, 101}, "Date: 1997-109-101 (no valid date)"},
+          TCase{{0, 0, 0}, "Date: 1900-00-00 (no valid date)"},
+          TCase{{124, 2, 30}, "Date: 2024-02-30 (no valid date)"},
+          TCase{{124, 2, 29}, "Date: 2024-02-29"}, TCase{{255, 12, 31}, "Date: 2155-12-31"}}) {
+        SCOPED_TRACE(c.Line);
+        test::TBytes dbf = tablegen::BuildDbf(test::SmallTable(), test::kSmallRecords);
+        std::copy(c.Bytes.begin(), c.Bytes.end(), dbf.begin() + 1);
+        std::string out;
+        ASSERT_TRUE(DescribeTable(Put(dbf), out));
+        EXPECT_NE(out.find(std::string("\n") + c.Line + "\nRecords in the header"),
+                  std::string::npos)
+            << out;
+    }
+}
+
+// An end mark where a record starts ends the table there: the records before it are the ones
+// read, and a deletion flag after it is not counted.
+TEST_F(TableInfo, EarlyEndMarkIsSaid) {
+    test::TBytes dbf = tablegen::BuildDbf(test::SmallTable(), test::kSmallRecords);
+    dbf[test::kSmallHeaderLen + test::kSmallRecordLen] = 0x1A;
+    dbf[test::kSmallHeaderLen + 2 * test::kSmallRecordLen] = '*';
+    std::string out;
+    ASSERT_TRUE(DescribeTable(Put(dbf), out));
+    EXPECT_NE(out.find("\nRecords by the file size: 3\nRecords read: 1 (the end mark 0x1A where "
+                       "record 2 starts ends the table)\nHeader length: 193\n"),
+              std::string::npos)
+        << out;
+    EXPECT_NE(out.find("\nDeleted records: 0\n"), std::string::npos) << out;
+}
+
 TEST_F(TableInfo, RealTablesAreDescribed) {
     for (const char* name : {"dbase_03.dbf", "dbase_83.dbf"}) {
         SCOPED_TRACE(name);
