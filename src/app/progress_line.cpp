@@ -75,33 +75,51 @@ std::string ProgressLineText(std::string_view name, std::int32_t done, std::int3
     return line;
 }
 
+namespace {
+
+class TStderrTerminal final : public TLineTerminal {
+  public:
+    std::chrono::steady_clock::time_point Now() override {
+        return std::chrono::steady_clock::now();
+    }
+    int Columns() override { return StderrColumns(); }
+    void Write(std::string_view bytes) override {
+        std::fwrite(bytes.data(), 1, bytes.size(), stderr);
+        std::fflush(stderr);
+    }
+};
+
+} // namespace
+
+TLineTerminal& TLineTerminal::Stderr() {
+    static TStderrTerminal terminal;
+    return terminal;
+}
+
 void TProgressLine::Start(std::int32_t recordCount) {
     Total_ = recordCount;
-    Begin_ = std::chrono::steady_clock::now();
+    Begin_ = Terminal_.Now();
     Shown_ = false;
-    Draw(0);
+    Draw(0, Begin_);
 }
 
 void TProgressLine::Counter(std::int32_t recNo) {
-    const auto now = std::chrono::steady_clock::now();
+    const auto now = Terminal_.Now();
     if (now - Last_ < kRedrawEvery) return;
-    Last_ = now;
-    Draw(recNo);
+    Draw(recNo, now);
 }
 
 void TProgressLine::Finish() {
-    if (Shown_) std::fputs("\r\x1b[K", stderr);
+    if (Shown_) Terminal_.Write("\r\x1b[K");
     Shown_ = false;
 }
 
-void TProgressLine::Draw(std::int32_t done) {
-    const auto secs =
-        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - Begin_)
-            .count();
+void TProgressLine::Draw(std::int32_t done, std::chrono::steady_clock::time_point now) {
+    Last_ = now;
+    const auto secs = std::chrono::duration_cast<std::chrono::seconds>(now - Begin_).count();
     const std::string line =
-        ProgressLineText(Name_, done, Total_, static_cast<long long>(secs), StderrColumns());
-    std::fprintf(stderr, "\r%s\x1b[K", line.c_str());
-    std::fflush(stderr);
+        ProgressLineText(Name_, done, Total_, static_cast<long long>(secs), Terminal_.Columns());
+    Terminal_.Write("\r" + line + "\x1b[K");
     Shown_ = true;
 }
 

@@ -21,22 +21,42 @@ std::string KeepEnd(std::string_view text, int cells);
 std::string ProgressLineText(std::string_view name, std::int32_t done, std::int32_t total,
                              long long seconds, int columns);
 
-// One line on a terminal's stderr, redrawn in place, at the width the terminal has at each
-// redraw (so a resize is followed).
+// What a progress line is drawn on: the clock it is paced by, the terminal's width and the
+// stream it is written to. The program's own is the steady clock and the terminal on stderr;
+// the line's tests give theirs.
+class TLineTerminal {
+  public:
+    virtual ~TLineTerminal() = default;
+    virtual std::chrono::steady_clock::time_point Now() = 0;
+    // The terminal's width in cells now; 0 when it cannot be told.
+    virtual int Columns() = 0;
+    // Writes `bytes` out at once.
+    virtual void Write(std::string_view bytes) = 0;
+
+    // The steady clock and the terminal on stderr.
+    static TLineTerminal& Stderr();
+};
+
+// One line on a terminal, redrawn in place at most every 100 ms, at the width the terminal
+// has at each redraw (so a resize is followed).
 class TProgressLine : public TProgressSink {
   public:
     // `name` as it is to be shown (control bytes escaped).
-    explicit TProgressLine(std::string name) : Name_(std::move(name)) {}
+    explicit TProgressLine(std::string name, TLineTerminal& terminal = TLineTerminal::Stderr())
+        : Name_(std::move(name)), Terminal_(terminal) {}
     ~TProgressLine() override { Finish(); }
+    TProgressLine(const TProgressLine&) = delete;
+    TProgressLine& operator=(const TProgressLine&) = delete;
 
     void Start(std::int32_t recordCount) override;
     void Counter(std::int32_t recNo) override;
     void Finish() override;
 
   private:
-    void Draw(std::int32_t done);
+    void Draw(std::int32_t done, std::chrono::steady_clock::time_point now);
 
     std::string Name_;
+    TLineTerminal& Terminal_;
     std::int32_t Total_ = 0;
     std::chrono::steady_clock::time_point Begin_;
     std::chrono::steady_clock::time_point Last_;

@@ -54,10 +54,7 @@ class TSelectedFileText : public ui::TStaticText {
 // nothing typed after it is lost. A change of the terminal's size is kept: the
 // driver has resized its screen, and the program redraws at its next event.
 void DropInputSoFar() {
-    if (ui::Application == nullptr) return;
-    ui::TEvent ev;
-    while (ui::Application->Driver().PollEvent(ev, 0)) {
-    }
+    if (ui::Application != nullptr) ui::Application->Driver().DropInput();
 }
 
 } // namespace

@@ -23,6 +23,14 @@ class TDriver {
     // `ev.What == evNothing` after `Screen()` has been resized, so the caller redraws.
     virtual bool PollEvent(TEvent& ev, int timeoutMs) = 0;
 
+    // Drops every keyboard and mouse event that has come so far, taking a change of the
+    // terminal size as PollEvent does.
+    virtual void DropInput() {
+        TEvent ev;
+        while (PollEvent(ev, 0)) {
+        }
+    }
+
     // Writes the changed cells and the cursor to the terminal.
     virtual void Flush() = 0;
 };

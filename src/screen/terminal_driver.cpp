@@ -307,4 +307,10 @@ bool TTerminalDriver::PollEvent(TEvent& ev, int timeoutMs) {
     }
 }
 
+void TTerminalDriver::DropInput() {
+    TDriver::DropInput();
+    Consumed_ += Input_.size();
+    Input_.clear();
+}
+
 } // namespace merk::ui

@@ -67,6 +67,9 @@ class TTerminalDriver final : public TDriver {
     // it waits; the wait itself sleeps in the system, woken by input or a signal. While the
     // terminal is too small, keys and mouse events are dropped: only the notice shows.
     bool PollEvent(TEvent& ev, int timeoutMs) override;
+    // Also the start of a sequence still waiting for its rest, a lone Esc above all: it came
+    // with the rest of the input, however short ago the driver read it.
+    void DropInput() override;
     // At most every kFlushIntervalMs; a flush put off is done before the next wait.
     void Flush() override;
     // Writes the changed cells now. While the terminal is smaller than 80 x 24 it shows

@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <string_view>
+#include <vector>
+
 namespace {
 
 using merk::TCommandLine;
@@ -310,6 +314,100 @@ TEST(ProgressLine, FitsTheTerminalKeepingTheNamesEnd) {
     const std::string wide = merk::ProgressLineText(
         std::string(30, 'a') + "\xE6\x97\xA5\xE6\x97\xA5\xE6\x97\xA5", 1, 2, 0, 50);
     EXPECT_LE(merk::TextCells(wide), 49);
+}
+
+// A terminal of the test: its clock moves and its width changes when the test says so.
+class TFakeTerminal final : public merk::TLineTerminal {
+  public:
+    std::chrono::steady_clock::time_point Now() override { return Time; }
+    int Columns() override { return Width; }
+    void Write(std::string_view bytes) override { Out += bytes; }
+
+    // The redraws written since the last call, each without its "\r" and "\x1b[K"; a line
+    // cleared is an empty one.
+    std::vector<std::string> Redraws() {
+        std::vector<std::string> lines;
+        for (std::size_t at = 0; at < Out.size();) {
+            EXPECT_EQ(Out[at], '\r') << Out;
+            const std::size_t end = Out.find("\x1b[K", at);
+            if (end == std::string::npos) {
+                ADD_FAILURE() << "a line not ended by clearing the rest: " << Out.substr(at);
+                break;
+            }
+            lines.push_back(Out.substr(at + 1, end - at - 1));
+            at = end + 3;
+        }
+        Out.clear();
+        return lines;
+    }
+
+    std::chrono::steady_clock::time_point Time{std::chrono::hours(1000)};
+    int Width = 50;
+    std::string Out;
+};
+
+// Each redraw fits the width the terminal has at that moment, the name shortened keeping its
+// end; redraws come at most every 100 ms of the line's clock, and Finish clears the line once.
+TEST(ProgressLine, EachRedrawFitsTheTerminalAsItIsThen) {
+    using std::chrono::milliseconds;
+    using TLines = std::vector<std::string>;
+    TFakeTerminal t;
+    const std::string name = std::string(90, 'n') + "-END.DBF";
+    {
+        merk::TProgressLine line(name, t);
+        line.Start(200000);
+        const TLines start = t.Redraws();
+        ASSERT_EQ(start.size(), 1u);
+        EXPECT_EQ(start[0], merk::ProgressLineText(name, 0, 200000, 0, 50));
+        EXPECT_LE(merk::DisplayCells(start[0]), 49) << start[0];
+        EXPECT_TRUE(start[0].starts_with("...")) << start[0];
+        EXPECT_NE(start[0].find("n-END.DBF"), std::string::npos) << start[0];
+        EXPECT_TRUE(start[0].ends_with(" 0/200000 0:00")) << start[0];
+
+        // Within 100 ms of the last redraw, nothing is drawn.
+        t.Time += milliseconds(99);
+        line.Counter(10);
+        EXPECT_EQ(t.Redraws(), TLines{});
+        t.Time += milliseconds(1);
+        line.Counter(20);
+        EXPECT_EQ(t.Redraws(), TLines{merk::ProgressLineText(name, 20, 200000, 0, 50)});
+        line.Counter(30);
+        EXPECT_EQ(t.Redraws(), TLines{});
+
+        // A resize between two redraws: the next one has the new width, a wider one too, and
+        // a width that cannot be told is taken as 80 columns.
+        for (int width : {30, 12, 120, 0}) {
+            SCOPED_TRACE(width);
+            t.Width = width;
+            t.Time += milliseconds(75001);
+            line.Counter(1234);
+            const TLines drawn = t.Redraws();
+            ASSERT_EQ(drawn.size(), 1u);
+            EXPECT_LE(merk::DisplayCells(drawn[0]), (width == 0 ? 80 : width) - 1) << drawn[0];
+            // The name's end is kept as far as the figures leave room.
+            if (width == 30) {
+                EXPECT_TRUE(drawn[0].starts_with("....DBF ")) << drawn[0];
+            }
+            if (width == 0 || width > 50) {
+                EXPECT_TRUE(drawn[0].starts_with("...n")) << drawn[0];
+                EXPECT_NE(drawn[0].find("n-END.DBF ["), std::string::npos) << drawn[0];
+            }
+            if (width == 120) {
+                EXPECT_NE(drawn[0].find("1234/200000 3:45"), std::string::npos) << drawn[0];
+            }
+        }
+
+        line.Finish();
+        EXPECT_EQ(t.Redraws(), TLines{""});
+        line.Finish();
+        EXPECT_EQ(t.Redraws(), TLines{});
+        // Drawn again after a line was cleared (as the check does for each line it lists),
+        // and cleared once more when the line goes.
+        t.Time += milliseconds(100);
+        line.Counter(5000);
+        EXPECT_EQ(t.Redraws().size(), 1u);
+    }
+    EXPECT_EQ(t.Redraws(), TLines{""});
 }
 
 } // namespace

@@ -39,6 +39,15 @@ Bytes Today() {
             static_cast<std::uint8_t>(t->tm_mday)};
 }
 
+// The header's date of the last update is a day from `before` (taken before the write) to
+// today: a run over midnight passes too.
+::testing::AssertionResult DatedToday(const Bytes& file, const Bytes& before) {
+    const Bytes date(file.begin() + 1, file.begin() + 4);
+    if (date == before || date == Today()) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure()
+           << "dated " << int{date[0]} << "-" << int{date[1]} << "-" << int{date[2]};
+}
+
 std::uint32_t HeaderCount(const Bytes& b) {
     return GetLE32(&b[4]);
 }
@@ -394,6 +403,7 @@ TEST_F(DbfTable, WritesRecordsAndRewritesTheHeaderOnClose) {
     }
     EXPECT_EQ(File(), original); // reading changes no byte
 
+    const Bytes day = Today();
     TRecTable t(name);
     t.Open();
     t.GoTo(2);
@@ -410,7 +420,7 @@ TEST_F(DbfTable, WritesRecordsAndRewritesTheHeaderOnClose) {
                           after.begin() + kSmallHeaderLen + kSmallRecordLen + 11),
               "Bravo     ");
     EXPECT_EQ(after[kSmallHeaderLen + 2 * kSmallRecordLen], '*');
-    EXPECT_EQ(Bytes(after.begin() + 1, after.begin() + 4), Today());
+    EXPECT_TRUE(DatedToday(after, day));
     EXPECT_EQ(HeaderCount(after), 3u);
     EXPECT_TRUE(
         std::equal(after.begin() + 8, after.begin() + kSmallHeaderLen, original.begin() + 8));
@@ -426,6 +436,7 @@ TEST_F(DbfTable, WritesRecordsAndRewritesTheHeaderOnClose) {
 }
 
 TEST_F(DbfTable, AppendsOverTheEndMark) {
+    const Bytes day = Today();
     TRecTable t(PutSmall());
     t.Open();
     t.BlankRecord();
@@ -439,7 +450,7 @@ TEST_F(DbfTable, AppendsOverTheEndMark) {
     EXPECT_EQ(bytes.back(), kEndMark);
     EXPECT_EQ(bytes[kSmallHeaderLen + 3 * kSmallRecordLen], ' '); // a blank deletion flag
     EXPECT_EQ(HeaderCount(bytes), 4u);
-    EXPECT_EQ(Bytes(bytes.begin() + 1, bytes.begin() + 4), Today());
+    EXPECT_TRUE(DatedToday(bytes, day));
 
     t.WriteRecord(0); // out of range: appended
     t.WriteRecord(t.RecCount + 1);
@@ -546,6 +557,7 @@ TEST_F(DbfTable, LockTableCoversEveryRecordAndNests) {
 
 TEST_F(DbfTable, DestructorStillRewritesAChangedHeader) {
     const std::string name = PutSmall();
+    const Bytes day = Today();
     {
         TRecTable t(name);
         t.Open();
@@ -553,7 +565,7 @@ TEST_F(DbfTable, DestructorStillRewritesAChangedHeader) {
         t.WriteCurrent();
     }
     const Bytes after = File();
-    EXPECT_EQ(Bytes(after.begin() + 1, after.begin() + 4), Today());
+    EXPECT_TRUE(DatedToday(after, day));
     EXPECT_EQ(HeaderCount(after), 3u);
 }
 

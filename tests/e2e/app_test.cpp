@@ -1,21 +1,19 @@
 // The full-screen program end to end in a pseudo-terminal: start-up, an extraction chosen
 // through the menu and the file dialog, context help, and the ways the program ends.
 #include "pty_harness.h"
+#include "stop_shim.h"
 #include "tablegen/shop_tables.h"
 #include "temp_dir.h"
 #include "test_files.h"
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <regex>
-#include <set>
 #include <sstream>
-#include <thread>
 #include <vector>
 
 #include <sys/wait.h>
@@ -24,6 +22,12 @@ namespace merk::test {
 namespace {
 
 namespace fs = std::filesystem;
+
+// Where the terminal library ends an update: the attribute reset (sgr0 of the xterm entries),
+// before the colours of what comes next are set.
+constexpr std::string_view kUpdateEnd = "\x1b(B\x1b[m";
+// What a terminal smaller than 80 x 24 shows in place of the program.
+constexpr std::string_view kSizeNotice = "The terminal must have at least 80 x 24 cells.";
 
 void ExpectRestored(TPtyProgram& p) {
     EXPECT_FALSE(p.AltScreen());
@@ -123,28 +127,42 @@ TEST_F(App, ExtractsAChosenTableAndEndsWithAltX) {
 }
 
 // The converter runs inside the dialog's event handling; what it writes onto the text screen
-// reaches the terminal while it runs, not only at its end.
+// reaches the terminal while it runs, not only at its end: stopped at its first write of the
+// output, the program has drawn the start line and no final message yet.
 TEST_F(App, ProgressReachesTheTerminalDuringTheConversion) {
     WriteTable(4000);
-    auto p = Start();
+    TPtyOptions o;
+    o.Env = StopAtFirstWriteIn(Dir);
+    auto p = Start(o);
     std::size_t before = 0;
     ASSERT_NO_FATAL_FAILURE(StartExtraction(*p, before));
-    const std::size_t started = p->Output().find("Extraction started:", before);
-    ASSERT_TRUE(p->WaitForText("Ok, finished !!!  Press a key.....", 60000));
-    EXPECT_LT(started, p->Output().find("Ok, finished", before));
+    ASSERT_TRUE(p->WaitForStop());
+    EXPECT_EQ(p->Text(9, 8, 27), "Extraction started:  Record") << p->Screen();
+    EXPECT_EQ(p->Output().find("Ok, finished", before), std::string::npos);
+    p->Kill(SIGCONT);
+    ASSERT_TRUE(p->WaitForText("Ok, finished !!!  Press a key.....", 60000)) << p->Screen();
     CloseResultAndQuit(*p);
 }
 
 // Keys typed and a resize while the records are counted: the final message shows in the
-// redrawn dialog and stays until a key is pressed after it.
+// redrawn dialog and stays until a key is pressed after it. The program stops itself at its
+// first write of the output, half-way, so that the keys and the resize come during the
+// conversion on any machine.
 TEST_F(App, FinalMessageSurvivesAResizeAndKeysTypedDuringTheConversion) {
     WriteTable(4000);
-    auto p = Start();
+    TPtyOptions o;
+    o.Env = StopAtFirstWriteIn(Dir);
+    auto p = Start(o);
     std::size_t before = 0;
     ASSERT_NO_FATAL_FAILURE(StartExtraction(*p, before));
-    p->Send(keys::kEsc);
+    ASSERT_TRUE(p->WaitForStop());
+    // A lone Esc last, the key that would close the final message.
     p->Send("x");
+    p->Send(keys::kEsc);
     p->Resize(100, 30);
+    // The keys are in the terminal before the program goes on.
+    ASSERT_TRUE(p->WaitForPendingInput(2));
+    p->Kill(SIGCONT);
     ASSERT_TRUE(p->WaitForText("Ok, finished !!!  Press a key.....", 60000)) << p->Screen();
     ASSERT_TRUE(p->WaitForSync());
     EXPECT_EQ(p->Text(9, 10, 34), "Ok, finished !!!  Press a key.....") << p->Screen();
@@ -226,9 +244,12 @@ TEST_F(App, HotLettersAreMarkedWithoutColours) {
     }
 }
 
-// The counter row sampled while a large table converts: the start line with "Record 0"
-// first, then numbers that grow, and never the field blanked between two of them.
+// The counter row as it was drawn while a large table converted, every state of it read
+// from the whole output: the start line with "Record 0" first, then numbers that never go
+// back, never the field blanked between two of them, the table's last record, and only then
+// the final message.
 TEST_F(App, RecordCounterCountsWhileALargeTableConverts) {
+    constexpr long kRecords = 100000;
     {
         // A few records without memo texts, repeated: written and converted in seconds even
         // with the sanitizers.
@@ -239,44 +260,41 @@ TEST_F(App, RecordCounterCountsWhileALargeTableConverts) {
             few.back().Memo.clear();
         }
         tablegen::TShopTableWriter w((Dir / "DBF001").string(), tablegen::MerkatoTable(0x83));
-        for (std::size_t i = 0; i < 100000; ++i)
-            w.Add(few[i % few.size()]);
+        for (long i = 0; i < kRecords; ++i)
+            w.Add(few[static_cast<std::size_t>(i) % few.size()]);
         ASSERT_TRUE(w.Finish());
     }
     auto p = Start();
-    OpenMerkatoFileDialog(*p);
-    ASSERT_NO_FATAL_FAILURE(ChooseTable(*p));
+    std::size_t before = 0;
+    ASSERT_NO_FATAL_FAILURE(StartExtraction(*p, before));
+    ASSERT_TRUE(p->WaitForText("Ok, finished !!!  Press a key.....", 120000)) << p->Screen();
     ASSERT_TRUE(p->WaitForSync());
-    const std::size_t before = p->Output().size();
-    p->Send(keys::kEnter);
-    ASSERT_TRUE(p->WaitForText("Extraction started:  Record", 20000));
 
+    // Row 8 from column 9 after each update of the screen, from the program's start.
+    const std::vector<std::string> rows = ReplayText(p->Output(), kUpdateEnd, 9, 8, 56);
+    std::string seen; // the states of the row from the start line on, for the messages
     const std::regex counter(R"(Extraction started:  Record (\d+) *)");
-    const std::string blanked = "Extraction started:  Record" + std::string(29, ' ');
-    std::set<long> numbers;
-    int samples = 0;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-    for (;;) {
-        const std::string row = p->Text(9, 8, 56);
-        if (row.rfind("Created File: ", 0) == 0) break;
-        ASSERT_LT(std::chrono::steady_clock::now(), deadline) << p->Screen();
-        ++samples;
+    long last = -1;
+    bool final = false;
+    for (const std::string& row : rows) {
+        if (last < 0 && !row.starts_with("Extraction started:")) continue;
+        if (seen.empty() || !seen.ends_with("[" + row + "]\n")) seen += "[" + row + "]\n";
+        if (row.starts_with("Created File: ")) {
+            final = true;
+            break;
+        }
         std::smatch m;
-        ASSERT_NE(row, blanked) << "sample " << samples;
-        ASSERT_TRUE(std::regex_match(row, m, counter)) << "sample " << samples << ": " << row;
-        numbers.insert(std::stol(m[1]));
-        // Sampled as a user would watch it, not as fast as the harness can read.
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        ASSERT_TRUE(std::regex_match(row, m, counter)) << seen;
+        const long number = std::stol(m[1]);
+        if (last < 0) {
+            ASSERT_EQ(number, 0) << "the start line shows no \"Record 0\"\n" << seen;
+        }
+        ASSERT_GE(number, last) << "the counter went back\n" << seen;
+        last = number;
     }
-    numbers.erase(0);
-    EXPECT_GE(numbers.size(), 3u) << samples << " samples";
-    // "Record 0" went out before any number of a record.
-    const std::size_t zero = p->Output().find("Record 0", before);
-    ASSERT_NE(zero, std::string::npos);
-    EXPECT_EQ(p->Output().find("Created File", before) == std::string::npos, false);
-    EXPECT_LT(zero, p->Output().find("Created File", before));
-
-    ASSERT_TRUE(p->WaitForText("Ok, finished !!!  Press a key....."));
+    ASSERT_GE(last, 0) << "no start line was drawn";
+    EXPECT_TRUE(final) << "no final message after the counter\n" << seen;
+    EXPECT_EQ(last, kRecords) << "the last record was not shown before the final message\n" << seen;
     CloseResultAndQuit(*p);
 }
 
@@ -346,18 +364,21 @@ TEST_F(App, TooSmallTerminalShowsANoticeUntilLargeEnough) {
     ASSERT_TRUE(p->WaitForText("Merkato Extracter v2.20"));
     ASSERT_TRUE(p->WaitForSync());
     p->Resize(70, 20);
-    ASSERT_TRUE(p->WaitForText("The terminal must have at least 80 x 24 cells.")) << p->Screen();
-    EXPECT_EQ(p->Screen(),
-              "The terminal must have at least 80 x 24 cells.\n" + std::string(19, '\n'));
+    ASSERT_TRUE(p->WaitForText(kSizeNotice)) << p->Screen();
+    EXPECT_EQ(p->Screen(), std::string(kSizeNotice) + "\n" + std::string(19, '\n'));
     // Keys behind the notice go nowhere: the Info dialog is still there afterwards.
     p->Send(keys::kEsc);
     ASSERT_TRUE(p->WaitForSync());
+    // Still too small: the notice is drawn again, at the new size, once the program has
+    // taken the resize.
+    const std::size_t resized = p->Output().size();
     p->Resize(80, 23);
-    ASSERT_TRUE(p->WaitForSync());
-    EXPECT_TRUE(p->WaitForText("at least 80 x 24 cells", 0));
+    ASSERT_TRUE(p->WaitForOutput(kSizeNotice, resized)) << p->Screen();
+    EXPECT_EQ(p->Screen(), std::string(kSizeNotice) + "\n" + std::string(22, '\n'));
     p->Resize(80, 25);
     ASSERT_TRUE(p->WaitForNoText("at least 80 x 24 cells")) << p->Screen();
-    ASSERT_TRUE(p->WaitForText("Alt-X Exit")) << p->Screen();
+    ASSERT_TRUE(p->WaitForTextInRow(24, "Alt-X Exit")) << p->Screen();
+    // The screen is drawn from the top down: the rows above the status line are there.
     EXPECT_TRUE(p->WaitForText("Merkato Extracter v2.20", 0));
     EXPECT_EQ(p->Text(0, 0, 15), "  ≡  Extracter ");
     p->Send(keys::kEsc);

@@ -5,6 +5,7 @@
 
 #include "platform/exe_image.h"
 #include "platform/little_endian.h"
+#include "stop_shim.h"
 #include "temp_dir.h"
 #include "test_files.h"
 
@@ -149,21 +150,39 @@ class Cli : public ::testing::Test {
         std::sort(names.begin(), names.end());
         return names;
     }
-    // Waits until the running conversion has written output (its open output file has
-    // bytes), so that a signal lands half-way.
-    bool WaitForOutput(pid_t pid) {
-        auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        fs::path fds = "/proc/" + std::to_string(pid) + "/fd";
+    // For `inChild`: the environment of a program that stops itself at a chosen moment
+    // (stop_shim.h), taken in place of the clock so that a signal sent while it is stopped
+    // lands half-way on any machine.
+    static std::function<void()> InEnvironment(const test::TEnvironment& env) {
+        return [env] {
+            for (const auto& [name, value] : env)
+                setenv(name.c_str(), value.c_str(), 1);
+        };
+    }
+    // Waits until the child `pid` has stopped; false when it ended first or did not stop in a
+    // minute (a hang).
+    static bool WaitForStop(pid_t pid) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         while (std::chrono::steady_clock::now() < until) {
-            std::error_code ec;
-            for (const auto& e : fs::directory_iterator(fds, ec)) {
-                std::string target = fs::read_symlink(e.path(), ec).string();
-                struct stat st {};
-                if (target.find((root_ / "out").string()) == 0 &&
-                    stat(e.path().c_str(), &st) == 0 && st.st_size > 0)
-                    return true;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            int st = 0;
+            const pid_t r = waitpid(pid, &st, WNOHANG | WUNTRACED);
+            if (r == pid) return WIFSTOPPED(st);
+            if (r < 0) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return false;
+    }
+    // The same for a process that is not the test's child, as /proc shows its state.
+    static bool WaitForStopOf(pid_t pid) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (std::chrono::steady_clock::now() < until) {
+            std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+            std::string stat;
+            if (!std::getline(in, stat)) return false;
+            const std::size_t name = stat.rfind(')');
+            if (name != std::string::npos && name + 2 < stat.size() && stat[name + 2] == 'T')
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
         return false;
     }
@@ -420,12 +439,16 @@ TEST_F(Cli, EndedHalfWayLeavesTheEarlierFileAndNoPartialOne) {
     for (const Case& k : cases) {
         std::ofstream(root_ / "out" / "ORVALO.CVT") << "earlier";
         // Started as from a terminal: no signal ignored, whatever the test runner inherited.
-        TChild c = Start({"--orvalo", table}, root_ / "out", 0, MERKEXT_PATH, [] {
+        // The signal comes while the program is stopped at its first write of the output.
+        const std::function<void()> stop = InEnvironment(test::StopAtFirstWriteIn(root_ / "out"));
+        TChild c = Start({"--orvalo", table}, root_ / "out", 0, MERKEXT_PATH, [&stop] {
             for (int sig : {SIGINT, SIGTERM, SIGHUP})
                 signal(sig, SIG_DFL);
+            stop();
         });
-        ASSERT_TRUE(WaitForOutput(c.Pid)) << k.Name;
+        ASSERT_TRUE(WaitForStop(c.Pid)) << k.Name;
         kill(c.Pid, k.Signal);
+        kill(c.Pid, SIGCONT);
         TResult r = Finish(c);
         EXPECT_EQ(r.Status, k.Status) << k.Name;
         if (k.Report != nullptr) {
@@ -439,22 +462,17 @@ TEST_F(Cli, EndedHalfWayLeavesTheEarlierFileAndNoPartialOne) {
 // A check interrupted half-way ends by the signal as a conversion does, and leaves nothing.
 TEST_F(Cli, AnInterruptedCheckEndsByTheSignal) {
     const std::string table = WriteOrvalo(200000);
-    TChild c = Start({"--check", "--orvalo", table}, root_ / "out", 0, MERKEXT_PATH, [] {
+    // Stopped as it reads the second half of the table.
+    const std::function<void()> stop =
+        InEnvironment(test::StopAtReadOf(table, fs::file_size(table) / 2));
+    TChild c = Start({"--check", "--orvalo", table}, root_ / "out", 0, MERKEXT_PATH, [&stop] {
         for (int sig : {SIGINT, SIGTERM, SIGHUP})
             signal(sig, SIG_DFL);
+        stop();
     });
-    // Once it reads the table.
-    const fs::path fds = "/proc/" + std::to_string(c.Pid) + "/fd";
-    bool reading = false;
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (!reading && std::chrono::steady_clock::now() < until) {
-        std::error_code ec;
-        for (const auto& e : fs::directory_iterator(fds, ec))
-            reading = reading || fs::read_symlink(e.path(), ec).string() == table;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    ASSERT_TRUE(reading);
+    ASSERT_TRUE(WaitForStop(c.Pid));
     kill(c.Pid, SIGINT);
+    kill(c.Pid, SIGCONT);
     TResult r = Finish(c);
     EXPECT_EQ(r.Status, 128 + SIGINT) << r.Out << r.Err;
     EXPECT_EQ(r.Out.find("records read"), std::string::npos) << r.Out;
@@ -522,23 +540,28 @@ TEST_F(Cli, CtrlCStopsAShellLoop) {
                                "' -q --orvalo '" + table +
                                "'; echo \"status $?\"; done; echo loop went on";
     // The shell of a terminal: its own process group, SIGINT not ignored (whatever the test
-    // runner was started with).
-    TChild c = Start({"-c", script}, root_ / "out", 0, "/bin/bash", [] {
+    // runner was started with). Each program it starts stops itself at its first write of the
+    // output.
+    const std::function<void()> stop = InEnvironment(test::StopAtFirstWriteIn(root_ / "out"));
+    TChild c = Start({"-c", script}, root_ / "out", 0, "/bin/bash", [&stop] {
         setpgid(0, 0);
         signal(SIGINT, SIG_DFL);
+        stop();
     });
-    // The loop's first conversion, once it is writing.
+    // The loop's first conversion, once it has stopped itself.
     pid_t child = -1;
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (child < 0 && std::chrono::steady_clock::now() < until) {
         std::ifstream children("/proc/" + std::to_string(c.Pid) + "/task/" + std::to_string(c.Pid) +
                                "/children");
         if (!(children >> child)) child = -1;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     ASSERT_GT(child, 0);
-    ASSERT_TRUE(WaitForOutput(child));
+    ASSERT_TRUE(WaitForStopOf(child));
+    // Ctrl-C: the whole process group gets it, the shell while it waits for the program.
     kill(-c.Pid, SIGINT);
+    kill(child, SIGCONT);
     TResult r = Finish(c);
     EXPECT_EQ(r.Status, 128 + SIGINT) << r.Out << r.Err;
     EXPECT_EQ(r.Out.find("loop went on"), std::string::npos) << r.Out << r.Err;
@@ -992,14 +1015,15 @@ TEST_F(CliDamaged, ControlBytesOfNamesAreEscapedOnATerminalOnly) {
     EXPECT_EQ(shown.find("\x1b[2J"), std::string::npos);
 }
 
-// On a terminal the progress line fits its width, a long name shortened keeping its end, and
-// follows a resize: no redraw is wider than the terminal, so none wraps.
+// On a terminal the progress line fits its width, a long name shortened keeping its end: no
+// line drawn is wider than the terminal, so none wraps, and the line is cleared at the end.
+// How often it is redrawn and how it follows a resize is the progress line's own test.
 TEST_F(CliDamaged, ProgressLineFitsTheTerminal) {
     const std::string name = std::string(90, 'n') + "-END";
     const std::string table = (root_ / "shop" / (name + ".DBF")).string();
     {
         merk::tablegen::TDbfWriter w(table, OrvaloLayout());
-        for (std::uint32_t i = 0; i < 200000; ++i)
+        for (std::uint32_t i = 0; i < 3000; ++i)
             w.Add(OrvaloRow(i));
         ASSERT_TRUE(w.Finish());
     }
@@ -1019,49 +1043,42 @@ TEST_F(CliDamaged, ProgressLineFitsTheTerminal) {
         dup2(open("/dev/null", O_WRONLY), 1);
         close(master);
         if (chdir((root_ / "out").c_str()) != 0) _exit(120);
-        std::string bin = MERKEXT_PATH, a0 = "--orvalo", a1 = table, a2 = "-j1";
-        char* argv[] = {bin.data(), a2.data(), a0.data(), a1.data(), nullptr};
+        std::string bin = MERKEXT_PATH, a0 = "--orvalo", a1 = table;
+        char* argv[] = {bin.data(), a0.data(), a1.data(), nullptr};
         execv(bin.c_str(), argv);
         _exit(121);
     }
     std::string shown;
-    std::size_t resizedAt = std::string::npos;
     char buf[4096];
     for (;;) {
         const ssize_t n = read(master, buf, sizeof buf);
-        if (n <= 0) break;
+        if (n <= 0) break; // EIO once the program has ended and the terminal is closed
         shown.append(buf, static_cast<std::size_t>(n));
-        if (resizedAt == std::string::npos && std::count(shown.begin(), shown.end(), '\r') >= 3) {
-            ws.ws_col = 30;
-            ASSERT_EQ(ioctl(master, TIOCSWINSZ, &ws), 0);
-            resizedAt = shown.size();
-        }
     }
     int st = 0;
     waitpid(pid, &st, 0);
     close(master);
     ASSERT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0) << shown;
-    // The redraws: each begins with a carriage return and ends by clearing the line's rest.
-    std::size_t narrowAfterResize = 0, drawn = 0;
+    // The lines: each begins with a carriage return and ends by clearing the line's rest.
+    std::vector<std::string> lines;
     for (std::size_t at = shown.find('\r'); at != std::string::npos;) {
         const std::size_t next = shown.find('\r', at + 1);
         std::string line = shown.substr(at + 1, next == std::string::npos ? next : next - at - 1);
-        const std::size_t clear = line.find("\x1b[K");
-        if (clear != std::string::npos) line.erase(clear);
-        line.erase(std::remove(line.begin(), line.end(), '\n'), line.end());
-        if (!line.empty() && line.find("Created File") == std::string::npos) {
-            ++drawn;
-            EXPECT_LE(line.size(), 49u) << line;
-            if (at < resizedAt) {
-                EXPECT_NE(line.find("n-END"), std::string::npos) << line;
-                EXPECT_TRUE(line.starts_with("...")) << line;
-            }
-            if (at > resizedAt + 1 && line.size() <= 29) ++narrowAfterResize;
+        EXPECT_TRUE(line.ends_with("\x1b[K")) << line;
+        line.erase(line.find("\x1b[K"));
+        EXPECT_EQ(line.find('\n'), std::string::npos) << line;
+        EXPECT_LE(line.size(), 49u) << line;
+        if (!line.empty()) {
+            EXPECT_TRUE(line.starts_with("...")) << line;
+            EXPECT_NE(line.find("n-END.DBF"), std::string::npos) << line;
         }
+        lines.push_back(line);
         at = next;
     }
-    EXPECT_GE(drawn, 3u);
-    EXPECT_GE(narrowAfterResize, 1u) << shown;
+    // Start draws the line at once, and the end clears it.
+    ASSERT_GE(lines.size(), 2u) << shown;
+    EXPECT_TRUE(lines.front().ends_with(" 0/3000 0:00")) << lines.front();
+    EXPECT_EQ(lines.back(), "") << shown;
 }
 
 // A working directory deeper than a path may be long, and a table whose name leaves no room

@@ -1,6 +1,7 @@
 // The pseudo-terminal harness: forkpty, output filtered into libvterm, bounded waits.
 #include "pty_harness.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -53,6 +54,21 @@ int ColorOf(const VTermColor& c, bool foreground) {
         return foreground ? 7 : 0;
     if (VTERM_COLOR_IS_INDEXED(&c) && c.indexed.idx < 16) return PcColor(c.indexed.idx);
     return -1;
+}
+
+// The cells [from, to) of row `y` as UTF-8, " " for an empty cell.
+std::string CellsText(VTermScreen* vs, int y, int from, int to) {
+    std::string out;
+    for (int x = from; x < to; ++x) {
+        VTermScreenCell c{};
+        vterm_screen_get_cell(vs, VTermPos{y, x}, &c);
+        // The right half of a wide character (libvterm marks it either way).
+        if (c.width == 0 || c.chars[0] == static_cast<std::uint32_t>(-1)) continue;
+        if (c.chars[0] == 0) out.push_back(' ');
+        for (int k = 0; k < VTERM_MAX_CHARS_PER_CELL && c.chars[k] != 0; ++k)
+            AppendUtf8(out, c.chars[k]);
+    }
+    return out;
 }
 
 TPtyModes ModesOf(const termios& t) {
@@ -285,18 +301,8 @@ struct TPtyProgram::TImpl {
     }
 
     std::string RowText(int y, int from = 0, int width = -1) {
-        std::string out;
         int to = width < 0 ? Options.Width : std::min(Options.Width, from + width);
-        for (int x = from; x < to; ++x) {
-            VTermScreenCell c{};
-            vterm_screen_get_cell(Vs, VTermPos{y, x}, &c);
-            // The right half of a wide character (libvterm marks it either way).
-            if (c.width == 0 || c.chars[0] == static_cast<std::uint32_t>(-1)) continue;
-            if (c.chars[0] == 0) out.push_back(' ');
-            for (int k = 0; k < VTERM_MAX_CHARS_PER_CELL && c.chars[k] != 0; ++k)
-                AppendUtf8(out, c.chars[k]);
-        }
-        return out;
+        return CellsText(Vs, y, from, to);
     }
 
     bool Shows(std::string_view text) {
@@ -417,6 +423,10 @@ bool TPtyProgram::WaitForNoText(std::string_view text, int timeoutMs) {
     return I_->WaitUntil([&] { return !I_->Shows(text); }, timeoutMs);
 }
 
+bool TPtyProgram::WaitForTextInRow(int y, std::string_view text, int timeoutMs) {
+    return I_->WaitUntil([&] { return I_->RowText(y).find(text) != std::string::npos; }, timeoutMs);
+}
+
 bool TPtyProgram::WaitForSync(int timeoutMs) {
     return I_->WaitUntil([&] { return I_->Filter.SawMark && I_->Filter.Acknowledged >= I_->Sent; },
                          timeoutMs);
@@ -439,6 +449,38 @@ int TPtyProgram::WaitForExit(int timeoutMs) {
         timeoutMs);
     if (I_->Status >= 0) I_->Drain();
     return I_->Status;
+}
+
+bool TPtyProgram::WaitForStop(int timeoutMs) {
+    bool stopped = false;
+    I_->WaitUntil(
+        [&] {
+            if (I_->Pid <= 0 || I_->Status >= 0) return true;
+            int st = 0;
+            if (waitpid(I_->Pid, &st, WNOHANG | WUNTRACED) == I_->Pid) {
+                if (WIFSTOPPED(st)) return stopped = true;
+                I_->Status = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
+                return true;
+            }
+            return false;
+        },
+        timeoutMs);
+    return stopped;
+}
+
+bool TPtyProgram::WaitForPendingInput(int bytes, int timeoutMs) {
+    // The program's side of the terminal, opened anew: its queue of input is the one the
+    // program reads.
+    const int slave = ::open(ptsname(I_->Master), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (slave < 0) return false;
+    const bool queued = I_->WaitUntil(
+        [&] {
+            int pending = -1;
+            return ioctl(slave, FIONREAD, &pending) == 0 && pending >= bytes;
+        },
+        timeoutMs);
+    close(slave);
+    return queued;
 }
 
 void TPtyProgram::Kill(int signal) {
@@ -522,6 +564,33 @@ std::pair<int, int> TPtyProgram::Cursor() {
 
 const std::string& TPtyProgram::Output() const {
     return I_->Raw;
+}
+
+std::vector<std::string> ReplayText(std::string_view output, std::string_view mark, int x, int y,
+                                    int cells, int width, int height) {
+    VTerm* vt = vterm_new(height, width);
+    vterm_set_utf8(vt, 1);
+    VTermScreen* vs = vterm_obtain_screen(vt);
+    vterm_screen_enable_altscreen(vs, 1);
+    vterm_screen_reset(vs, 1);
+    // The emulator's answers to queries go nowhere: a replay sends nothing to the program.
+    vterm_output_set_callback(
+        vt, [](const char*, std::size_t, void*) {}, nullptr);
+    TOutputFilter filter;
+    std::vector<std::string> shown;
+    const int to = std::min(width, x + cells);
+    for (std::size_t at = 0; at < output.size();) {
+        const std::size_t found = mark.empty() ? std::string_view::npos : output.find(mark, at);
+        const std::size_t end =
+            found == std::string_view::npos ? output.size() : found + mark.size();
+        const std::string out = filter.Feed(output.substr(at, end - at));
+        if (!out.empty()) vterm_input_write(vt, out.data(), out.size());
+        shown.push_back(CellsText(vs, y, x, to));
+        at = end;
+    }
+    if (output.empty()) shown.push_back(CellsText(vs, y, x, to));
+    vterm_free(vt);
+    return shown;
 }
 
 } // namespace merk::test

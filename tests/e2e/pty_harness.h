@@ -19,8 +19,9 @@ struct TPtyOptions {
     // MERK_TEST_SYNC=1, TERM; LINES and COLUMNS removed). An empty value removes the name.
     std::vector<std::pair<std::string, std::string>> Env;
     std::string WorkDir; // empty: the test's own
-    // The default wait of the Wait... calls, in milliseconds.
-    int TimeoutMs = 10000;
+    // The default wait of the Wait... calls, in milliseconds: only a bound for a hang, long
+    // enough for a loaded machine.
+    int TimeoutMs = 30000;
 };
 
 // One cell as the emulator shows it. Colours are PC text colours (blue 1, red 4); the
@@ -112,6 +113,8 @@ class TPtyProgram {
     // True when the screen shows `text` somewhere in one row.
     bool WaitForText(std::string_view text, int timeoutMs = -1);
     bool WaitForNoText(std::string_view text, int timeoutMs = -1);
+    // True when row `y` shows `text`.
+    bool WaitForTextInRow(int y, std::string_view text, int timeoutMs = -1);
     // True when the program has used all input sent so far, flushed its screen and is
     // waiting for more (the program's sync marker).
     bool WaitForSync(int timeoutMs = -1);
@@ -120,6 +123,13 @@ class TPtyProgram {
     bool WaitForOutput(std::string_view bytes, std::size_t from = 0, int timeoutMs = -1);
     // The exit status (the exit code, or 128 + the signal); -1 when it still runs.
     int WaitForExit(int timeoutMs = -1);
+
+    // True when the program has stopped (SIGSTOP, as it does itself under the tests' stop
+    // library), reading its output meanwhile; false when it ended first.
+    bool WaitForStop(int timeoutMs = -1);
+    // True when `bytes` bytes of what was sent wait in the terminal for the program to read
+    // them: sent bytes reach the terminal's queue shortly after Send returns, not at once.
+    bool WaitForPendingInput(int bytes, int timeoutMs = -1);
 
     void Kill(int signal);
     // A new terminal size, as when the user resizes the window (the program gets SIGWINCH).
@@ -149,5 +159,14 @@ class TPtyProgram {
   private:
     std::unique_ptr<TImpl> I_;
 };
+
+// Replays `output` (all a program wrote, as Output() keeps it) from its start on an emulator of
+// `width` x `height` cells, and gives the `cells` cells from (x, y) as UTF-8 each time the
+// replay has just passed an occurrence of `mark`, and once more at the end. A test of what is
+// drawn over time reads every state the screen went through this way, however fast the program
+// ran; `mark` is a sequence the program sends where an update ends, so that no sample falls
+// in the middle of one.
+std::vector<std::string> ReplayText(std::string_view output, std::string_view mark, int x, int y,
+                                    int cells, int width = 80, int height = 25);
 
 } // namespace merk::test

@@ -61,6 +61,21 @@ TEST(OutputFilter, SplitsPrivateModesAndTakesOutMarkers) {
     }
 }
 
+// A replay reads the row after each mark and at the end, from the first byte on: what the
+// alternate screen showed, the program's markers taken out.
+TEST(ReplayText, ShowsTheRowAfterEachMarkAndAtTheEnd) {
+    const std::string mark = "\x1b(B\x1b[m";
+    const std::string out = "\x1b[?1049h\x1b[3;5Hab" + mark + "\x1b[3;6H\x1b]7770;sync;1\x07Z" +
+                            mark + "\x1b[3;5H\x1b[1mq\x1b[?1049l";
+    using TRows = std::vector<std::string>;
+    EXPECT_EQ(ReplayText(out, mark, 4, 2, 3), (TRows{"ab ", "aZ ", "   "}));
+    EXPECT_EQ(ReplayText(out.substr(0, out.size() - 8), mark, 4, 2, 3),
+              (TRows{"ab ", "aZ ", "qZ "}));
+    EXPECT_EQ(ReplayText(out, "no such mark", 3, 2, 4), (TRows{"    "}));
+    // A row beyond a narrower screen's edge gives only the cells there are.
+    EXPECT_EQ(ReplayText(out, mark, 4, 2, 9, 7, 5), (TRows{"ab ", "aZ ", "   "}));
+}
+
 TEST(PtyProbe, DrawsGlyphsAndColours) {
     TPtyProgram p(TERM_PROBE);
     ASSERT_TRUE(p.Started());
@@ -123,12 +138,15 @@ TEST(PtyProbe, ReportsMouseButtonsAndDoubleClicks) {
         std::string row = p.Row(8);
         return row.substr(0, row.find_last_not_of(' ') + 1);
     };
-    ASSERT_TRUE(p.MouseDown(10, 12));
+    ASSERT_TRUE(p.MouseDown(20, 12));
     ASSERT_TRUE(p.WaitForSync());
-    EXPECT_EQ(mouseRow(), "Mouse down b1 x10 y12");
-    ASSERT_TRUE(p.MouseUp(10, 12));
+    EXPECT_EQ(mouseRow(), "Mouse down b1 x20 y12");
+    ASSERT_TRUE(p.MouseUp(20, 12));
     ASSERT_TRUE(p.WaitForSync());
-    EXPECT_EQ(mouseRow(), "Mouse up b0 x10 y12");
+    EXPECT_EQ(mouseRow(), "Mouse up b0 x20 y12");
+    // Two clicks sent together, well within the double-click time on any machine; the first
+    // is no double of the click elsewhere before it.
+    ASSERT_TRUE(p.Click(10, 12));
     ASSERT_TRUE(p.MouseDown(10, 12));
     ASSERT_TRUE(p.WaitForSync());
     EXPECT_EQ(mouseRow(), "Mouse down b1 x10 y12 double");
@@ -236,8 +254,7 @@ TEST(PtyProbe, ResizeRedrawsAtTheNewSize) {
     ASSERT_TRUE(p.WaitForSync());
     p.Resize(100, 30);
     ASSERT_TRUE(p.WaitForText("Probe ready color 100x30")) << p.Screen();
-    ASSERT_TRUE(p.WaitForText("Alt-X Exit"));
-    EXPECT_NE(p.Row(29).find("Alt-X Exit"), std::string::npos);
+    EXPECT_TRUE(p.WaitForTextInRow(29, "Alt-X Exit")) << p.Screen();
     p.Send(keys::Alt('x'));
     EXPECT_EQ(p.WaitForExit(), 0);
 }

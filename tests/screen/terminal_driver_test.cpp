@@ -147,6 +147,22 @@ TEST_F(DriverFixture, AltFromEscAndLetterInOneRead) {
     EXPECT_FALSE(d->PollEvent(ev, 0));
 }
 
+// Dropped input is all the input there was: a lone Esc just read, which would still wait for
+// the rest of a sequence, goes too, and counts as used.
+TEST_F(DriverFixture, DroppedInputTakesALoneEscToo) {
+    setenv("MERK_TEST_SYNC", "1", 1);
+    auto d = Make();
+    T->Script = {{TTermInput::Data, "x\x1b", 0}, {TTermInput::Data, "q", 1}};
+    d->DropInput();
+    TEvent ev;
+    ASSERT_TRUE(d->PollEvent(ev, 1000));
+    EXPECT_EQ(ev.Key.KeyCode, 0x1071); // q, not Alt-Q
+    EXPECT_FALSE(d->PollEvent(ev, 100));
+    ASSERT_FALSE(T->Controls.empty());
+    EXPECT_EQ(T->Controls.back(), "\x1b]7770;sync;3\x07");
+    unsetenv("MERK_TEST_SYNC");
+}
+
 TEST_F(DriverFixture, WaitsNoLongerThanAsked) {
     auto d = Make();
     TEvent ev;
