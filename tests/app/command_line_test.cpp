@@ -359,7 +359,7 @@ TEST(ProgressLine, EachRedrawFitsTheTerminalAsItIsThen) {
         const TLines start = t.Redraws();
         ASSERT_EQ(start.size(), 1u);
         EXPECT_EQ(start[0], merk::ProgressLineText(name, 0, 200000, 0, 50));
-        EXPECT_LE(merk::DisplayCells(start[0]), 49) << start[0];
+        EXPECT_LE(merk::TextCells(start[0]), 49) << start[0];
         EXPECT_TRUE(start[0].starts_with("...")) << start[0];
         EXPECT_NE(start[0].find("n-END.DBF"), std::string::npos) << start[0];
         EXPECT_TRUE(start[0].ends_with(" 0/200000 0:00")) << start[0];
@@ -383,7 +383,7 @@ TEST(ProgressLine, EachRedrawFitsTheTerminalAsItIsThen) {
             line.Counter(1234);
             const TLines drawn = t.Redraws();
             ASSERT_EQ(drawn.size(), 1u);
-            EXPECT_LE(merk::DisplayCells(drawn[0]), (width == 0 ? 80 : width) - 1) << drawn[0];
+            EXPECT_LE(merk::TextCells(drawn[0]), (width == 0 ? 80 : width) - 1) << drawn[0];
             // The name's end is kept as far as the figures leave room.
             if (width == 30) {
                 EXPECT_TRUE(drawn[0].starts_with("....DBF ")) << drawn[0];
