@@ -9,16 +9,6 @@ namespace merk {
 
 namespace {
 
-// Header layout.
-constexpr std::size_t hoVersion = 0;
-constexpr std::size_t hoYear = 1;
-constexpr std::size_t hoMonth = 2;
-constexpr std::size_t hoDay = 3;
-constexpr std::size_t hoRecords = 4;
-constexpr std::size_t hoHeaderLen = 8;
-constexpr std::size_t hoRecordLen = 10;
-constexpr std::size_t hoLanguageDriver = 29;
-
 // Field descriptor layout.
 constexpr std::size_t fdName = 0;
 constexpr std::size_t fdType = 11;

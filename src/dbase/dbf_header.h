@@ -16,6 +16,17 @@ constexpr std::size_t kDbfDescriptorSize = 32;
 // The byte that ends the descriptors.
 constexpr std::uint8_t kDescriptorsEnd = 0x0D;
 
+// Where the fixed part holds what: the parse reads them, a table's write stamps the date and
+// the record count.
+constexpr std::size_t hoVersion = 0;
+constexpr std::size_t hoYear = 1;
+constexpr std::size_t hoMonth = 2;
+constexpr std::size_t hoDay = 3;
+constexpr std::size_t hoRecords = 4;
+constexpr std::size_t hoHeaderLen = 8;
+constexpr std::size_t hoRecordLen = 10;
+constexpr std::size_t hoLanguageDriver = 29;
+
 // The memo file a table of a version goes with.
 enum class TMemoLayout : std::uint8_t {
     None,    // no memo file

@@ -16,11 +16,6 @@ namespace merk {
 
 namespace {
 
-// Header layout: the bytes a write stamps.
-constexpr std::size_t hoYear = 1;
-constexpr std::size_t hoMonth = 2;
-constexpr std::size_t hoDay = 3;
-constexpr std::size_t hoRecords = 4;
 // The part of the header a write rewrites: version, date and record count.
 constexpr std::uint32_t kHeaderWriteLen = 8;
 

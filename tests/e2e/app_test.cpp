@@ -1,5 +1,6 @@
 // The full-screen program end to end in a pseudo-terminal: start-up, an extraction chosen
 // through the menu and the file dialog, context help, and the ways the program ends.
+#include "app_steps.h"
 #include "pty_harness.h"
 #include "stop_shim.h"
 #include "tablegen/shop_tables.h"
@@ -35,37 +36,13 @@ void ExpectRestored(TPtyProgram& p) {
     EXPECT_TRUE(p.CursorVisible());
 }
 
-class App : public ::testing::Test {
+class App : public TAppTest {
   protected:
-    App() {}
+    App() : TAppTest("mae") {}
 
     void WriteTable(std::uint32_t records) {
         ASSERT_TRUE(tablegen::WriteMerkatoTable((Dir / "DBF001").string(), tablegen::Dbase3Style(),
                                                 records, 7));
-    }
-    std::unique_ptr<TPtyProgram> Start(TPtyOptions options = {}) {
-        options.WorkDir = Dir.string();
-        auto p = std::make_unique<TPtyProgram>(MERKEXT_PATH, std::vector<std::string>{}, options);
-        EXPECT_TRUE(p->Started());
-        return p;
-    }
-    // Past the Info dialog, which opens by itself, to the file dialog of Merkato tables.
-    static void OpenMerkatoFileDialog(TPtyProgram& p) {
-        ASSERT_TRUE(p.WaitForText("Merkato Extracter v2.20"));
-        p.Send(keys::kEsc);
-        ASSERT_TRUE(p.WaitForNoText("Merkato Extracter v2.20"));
-        p.Send(keys::Alt('e'));
-        ASSERT_TRUE(p.WaitForText("Merkato Database"));
-        p.Send(keys::kEnter);
-        ASSERT_TRUE(p.WaitForText("Select Merkato-Database to Extract"));
-    }
-    // Takes DBF001.DBF in the open file dialog: the extraction dialog is then on the screen.
-    static void ChooseTable(TPtyProgram& p) {
-        ASSERT_TRUE(p.WaitForText("DBF001.DBF")) << p.Screen();
-        p.Send(keys::kTab); // into the list, whose focused entry goes into the name line
-        ASSERT_TRUE(p.WaitForSync());
-        p.Send(keys::kEnter);
-        ASSERT_TRUE(p.WaitForText("Merkato-Database Extracter")) << p.Screen();
     }
     static void Extract(TPtyProgram& p) {
         ChooseTable(p);
@@ -88,10 +65,6 @@ class App : public ::testing::Test {
         p.Send(keys::Alt('x'));
         EXPECT_EQ(p.WaitForExit(), 0);
     }
-
-    // Short, so that the created file's path fits on its row of the dialog.
-    merk::test::TTempDir Tmp{"mae"};
-    const fs::path Dir = Tmp.Path;
 };
 
 TEST_F(App, ExtractsAChosenTableAndEndsWithAltX) {

@@ -1,5 +1,6 @@
 // The full-screen program end to end in a pseudo-terminal: what the dialogs leave on the
 // screen, colours included, as the user's terminal shows it.
+#include "app_steps.h"
 #include "pty_harness.h"
 #include "tablegen/shop_tables.h"
 #include "temp_dir.h"
@@ -15,32 +16,16 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class DialogReview : public ::testing::Test {
+class DialogReview : public TAppTest {
   protected:
-    std::unique_ptr<TPtyProgram> Start(TPtyOptions options = {}) {
-        options.WorkDir = Dir.string();
-        auto p = std::make_unique<TPtyProgram>(MERKEXT_PATH, std::vector<std::string>{}, options);
-        EXPECT_TRUE(p->Started());
-        return p;
-    }
+    DialogReview() : TAppTest("mdr") {}
+
     // Past the Info dialog to the Merkato extraction dialog of DBF001.DBF.
     static void OpenExtractionDialog(TPtyProgram& p) {
-        ASSERT_TRUE(p.WaitForText("Merkato Extracter v2.20"));
-        p.Send(keys::kEsc);
-        ASSERT_TRUE(p.WaitForNoText("Merkato Extracter v2.20"));
-        p.Send(keys::Alt('e'));
-        ASSERT_TRUE(p.WaitForText("Merkato Database"));
-        p.Send(keys::kEnter);
-        ASSERT_TRUE(p.WaitForText("DBF001.DBF")) << p.Screen();
-        p.Send(keys::kTab);
-        ASSERT_TRUE(p.WaitForSync());
-        p.Send(keys::kEnter);
-        ASSERT_TRUE(p.WaitForText("Merkato-Database Extracter")) << p.Screen();
+        ASSERT_NO_FATAL_FAILURE(OpenMerkatoFileDialog(p));
+        ASSERT_NO_FATAL_FAILURE(ChooseTable(p));
         ASSERT_TRUE(p.WaitForSync());
     }
-
-    merk::test::TTempDir Tmp{"mdr"};
-    const fs::path Dir = Tmp.Path;
 };
 
 // After a conversion every cell of the extraction dialog and its shadow keeps the colours it

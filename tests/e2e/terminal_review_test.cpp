@@ -1,6 +1,7 @@
 // The full-screen program and the terminal it runs on: the terminal's own keys and modes,
 // a stop and a resume under a shell, the smallest terminal, and glyphs where the locale is
 // not UTF-8.
+#include "app_steps.h"
 #include "pty_harness.h"
 #include "tablegen/shop_tables.h"
 #include "temp_dir.h"
@@ -28,8 +29,10 @@ std::string Trimmed(std::string row) {
     return row;
 }
 
-class Terminal : public ::testing::Test {
+class Terminal : public TAppTest {
   protected:
+    Terminal() : TAppTest("mte") {}
+
     void WriteTable(std::uint32_t records) {
         ASSERT_TRUE(tablegen::WriteMerkatoTable((Dir / "DBF001").string(), tablegen::Dbase3Style(),
                                                 records, 7));
@@ -41,39 +44,10 @@ class Terminal : public ::testing::Test {
         f.put('\xFF');
         f.put('\x7F');
     }
-    std::unique_ptr<TPtyProgram> Start(TPtyOptions options = {}) {
-        options.WorkDir = Dir.string();
-        auto p = std::make_unique<TPtyProgram>(MERKEXT_PATH, std::vector<std::string>{}, options);
-        EXPECT_TRUE(p->Started());
-        return p;
-    }
-    static void CloseInfo(TPtyProgram& p) {
-        ASSERT_TRUE(p.WaitForText("Merkato Extracter v2.20"));
-        p.Send(keys::kEsc);
-        ASSERT_TRUE(p.WaitForNoText("Merkato Extracter v2.20"));
-    }
-    static void OpenMerkatoFileDialog(TPtyProgram& p) {
-        ASSERT_NO_FATAL_FAILURE(CloseInfo(p));
-        p.Send(keys::Alt('e'));
-        ASSERT_TRUE(p.WaitForText("Merkato Database"));
-        p.Send(keys::kEnter);
-        ASSERT_TRUE(p.WaitForText("Select Merkato-Database to Extract"));
-    }
-    // From the file dialog to the extraction dialog of DBF001.DBF.
-    static void ChooseTable(TPtyProgram& p) {
-        ASSERT_TRUE(p.WaitForText("DBF001.DBF")) << p.Screen();
-        p.Send(keys::kTab);
-        ASSERT_TRUE(p.WaitForSync());
-        p.Send(keys::kEnter);
-        ASSERT_TRUE(p.WaitForText("Merkato-Database Extracter")) << p.Screen();
-    }
     static void Quit(TPtyProgram& p) {
         p.Send(keys::Alt('x'));
         EXPECT_EQ(p.WaitForExit(), 0);
     }
-
-    merk::test::TTempDir Tmp{"mte"};
-    const fs::path Dir = Tmp.Path;
 };
 
 // Ctrl-S and Ctrl-Q are keys of the program, not the terminal's flow control: with it, a
