@@ -6,6 +6,7 @@
 #include "app/table_info.h"
 #include "dbase/work_area.h"
 #include "extract/import_writer.h"
+#include "extract/kind_conversion.h"
 #include "extract/progress.h"
 #include "extract/table_walk.h"
 #include "platform/ascii.h"
@@ -26,13 +27,13 @@ namespace {
 // The options besides one per source kind, which follow them in the definitions.
 enum : std::size_t { opHelp, opVersion, opQuiet, opJobs, opOutputDir, opCheck, opInfo, opKinds };
 
-std::vector<TOptionDef> OptionDefs() {
+std::vector<TOptionDef> OptionDefs(std::span<const app::TSourceKind> kinds) {
     std::vector<TOptionDef> defs = {
         {"help", 'h', false}, {"version", 'V', false},   {"quiet", 'q', false},
         {"jobs", 'j', true},  {"output-dir", 'o', true}, {"check", 0, false},
         {"info", 0, false},
     };
-    for (const app::TSourceKind& kind : app::SourceKinds())
+    for (const app::TSourceKind& kind : kinds)
         defs.push_back({kind.Option, 0, false});
     return defs;
 }
@@ -47,9 +48,8 @@ int JobsOf(std::string_view text) {
     return jobs;
 }
 
-std::string KindOptions() {
+std::string KindOptions(std::span<const app::TSourceKind> kinds) {
     std::string list;
-    const auto kinds = app::SourceKinds();
     for (std::size_t i = 0; i < kinds.size(); ++i) {
         if (i > 0) list += i + 1 == kinds.size() ? " or " : ", ";
         list += "--" + std::string(kinds[i].Option);
@@ -135,8 +135,9 @@ std::vector<TPlanned> PlanOutputs(const std::vector<std::string>& tables,
 
 } // namespace
 
-TCommandLine ParseCommandLine(const std::vector<std::string>& args, const char* jobsVariable) {
-    const std::vector<TOptionDef> defs = OptionDefs();
+TCommandLine ParseCommandLine(const std::vector<std::string>& args, const char* jobsVariable,
+                              std::span<const app::TSourceKind> kinds) {
+    const std::vector<TOptionDef> defs = OptionDefs(kinds);
     const TParsedArgs parsed = ParseOptions(args, defs);
     TCommandLine cmd;
     // --help and --version act where they stand, as in the GNU tools: a mistake after them
@@ -183,9 +184,9 @@ TCommandLine ParseCommandLine(const std::vector<std::string>& args, const char* 
             break;
         }
         default: {
-            const app::TSourceKind& kind = app::SourceKinds()[o.Index - opKinds];
+            const app::TSourceKind& kind = kinds[o.Index - opKinds];
             if (cmd.Kind != nullptr && cmd.Kind != &kind)
-                return Mistake("choose one kind of table: " + KindOptions());
+                return Mistake("choose one kind of table: " + KindOptions(kinds));
             cmd.Kind = &kind;
             break;
         }
@@ -205,13 +206,13 @@ TCommandLine ParseCommandLine(const std::vector<std::string>& args, const char* 
     const bool check = cmd.Action == TCommandLine::TAction::Check;
     if (cmd.Kind == nullptr && cmd.Tables.empty() && !convertOption && !check)
         return cmd; // full screen
-    if (cmd.Kind == nullptr) return Mistake("say which kind of table: " + KindOptions());
+    if (cmd.Kind == nullptr) return Mistake("say which kind of table: " + KindOptions(kinds));
     if (cmd.Tables.empty()) return Mistake("no table given");
     cmd.Action = check ? TCommandLine::TAction::Check : TCommandLine::TAction::Convert;
     return cmd;
 }
 
-std::string HelpText() {
+std::string HelpText(std::span<const app::TSourceKind> kinds) {
     std::string text =
         "Usage: merkext [OPTION]... --KIND TABLE...\n"
         "  or:  merkext [-q] --check --KIND TABLE...\n"
@@ -222,7 +223,7 @@ std::string HelpText() {
         "start the full-screen program.\n"
         "\n"
         "The kind of the tables, one of:\n";
-    for (const app::TSourceKind& kind : app::SourceKinds()) {
+    for (const app::TSourceKind& kind : kinds) {
         std::string line = "      --" + std::string(kind.Option);
         line.resize(26, ' ');
         text += line + std::string(kind.Name) + " product tables (" + std::string(kind.FileMask) +
@@ -327,7 +328,7 @@ int RunConversions(const TCommandLine& cmd) {
                     TProgressLine line(TerminalSafe(BaseNameOf(p.Names.Table)));
                     const TSinkScope sink(showProgress ? static_cast<TProgressSink*>(&line)
                                                        : &quiet);
-                    cmd.Kind->Convert(p.Names.Table);
+                    ConvertAs(*cmd.Kind->Conversion, p.Names.Table);
                 },
                 fault);
             if (broken) {
@@ -340,7 +341,7 @@ int RunConversions(const TCommandLine& cmd) {
                 failed = true;
                 continue;
             }
-            std::string created = cmd.Kind->CreatedFile();
+            std::string created = *cmd.Kind->Conversion->CreatedFile;
             if (StdoutIsTerminal()) created = TerminalSafe(created);
             std::printf("Created File: %s\n", created.c_str());
             // A script that cannot be told which file was written learns it from the status.
@@ -386,7 +387,7 @@ int RunChecks(const TCommandLine& cmd) {
             TStdoutReport report(progress);
             {
                 const TSinkScope sink(&progress);
-                if (cmd.Kind->Check(table, report).Errors > 0) failed = true;
+                if (CheckAs(*cmd.Kind->Conversion, table, report).Errors > 0) failed = true;
             }
             if (!StdoutWritten()) Halt(1);
         }

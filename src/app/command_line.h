@@ -3,6 +3,7 @@
 
 #include "app/source_kinds.h"
 
+#include <span>
 #include <string>
 #include <vector>
 
@@ -28,10 +29,14 @@ struct TCommandLine {
 };
 
 // Parses the arguments (without the program's name); `jobsVariable` is the value of
-// MERKEXT_JOBS (null: not set), only checked here.
+// MERKEXT_JOBS (null: not set), only checked here. The kind options are those of `kinds`,
+// and the command's Kind points into it: the program passes SourceKinds(), a test a table of
+// its own.
 TCommandLine ParseCommandLine(const std::vector<std::string>& args,
-                              const char* jobsVariable = nullptr);
-std::string HelpText();
+                              const char* jobsVariable = nullptr,
+                              std::span<const app::TSourceKind> kinds = app::SourceKinds());
+// The text of --help, with a line for each of `kinds`.
+std::string HelpText(std::span<const app::TSourceKind> kinds = app::SourceKinds());
 std::string VersionText();
 // The two lines after a usage mistake: the problem, and where to read more.
 std::string UsageProblemText(const std::string& problem);

@@ -42,7 +42,7 @@ std::unique_ptr<TExtractDialog> MakeDialogOf(std::string selectedFile, bool& hel
     return std::make_unique<TDialogKind>(std::move(selectedFile), helpAllowed);
 }
 
-// The extraction dialog of each source kind, by the kind's menu command.
+// The kinds that have an extraction dialog class of their own, by the kind's menu command.
 struct TKindDialog {
     std::uint16_t Command;
     std::unique_ptr<TExtractDialog> (*Make)(std::string selectedFile, bool& helpAllowed);
@@ -59,7 +59,9 @@ std::unique_ptr<TExtractDialog> MakeExtractDialog(const TSourceKind& kind, std::
                                                   bool& helpAllowed) {
     for (const TKindDialog& d : kKindDialogs)
         if (d.Command == kind.Command) return d.Make(std::move(selectedFile), helpAllowed);
-    return nullptr;
+    if (kind.Conversion == nullptr) return nullptr;
+    return std::make_unique<TKindExtractDialog>(kind.DialogTitle, *kind.Conversion,
+                                                std::move(selectedFile), helpAllowed);
 }
 
 std::string SearchHelpFile(const std::string& programDir) {

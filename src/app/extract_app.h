@@ -49,9 +49,10 @@ std::string SearchHelpFile(const std::string& programDir);
 // The help file beside the program's own executable, or in the current directory first.
 std::string HelpFileName();
 
-// The extraction dialog of a kind for a chosen table; null for a kind the shell has no dialog
-// for. The dialogs are views, so the table of kinds, which the command line reads, leaves them
-// to the shell.
+// The extraction dialog of a kind for a chosen table: the kind's own dialog class where it has
+// one (Merkato, Orvalo), else a generic one built from its row; null for a kind without a
+// conversion. The dialogs are views, so the table of kinds, which the command line reads,
+// leaves them to the shell.
 std::unique_ptr<TExtractDialog> MakeExtractDialog(const TSourceKind& kind, std::string selectedFile,
                                                   bool& helpAllowed);
 

@@ -11,11 +11,9 @@ namespace {
 
 const std::array<TSourceKind, 2> kKinds{{
     {"merkato", "Merkato", "DBF???.DBF", "~M~erkato Database", "Select Merkato-Database to Extract",
-     hcMerkato, cmMerkatoDatabase, ExtractMerkato, CheckMerkato,
-     []() -> const std::string& { return MerkatoCreatedFile; }},
+     "Merkato-Database Extracter", hcMerkato, cmMerkatoDatabase, &kMerkatoConversion},
     {"orvalo", "Orvalo", "ORVALO.DBF", "~O~rvalo Database", "Select Orvalo-Database to Extract",
-     hcOrvalo, cmOrvaloDatabase, ExtractOrvalo, CheckOrvalo,
-     []() -> const std::string& { return OrvaloCreatedFile; }},
+     "Orvalo-Database Extracter", hcOrvalo, cmOrvaloDatabase, &kOrvaloConversion},
 }};
 
 } // namespace
@@ -24,14 +22,14 @@ std::span<const TSourceKind> SourceKinds() {
     return kKinds;
 }
 
-const TSourceKind* SourceKindOfCommand(std::uint16_t command) {
-    for (const TSourceKind& k : kKinds)
+const TSourceKind* SourceKindOfCommand(std::uint16_t command, std::span<const TSourceKind> kinds) {
+    for (const TSourceKind& k : kinds)
         if (k.Command == command) return &k;
     return nullptr;
 }
 
-const TSourceKind* SourceKindOfOption(std::string_view option) {
-    for (const TSourceKind& k : kKinds)
+const TSourceKind* SourceKindOfOption(std::string_view option, std::span<const TSourceKind> kinds) {
+    for (const TSourceKind& k : kinds)
         if (k.Option == option) return &k;
     return nullptr;
 }

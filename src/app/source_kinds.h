@@ -1,10 +1,12 @@
-// The kinds of source table the program converts, one row each: what the command line, the
-// menu and the commands of the application read of a kind. A new kind is its converter, its
-// extraction dialog (found by the application shell from the kind, extract_app.cpp), one row
-// here and one help topic. The command line reads this table too, so it names no view.
+// The kinds of source table the program converts, one row each: everything the command line,
+// the menu, the commands and the extraction dialogs of the application read of a kind. This
+// table is the one place the kinds are listed. A new kind is its converter (a conversion and
+// its TKindConversion, in a file of its own), one row in source_kinds.cpp and one help topic;
+// the shell gives it a generic extraction dialog built from its row (extract_app.cpp). The
+// command line reads this table too, so it names no view.
 #pragma once
 
-#include "extract/table_check.h"
+#include "extract/kind_conversion.h"
 
 #include <cstdint>
 #include <span>
@@ -24,25 +26,24 @@ enum : std::uint16_t {
 };
 
 struct TSourceKind {
-    std::string_view Option;      // the command line's long option, without "--"
-    std::string_view Name;        // in the command line's texts ("Merkato")
-    std::string_view FileMask;    // of the file dialog
-    std::string_view MenuItem;    // in the "~E~xtracter" menu
-    std::string_view SelectTitle; // of the file dialog
-    std::uint16_t HelpContext = 0;
-    std::uint16_t Command = 0;
-    // Converts the table at a path into its import text file.
-    void (*Convert)(const std::string& path) = nullptr;
-    // Checks the table at a path as it would be converted, writing nothing (--check).
-    TCheckCounts (*Check)(const std::string& path, TCheckReport& report) = nullptr;
-    // The full path of the file the last conversion of this kind wrote.
-    const std::string& (*CreatedFile)() = nullptr;
+    std::string_view Option;       // the command line's long option, without "--"
+    std::string_view Name;         // in the command line's texts ("Merkato")
+    std::string_view FileMask;     // of the file dialog
+    std::string_view MenuItem;     // in the "~E~xtracter" menu
+    std::string_view SelectTitle;  // of the file dialog
+    std::string_view DialogTitle;  // of the extraction dialog
+    std::uint16_t HelpContext = 0; // of the menu item, the file dialog and the extraction dialog
+    std::uint16_t Command = 0;     // of the menu item
+    // Converts and checks (--check) a table; names the file the last conversion wrote.
+    const TKindConversion* Conversion = nullptr;
 };
 
 // Every kind, in the order of the menu and of the command line's help.
 std::span<const TSourceKind> SourceKinds();
-// The kind of a menu command, or of a command-line option; null when none.
-const TSourceKind* SourceKindOfCommand(std::uint16_t command);
-const TSourceKind* SourceKindOfOption(std::string_view option);
+// The kind of a menu command, or of a command-line option, among `kinds`; null when none.
+const TSourceKind* SourceKindOfCommand(std::uint16_t command,
+                                       std::span<const TSourceKind> kinds = SourceKinds());
+const TSourceKind* SourceKindOfOption(std::string_view option,
+                                      std::span<const TSourceKind> kinds = SourceKinds());
 
 } // namespace merk::app

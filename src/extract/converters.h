@@ -2,11 +2,16 @@
 // text file in the current directory.
 #pragma once
 
+#include "extract/kind_conversion.h"
 #include "extract/table_check.h"
 
 #include <string>
 
 namespace merk {
+
+// The kinds' conversions, for the table of kinds.
+extern const TKindConversion kMerkatoConversion;
+extern const TKindConversion kOrvaloConversion;
 
 // Full path of the import text file the last Merkato / Orvalo extraction wrote.
 extern std::string MerkatoCreatedFile;

@@ -188,6 +188,8 @@ class TMerkatoConversion final : public TConversion {
 
 } // namespace
 
+const TKindConversion kMerkatoConversion{MakeConversion<TMerkatoConversion>, &MerkatoCreatedFile};
+
 void ExtractMerkato(const std::string& path) {
     TMerkatoConversion conversion;
     ConvertTable(path, MerkatoCreatedFile, conversion);

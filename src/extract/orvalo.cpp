@@ -67,6 +67,8 @@ class TOrvaloConversion final : public TConversion {
 
 } // namespace
 
+const TKindConversion kOrvaloConversion{MakeConversion<TOrvaloConversion>, &OrvaloCreatedFile};
+
 void ExtractOrvalo(const std::string& path) {
     TOrvaloConversion conversion;
     ConvertTable(path, OrvaloCreatedFile, conversion);

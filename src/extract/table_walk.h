@@ -24,8 +24,8 @@ class TConversion {
     // The field whose memo text the walk keeps with each record (null: none).
     virtual TRecordField* MemoField() = 0;
 
-  protected:
-    ~TConversion() = default;
+    // A kind's conversion is made for each table and owned by whoever runs it.
+    virtual ~TConversion() = default;
 };
 
 // Converts the table at `path` (a .DBF file) into the import text file of its base name in

@@ -144,4 +144,16 @@ const std::string& TOrvaloDialog::CreatedFile() const {
     return OrvaloCreatedFile;
 }
 
+TKindExtractDialog::TKindExtractDialog(std::string_view title, const TKindConversion& conversion,
+                                       std::string selectedFile, bool& helpAllowed)
+    : TExtractDialog(title, std::move(selectedFile), helpAllowed), Conversion_(conversion) {}
+
+void TKindExtractDialog::RunConverter(const std::string& path) {
+    ConvertAs(Conversion_, path);
+}
+
+const std::string& TKindExtractDialog::CreatedFile() const {
+    return *Conversion_.CreatedFile;
+}
+
 } // namespace merk

@@ -1,6 +1,7 @@
 // The extraction dialogs: confirm the chosen table, run its converter on OK, show the result.
 #pragma once
 
+#include "extract/kind_conversion.h"
 #include "ui/dialog.h"
 
 #include <cstdint>
@@ -64,6 +65,21 @@ class TOrvaloDialog : public TExtractDialog {
   protected:
     void RunConverter(const std::string& path) override;
     const std::string& CreatedFile() const override;
+};
+
+// The dialog of a kind that has no class of its own: its title and its conversion from the
+// kind's row.
+class TKindExtractDialog : public TExtractDialog {
+  public:
+    TKindExtractDialog(std::string_view title, const TKindConversion& conversion,
+                       std::string selectedFile, bool& helpAllowed);
+
+  protected:
+    void RunConverter(const std::string& path) override;
+    const std::string& CreatedFile() const override;
+
+  private:
+    const TKindConversion& Conversion_;
 };
 
 } // namespace merk
