@@ -29,8 +29,9 @@ using app::TSourceKind;
 const std::array<TSourceKind, 3> kThreeKinds{
     app::SourceKinds()[0],
     app::SourceKinds()[1],
-    TSourceKind{"lindo", "Lindo", "LINDO.DBF", "~L~indo Database", "Select Lindo-Database to Extract",
-                "Lindo-Database Extracter", 6, 274, &test::kLindoConversion},
+    TSourceKind{"lindo", "Lindo", "LINDO.DBF", "~L~indo Database",
+                "Select Lindo-Database to Extract", "Lindo-Database Extracter", 6, 274,
+                &test::kLindoConversion},
 };
 
 // What a run of the command line wrote to standard output and standard error.
@@ -150,7 +151,8 @@ TEST_F(ThirdKind, TheHelpAndTheMistakesNameIt) {
     EXPECT_EQ(HelpText(app::SourceKinds()).find("lindo"), std::string::npos);
     const TCommandLine none = ParseCommandLine({"A.DBF"}, nullptr, kThreeKinds);
     EXPECT_EQ(none.Problem, "say which kind of table: --merkato, --orvalo or --lindo");
-    const TCommandLine two = ParseCommandLine({"--lindo", "--orvalo", "A.DBF"}, nullptr, kThreeKinds);
+    const TCommandLine two =
+        ParseCommandLine({"--lindo", "--orvalo", "A.DBF"}, nullptr, kThreeKinds);
     EXPECT_EQ(two.Problem, "choose one kind of table: --merkato, --orvalo or --lindo");
     // Not a kind of the program's own table.
     EXPECT_EQ(ParseCommandLine({"--lindo", "A.DBF"}).Action, TCommandLine::TAction::Usage);
