@@ -1,9 +1,11 @@
 // The kinds of source table the program converts, one row each: everything the command line,
 // the menu, the commands and the extraction dialogs of the application read of a kind. This
 // table is the one place the kinds are listed. A new kind is its converter (a conversion and
-// its TKindConversion, in a file of its own), one row in source_kinds.cpp and one help topic;
-// the shell gives it a generic extraction dialog built from its row (extract_app.cpp). The
-// command line reads this table too, so it names no view.
+// its TKindConversion, in a file of its own, declared in extract/converters.h), one row in
+// source_kinds.cpp and one help topic; the shell gives it a generic extraction dialog built
+// from its row (extract_app.cpp). The completion script and the manual page list the kinds
+// too; a test holds them to this table. The command line reads this table, so it names no
+// view.
 #pragma once
 
 #include "extract/kind_conversion.h"

@@ -7,11 +7,14 @@
 #include "dialogs/history_list.h"
 #include "extract/converters.h"
 #include "extraction_dialogs/extract_dialog.h"
+#include "lindo_kind.h"
 #include "screen/cp437.h"
 #include "screen/text_screen.h"
 #include "tablegen/shop_tables.h"
+#include "tablegen/table_gen.h"
 #include "temp_dir.h"
 #include "test_driver.h"
+#include "test_files.h"
 #include "ui/window.h"
 
 #include <gtest/gtest.h>
@@ -467,7 +470,8 @@ TEST_F(AppShell, ChosenTableIsExtractedAndHelpWaitsForTheDialogToClose) {
     EXPECT_EQ(gSounds, (std::vector<std::uint16_t>{sndConfirm, sndWarning}));
 }
 
-// The shell finds the dialog of every kind in the table, which names none itself.
+// The shell finds the dialog of every kind in the table, which names none itself: the two
+// kinds their own classes, with the titles of their rows.
 TEST_F(AppShell, EveryKindHasItsExtractionDialog) {
     Start();
     bool helpAllowed = true;
@@ -475,7 +479,49 @@ TEST_F(AppShell, EveryKindHasItsExtractionDialog) {
         const auto d = MakeExtractDialog(kind, "/shop/TABLE.DBF", helpAllowed);
         ASSERT_NE(d, nullptr) << kind.Name;
         EXPECT_EQ(d->Title, std::string(kind.Name) + "-Database Extracter");
+        EXPECT_EQ(d->Title, kind.DialogTitle);
     }
+    EXPECT_NE(dynamic_cast<TMerkatoDialog*>(
+                  MakeExtractDialog(SourceKinds()[0], "/T.DBF", helpAllowed).get()),
+              nullptr);
+    EXPECT_NE(dynamic_cast<TOrvaloDialog*>(
+                  MakeExtractDialog(SourceKinds()[1], "/T.DBF", helpAllowed).get()),
+              nullptr);
+}
+
+// A kind without a dialog class of its own gets the generic one, built from its row: its
+// title, its converter run by OK, the file it created in the final message.
+TEST_F(AppShell, AKindWithoutADialogOfItsOwnGetsOneFromItsRow) {
+    const TSourceKind lindo{"lindo",
+                            "Lindo",
+                            "LINDO.DBF",
+                            "~L~indo Database",
+                            "Select Lindo-Database to Extract",
+                            "Lindo Price List Extracter",
+                            6,
+                            274,
+                            &test::kLindoConversion};
+    tablegen::TGenTable table;
+    table.Fields = {{"NAME", 'C', 12, 0}, {"PRICE", 'N', 8, 2}};
+    ASSERT_TRUE(tablegen::WriteFile((Dir / "LINDO.DBF").string(),
+                                    tablegen::BuildDbf(table, {{"Cable", "2.5"}})));
+    Start().ShowInfoFirst = false;
+    bool helpAllowed = true;
+    auto d = MakeExtractDialog(lindo, (Dir / "LINDO.DBF").string(), helpAllowed);
+    ASSERT_NE(dynamic_cast<TKindExtractDialog*>(d.get()), nullptr);
+    EXPECT_EQ(d->Title, "Lindo Price List Extracter");
+    const fs::path cvt = Dir / "LINDO.CVT";
+    Drv.Then([&] { EXPECT_TRUE(ScreenShows(" Lindo Price List Extracter ")); });
+    Drv.Key(kbEnter); // OK has the focus
+    Drv.Then([&] {
+        EXPECT_EQ(test::LindoCreatedFile, cvt.string());
+        EXPECT_EQ(Drv.Text(9, 8, 14 + static_cast<int>(cvt.string().size())),
+                  "Created File: " + cvt.string());
+        EXPECT_EQ(Drv.Text(9, 10, 34), "Ok, finished !!!  Press a key.....");
+    });
+    Drv.Key(kbEnter);
+    EXPECT_EQ(ui::DeskTop->ExecView(d.get()), cmOK);
+    EXPECT_EQ(test::ReadFile(cvt), "@SHOPTYPE=LIST\r\nCable\r\n@PRICE=2.50\r\n@\r\n");
 }
 
 } // namespace

@@ -36,7 +36,8 @@ std::string Between(const std::string& text, std::string_view start, std::string
     const std::size_t a = text.find(start, from);
     if (a == std::string::npos) return {};
     const std::size_t b = text.find(end, a + start.size());
-    return b == std::string::npos ? std::string() : text.substr(a + start.size(), b - a - start.size());
+    return b == std::string::npos ? std::string()
+                                  : text.substr(a + start.size(), b - a - start.size());
 }
 
 // An option as the manual page writes it, its dashes escaped.
@@ -48,12 +49,11 @@ std::string ManOption(std::string_view option) {
 }
 
 TEST(KindLists, TheCompletionOffersTheKindsOfTheTable) {
-    const std::string script =
-        test::ReadFile(MERK_SOURCE_DIR "/packaging/bash-completion/merkext");
+    const std::string script = test::ReadFile(MERK_SOURCE_DIR "/packaging/bash-completion/merkext");
     ASSERT_FALSE(script.empty());
     // Every option: the kinds, then the others.
-    const TList others = {"--check", "--info", "--output-dir", "--jobs", "--quiet", "--help",
-                          "--version", "-o", "-j", "-q", "-h", "-V"};
+    const TList others = {"--check",   "--info", "--output-dir", "--jobs", "--quiet", "--help",
+                          "--version", "-o",     "-j",           "-q",     "-h",      "-V"};
     TList all = KindOptions();
     all.insert(all.end(), others.begin(), others.end());
     EXPECT_EQ(Words(Between(script, "local opts=\"", "\"")), all);
@@ -62,9 +62,9 @@ TEST(KindLists, TheCompletionOffersTheKindsOfTheTable) {
     for (const std::string& w : Words(Between(script, "case $word in", ")")))
         if (w != "|" && w != "--info") given.push_back(w);
     EXPECT_EQ(given, KindOptions());
-    EXPECT_EQ(Words(Between(script, "if [[ -z $kind ]]; then\n        COMPREPLY=($(compgen -W \"",
-                            "\"")),
-              KindOptions());
+    EXPECT_EQ(
+        Words(Between(script, "if [[ -z $kind ]]; then\n        COMPREPLY=($(compgen -W \"", "\"")),
+        KindOptions());
 }
 
 TEST(KindLists, TheManualPageNamesTheKindsOfTheTable) {
@@ -84,17 +84,21 @@ TEST(KindLists, TheManualPageNamesTheKindsOfTheTable) {
                   std::string::npos)
             << kind;
         choice += (i > 0 ? " | " : "") + kind;
-        if (i + 1 < kinds.size()) either += ".B " + kind + (i + 2 < kinds.size() ? ",\n" : "\nor\n");
-        else either += ".BR " + kind + " ";
+        if (i + 1 < kinds.size())
+            either += ".B " + kind + (i + 2 < kinds.size() ? ",\n" : "\nor\n");
+        else
+            either += ".BR " + kind + " ";
     }
     EXPECT_NE(synopsis.find(choice + "\n"), std::string::npos) << choice;
     // No kind beyond the table's: every converting synopsis line and option entry is one.
     std::size_t entries = 0;
-    for (std::size_t at = 0; (at = options.find(" product tables.\n", at)) != std::string::npos; ++at)
+    for (std::size_t at = 0; (at = options.find(" product tables.\n", at)) != std::string::npos;
+         ++at)
         ++entries;
     EXPECT_EQ(entries, kinds.size());
     std::size_t lines = 0;
-    for (std::size_t at = 0; (at = synopsis.find("\n.IR TABLE ...\n", at)) != std::string::npos; ++at)
+    for (std::size_t at = 0; (at = synopsis.find("\n.IR TABLE ...\n", at)) != std::string::npos;
+         ++at)
         ++lines;
     // The conversions' lines, the check's and --info's.
     EXPECT_EQ(lines, kinds.size() + 2);
