@@ -52,7 +52,7 @@ TDbfTable::TDbfTable(const std::string& name, TErrorRoute route, bool readOnly)
     : TDiskFile(name + ".DBF", readOnly ? kReadOnlyMode : kTableMode, route) {
     if (!Exists) {
         State = tsFailed;
-        Raise(NotFoundCode, whOpenTable, OpenFailure(NotFoundCode));
+        RaiseNotFound(whOpenTable);
         return;
     }
     TDiskFile::Reset(1);
