@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
 #include <vector>
 
 namespace merk {
@@ -49,6 +50,35 @@ TEST(Problem, TheDefaultSinkRaisesTheErrorWhereItWasFound) {
     TProblem notice = SomeError();
     notice.Kind = TProblemKind::Notice;
     EXPECT_FALSE(test::RunAsProgram([&] { ReportProblem(notice); }).Ended);
+}
+
+// Raised on a helper thread, kept, raised again on the program's: the value arrives whole at
+// the table's end and at the program's, and its detail line is made only there.
+TEST(Problem, TheRaisedValueTravelsWholeAcrossThreads) {
+    TRunFault onHelper;
+    bool failed = false;
+    std::thread helper([&] {
+        TProblem p = SomeError();
+        p.Field = "ARTICLE";
+        failed = CaptureRunError([&] { ReportProblem(p); }, onHelper);
+    });
+    helper.join();
+    ASSERT_TRUE(failed);
+    TRunFault back;
+    EXPECT_TRUE(RunRecoverable([&] { RaiseRunFault(onHelper); }, back));
+    EXPECT_EQ(back.Code, 1005);
+    EXPECT_EQ(back.Where, 6199);
+    EXPECT_EQ(back.File, "/shop/DBF001.DBT");
+    EXPECT_EQ(back.Record, 3);
+    EXPECT_EQ(back.Field, "ARTICLE");
+    EXPECT_EQ(back.Block, 7);
+    EXPECT_EQ(back.What, "no memo signature");
+    EXPECT_EQ(back.Addr.Offset, 0x3456);
+    EXPECT_EQ(RunErrorDetail(), ""); // the program goes on as before the table
+
+    const auto out = test::RunAsProgram([&] { RaiseRunFault(onHelper); });
+    EXPECT_EQ(out.Code, 1005);
+    EXPECT_EQ(out.Detail, "DBF001.DBT: record 3, block 7: no memo signature");
 }
 
 TEST(Problem, ASinkInForceTakesThemForItsScope) {
