@@ -271,13 +271,12 @@ std::string UsageProblemText(const std::string& problem) {
     return "merkext: " + problem + "\nTry 'merkext --help' for more information.\n";
 }
 
-std::string FailureLine(const TFailedFile& names, const std::string& file,
-                        const std::string& detail, int code) {
+std::string FailureLine(const TFailedFile& names, const TProblem& fault) {
     std::string shown = names.Table;
-    std::string what = detail.empty() ? "failed" : detail;
+    const std::string& file = fault.File;
+    std::string what = file.empty() ? DetailLine(fault) : DetailText(fault);
+    if (what.empty()) what = "failed";
     if (!file.empty()) {
-        const std::string prefix = BaseNameOf(file) + ": ";
-        if (what.starts_with(prefix)) what.erase(0, prefix.size());
         if (file == names.OutputPath) {
             shown = names.OutputShown;
         } else if (!(DirOf(file) == DirOf(names.Table) &&
@@ -288,7 +287,7 @@ std::string FailureLine(const TFailedFile& names, const std::string& file,
             shown = file;
         }
     }
-    return shown + ": " + what + " (run-time error " + std::to_string(code) + ")";
+    return shown + ": " + what + " (run-time error " + std::to_string(fault.Code) + ")";
 }
 
 int RunConversions(const TCommandLine& cmd) {
@@ -335,9 +334,8 @@ int RunConversions(const TCommandLine& cmd) {
                 // What the failed conversion left open is closed before the next one.
                 TRunFault ignored;
                 RunRecoverable([] { AreaCloseAll(); }, ignored);
-                std::fprintf(
-                    stderr, "merkext: %s\n",
-                    ForStderr(FailureLine(p.Names, fault.File, fault.Detail, fault.Code)).c_str());
+                std::fprintf(stderr, "merkext: %s\n",
+                             ForStderr(FailureLine(p.Names, fault)).c_str());
                 failed = true;
                 continue;
             }

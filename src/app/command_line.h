@@ -2,6 +2,7 @@
 #pragma once
 
 #include "app/source_kinds.h"
+#include "platform/runtime.h"
 
 #include <span>
 #include <string>
@@ -48,8 +49,7 @@ struct TFailedFile {
     std::string OutputPath; // the full path the table's output was to have
     std::string OutputShown;
 };
-std::string FailureLine(const TFailedFile& names, const std::string& file,
-                        const std::string& detail, int code);
+std::string FailureLine(const TFailedFile& names, const TRunFault& fault);
 
 // Converts every table of `cmd` in order; each created file is announced on stdout, each
 // failed table reported in one line on stderr and the next one converted. Returns the exit

@@ -52,7 +52,7 @@ TDbfTable::TDbfTable(const std::string& name, TErrorRoute route, bool readOnly)
     : TDiskFile(name + ".DBF", readOnly ? kReadOnlyMode : kTableMode, route) {
     if (!Exists) {
         State = tsFailed;
-        Raise(NotFoundCode, whOpenTable, OpenFailure(NotFoundCode));
+        RaiseNotFound(whOpenTable);
         return;
     }
     TDiskFile::Reset(1);
@@ -268,7 +268,14 @@ std::int32_t TDbfTable::ReadRecordsAt(std::int32_t first, std::int32_t count, st
     const std::uint16_t code = DosReadAt(Handle, RecordOffset(first), buf,
                                          static_cast<std::size_t>(count) * RecordLen, done);
     if (code != 0) {
-        Raise(code, whRead, "read failed");
+        // Straight to the sink in force, as the default end of the Error chain would hand it:
+        // the chain keeps the problem it raises in the object, which this read leaves alone.
+        TProblem problem;
+        problem.Code = code;
+        problem.Where = whRead;
+        problem.File = FileName;
+        problem.What = "read failed";
+        ReportProblem(std::move(problem));
         return 0;
     }
     return Limited(first, count, static_cast<std::int32_t>(done / RecordLen));

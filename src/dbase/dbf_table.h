@@ -137,8 +137,9 @@ class TDbfTable : public TDiskFile {
     virtual void RecallRecord();
 
     // Reads up to `count` whole records from record `first` on into `buf` with one
-    // positioned read; returns how many the file holds there. A failure is raised as Read
-    // raises it. It touches no member, so that any thread may call it while the table
+    // positioned read; returns how many the file holds there. A failure goes to the sink in
+    // force as the problem Read raises, but not through Error, whose chain may belong to
+    // another thread. It changes no member, so that any thread may call it while the table
     // stays open.
     std::int32_t ReadRecordsAt(std::int32_t first, std::int32_t count, std::uint8_t* buf);
 

@@ -106,22 +106,45 @@ TDiskFile::~TDiskFile() {
 [[gnu::noinline]] void TDiskFile::Raise(TProblem problem) {
     problem.Kind = TProblemKind::Error;
     if (problem.File.empty()) problem.File = FileName;
-    if (problem.Detail.empty()) problem.Detail = FileErrorDetail(problem.File, problem.What);
     if (!problem.Addr.Set) problem.Addr = ErrorAddrOf(__builtin_return_address(0));
-    SetRunErrorDetail(problem.Detail, problem.File);
-    {
-        TPendingProblemScope pending(problem);
-        Error(problem.Code, problem.Where);
+    // The end of the Error chain reports it whole; kept for the chain's length only, and
+    // given back should the chain raise it.
+    struct TRaising {
+        const TProblem*& Slot;
+        const TProblem* Saved;
+        ~TRaising() { Slot = Saved; }
+    } raising{Raising_, std::exchange(Raising_, &problem)};
+    Error(problem.Code, problem.Where);
+}
+
+[[gnu::noinline]] void TDiskFile::RaiseNotFound(std::uint16_t where) {
+    TProblem problem;
+    problem.Code = NotFoundCode;
+    problem.Where = where;
+    problem.What = OpenFailure(NotFoundCode);
+    problem.NotOpened = true;
+    problem.Addr = ErrorAddrOf(__builtin_return_address(0));
+    Raise(std::move(problem));
+}
+
+void TDiskFile::ReportRaised(std::uint16_t code, std::uint16_t where) {
+    TProblem problem;
+    if (Raising_ != nullptr) {
+        problem = *Raising_;
+        // Reported once: a chain that calls back into this file's Error reports a plain code.
+        Raising_ = nullptr;
+    } else {
+        problem.Addr = ErrorAddrOf(__builtin_return_address(0));
     }
-    // The handler returned: the failure is dealt with and must not describe a later one.
-    SetRunErrorDetail({});
+    problem.Code = code;
+    problem.Where = where;
+    ReportProblem(std::move(problem));
 }
 
 [[gnu::noinline]] void TDiskFile::Notice(TProblem problem) {
     problem.Kind = TProblemKind::Notice;
     problem.Code = 0;
     if (problem.File.empty()) problem.File = FileName;
-    if (problem.Detail.empty()) problem.Detail = FileErrorDetail(problem.File, problem.What);
     problem.Addr = ErrorAddrOf(__builtin_return_address(0));
     ReportProblem(std::move(problem));
 }
@@ -149,8 +172,8 @@ void TDiskFile::Report(std::uint16_t where) {
         what = "cannot be renamed";
         break;
     case whReset:
-        Raise(LastError, where, OpenFailure(LastError));
-        return;
+        what = "";
+        break;
     case whRewrite:
         what = "cannot be created";
         break;
@@ -170,9 +193,10 @@ void TDiskFile::Report(std::uint16_t where) {
     TProblem problem;
     problem.Code = LastError;
     problem.Where = where;
-    problem.What = what;
+    problem.What = where == whReset ? OpenFailure(LastError) : std::string(what);
     // A file that is not open fails the same way at every record.
     problem.Structural = LastError == deFileNotOpen;
+    problem.NotOpened = where == whReset || where == whRewrite;
     Raise(std::move(problem));
 }
 
@@ -202,7 +226,7 @@ void TDiskFile::Error(std::uint16_t code, std::uint16_t where) {
         Route(*this, code, where);
         return;
     }
-    ReportErrorCode(code, where);
+    ReportRaised(code, where);
 }
 
 void TDiskFile::AssignName(const std::string& name) {

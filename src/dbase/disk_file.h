@@ -70,6 +70,10 @@ class TDiskFile : public TObject {
     TDiskFile& operator=(const TDiskFile&) = delete;
 
     virtual void Error(std::uint16_t code, std::uint16_t where);
+    // The default end of the Error chain: hands the problem this file is raising (Raise) to the
+    // sink in force, with `code` and `where` as the chain passed them on; a problem of the code
+    // alone when Error was called without one being raised.
+    void ReportRaised(std::uint16_t code, std::uint16_t where);
     // Writes `count` records at FileSize - `back`.
     virtual void WriteAtEnd(const void* buf, std::uint32_t count, std::int64_t back);
     virtual void AssignName(const std::string& name);
@@ -116,16 +120,19 @@ class TDiskFile : public TObject {
     // Error(`code`, `where`) with a sentence on the failure for the error report: the file's name
     // and `what`. The problem carries the caller's error address.
     void Raise(std::uint16_t code, std::uint16_t where, std::string_view what);
-    // Error(problem.Code, problem.Where) for a problem the caller has filled in: the file, the
-    // detail (the file's name and What, unless given) and the address (the caller's, unless
-    // given) are added. The default end of the Error chain hands the whole value to the sink
-    // in force.
+    // Error(problem.Code, problem.Where) for a problem the caller has filled in: the file and
+    // the address (the caller's, unless given) are added. The default end of the Error chain
+    // (ReportRaised) hands the whole value to the sink in force.
     void Raise(TProblem problem);
-    // Hands a notice about this file to the sink in force; the file and the detail are added.
+    // Raises NotFoundCode at `where` for a file AssignName found not there to be opened.
+    void RaiseNotFound(std::uint16_t where);
+    // Hands a notice about this file to the sink in force; the file is added.
     void Notice(TProblem problem);
 
   private:
     void Report(std::uint16_t where);
+    // The problem Raise is raising through the Error chain, while it runs.
+    const TProblem* Raising_ = nullptr;
     std::int64_t Resolve(std::int64_t pos) const { return pos == -1 ? Position : pos; }
     void WriteRecords(std::int64_t pos, const void* buf, std::uint32_t count, std::uint16_t where);
     template <typename TIo>

@@ -57,7 +57,7 @@ TMemoFile::TMemoFile(const std::string& name, std::uint8_t version, TErrorRoute 
         MemoState = msClosed;
     } else {
         MemoState = msMissing;
-        Raise(NotFoundCode, whMemoInit, OpenFailure(NotFoundCode));
+        RaiseNotFound(whMemoInit);
     }
 }
 
@@ -417,8 +417,6 @@ void TMemoFile4::BeginMemoText() {
 }
 
 void TMemoFile::BadHeader(std::string_view what) {
-    std::string where = "block " + std::to_string(MemoBlock) + ": " + std::string(what);
-    if (ForRecord > 0) where = "record " + std::to_string(ForRecord) + ", " + where;
     TProblem problem;
     problem.Code = meBadMemoHeader;
     problem.Where = whMemoHeader;
@@ -426,7 +424,6 @@ void TMemoFile::BadHeader(std::string_view what) {
     problem.Field = ForField;
     problem.Block = MemoBlock;
     problem.What = what;
-    problem.Detail = FileErrorDetail(FileName, where);
     Raise(std::move(problem));
 }
 

@@ -51,9 +51,10 @@ void CloseAreasAtExit() {
 void CheckAreaThread(const char* call) {
 #ifndef NDEBUG
     if (std::this_thread::get_id() != gAreaThread) {
-        SetRunErrorDetail(std::string(call) +
-                          " called on a thread that does not own the work areas");
-        RunError(dbeWrongThread);
+        TProblem problem;
+        problem.Code = dbeWrongThread;
+        problem.What = std::string(call) + " called on a thread that does not own the work areas";
+        RaiseProblem(std::move(problem));
     }
 #else
     (void)call;

@@ -16,8 +16,12 @@ constexpr std::size_t kMaxCachedNames = 256;
 TAreaErrorHandler AreaErrorHandler = DefaultAreaErrorHandler;
 TNotifyHandler NotifyHandler = DefaultNotifyHandler;
 
-void DefaultAreaErrorHandler(std::uint16_t code, std::uint16_t where) {
-    ReportErrorCode(code, where);
+[[gnu::noinline]] void DefaultAreaErrorHandler(std::uint16_t code, std::uint16_t where) {
+    TProblem problem;
+    problem.Code = code;
+    problem.Where = where;
+    problem.Addr = ErrorAddrOf(__builtin_return_address(0));
+    ReportProblem(std::move(problem));
 }
 
 void DefaultNotifyHandler(std::uint16_t, std::int32_t) {}
@@ -25,9 +29,13 @@ void DefaultNotifyHandler(std::uint16_t, std::int32_t) {}
 namespace {
 
 // Failures raised while the table and its memo file are constructed cannot reach the Error
-// override yet; the route takes them, and those of the memo file, to the same handler.
-void ToAreaErrorHandler(TDiskFile&, std::uint16_t code, std::uint16_t where) {
-    (AreaErrorHandler ? AreaErrorHandler : DefaultAreaErrorHandler)(code, where);
+// override yet; the route takes them, and those of the memo file, to the same handler. The
+// default handler's end is the file's own: it reports the whole problem the file raises.
+void ToAreaErrorHandler(TDiskFile& file, std::uint16_t code, std::uint16_t where) {
+    if (AreaErrorHandler == nullptr || AreaErrorHandler == DefaultAreaErrorHandler)
+        file.ReportRaised(code, where);
+    else
+        AreaErrorHandler(code, where);
 }
 
 bool AcceptEveryRecord() {
@@ -49,7 +57,7 @@ TWorkAreaTable::TWorkAreaTable(const std::string& name, bool readOnly)
 }
 
 void TWorkAreaTable::Error(std::uint16_t code, std::uint16_t where) {
-    (AreaErrorHandler ? AreaErrorHandler : DefaultAreaErrorHandler)(code, where);
+    ToAreaErrorHandler(*this, code, where);
 }
 
 TFieldDesc* TWorkAreaTable::FieldByName(std::string_view name) {

@@ -117,8 +117,8 @@ void ShowOnScreen(TReportConsole& con) {
     con.Bell();
     con.Bell();
     con.EndLine();
-    if (!RunErrorDetail().empty()) {
-        con.Write(RunErrorDetail());
+    if (const std::string detail = RunErrorDetail(); !detail.empty()) {
+        con.Write(detail);
         con.EndLine();
     }
 }
@@ -159,7 +159,7 @@ void ErrorReportExit() {
         Console().EndLine();
     } else {
         ShowOnScreen(Console());
-        SetRunErrorDetail({});
+        ClearRunErrorDetail();
         AppendLogLine();
     }
     ExitCode = 0;

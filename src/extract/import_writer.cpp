@@ -67,15 +67,11 @@ void TImportWriter::JoinedCut(std::string_view literal, std::string_view value) 
                     : value > 0       ? "INF"
                                       : "-INF") +
                    ", not written";
-    problem.Detail = FileErrorDetail(
-        context.File, context.Record > 0
-                          ? "record " + std::to_string(context.Record) + ": " + problem.What
-                          : problem.What);
     problem.Addr = ErrorAddrOf(__builtin_return_address(0));
     ReportProblem(problem);
     // A sink that keeps the problem: the number is still not written, and the record ends here.
-    SetRunErrorDetail(problem.Detail, problem.File);
-    RunErrorAt(kNotFinite, problem.Addr);
+    problem.Reported = true;
+    RaiseProblem(std::move(problem));
 }
 
 std::string_view RTrimBlanks(std::string_view text) {

@@ -29,27 +29,13 @@ class TDiscardBuffer final : public TTextBuffer {
     void Overflow(std::string_view) override {}
 };
 
-// Codes with which a file is not there to be read at all.
+// A file that is not there to be read at all.
 bool OpenFailed(const TProblem& p) {
-    return p.Kind == TProblemKind::Error && p.Record == 0 && !p.Header &&
-           (p.Code == 2 || p.Code == 3 || p.Code == 4 || p.Code == 5);
+    return p.Kind == TProblemKind::Error && p.NotOpened && p.Record == 0 && !p.Header;
 }
 
 std::string Plural(std::int64_t n, std::string_view one, std::string_view many) {
     return GroupedNumber(static_cast<std::uint64_t>(n)) + " " + std::string(n == 1 ? one : many);
-}
-
-// What a kept run-time error says, without the file's name and the record it names: the
-// detail is "NAME: what", "NAME: record N: what" or "NAME: failed at record N".
-std::string WhatOfDetail(std::string_view detail, std::string_view file, std::int32_t record) {
-    const std::size_t slash = file.rfind('/');
-    const std::string prefix =
-        std::string(slash == file.npos ? file : file.substr(slash + 1)) + ": ";
-    if (detail.starts_with(prefix)) detail.remove_prefix(prefix.size());
-    const std::string at = "record " + std::to_string(record) + ": ";
-    if (record > 0 && detail.starts_with(at)) detail.remove_prefix(at.size());
-    if (record > 0 && detail == "failed at record " + std::to_string(record)) return "failed";
-    return std::string(detail);
 }
 
 // Keeps every problem of one table, puts them in record order, drops repeats and writes
@@ -86,10 +72,6 @@ class TCheckSink final : public TProblemSink {
         TProblem p = problem;
         if (p.Record == 0 && !p.Header && !OpenFailed(p)) p.Record = RunErrorContext().Record;
         if (p.File.empty()) p.File = Path_;
-        if (p.Kind == TProblemKind::Error) {
-            LastError_ = p;
-            HasLastError_ = true;
-        }
         if (Holding_) {
             const auto at = std::upper_bound(
                 Held_.begin(), Held_.end(), p.Record,
@@ -100,25 +82,21 @@ class TCheckSink final : public TProblemSink {
         Emit(p);
     }
 
-    // A run-time error that ended a step: reported unless it is the error reported last,
-    // raised after it was reported.
+    // A run-time error that ended a step: reported unless the sink had it before it was
+    // raised. It is listed at the record the walk is at, as what its detail line says there.
     void Fault(const TRunFault& fault) {
-        if (HasLastError_ && LastError_.Code == fault.Code &&
-            LastError_.Addr.Segment == fault.Addr.Segment &&
-            LastError_.Addr.Offset == fault.Addr.Offset)
-            return;
+        if (fault.Reported) return;
         TProblem p;
         p.Code = fault.Code;
         p.Addr = fault.Addr;
-        p.Detail = fault.Detail;
         p.Record = RunErrorContext().Record;
         p.File = fault.File.empty() ? Path_ : fault.File;
-        p.What = WhatOfDetail(fault.Detail, p.File, p.Record);
+        p.NotOpened = fault.NotOpened;
+        TProblem said = fault;
+        if (said.Record == p.Record && said.Block < 0) said.Record = 0;
+        p.What = DetailText(said);
         Report(p);
     }
-
-    // A step begins: no error of an earlier one can be the one it raises.
-    void NewStep() { HasLastError_ = false; }
 
   private:
     void Emit(const TProblem& p) {
@@ -151,8 +129,6 @@ class TCheckSink final : public TProblemSink {
     std::set<TKey> CurrentKeys_;
     std::set<TKey> TableKeys_;
     std::set<std::string> FailedFiles_;
-    TProblem LastError_;
-    bool HasLastError_ = false;
 };
 
 // Records copied from the table a run at a time, for a walk that writes them from their
@@ -244,7 +220,6 @@ class TRecordRuns {
 
 // Runs one step of the check; a run-time error that ends it is reported. False then.
 bool Step(TCheckSink& sink, const std::function<void()>& body) {
-    sink.NewStep();
     TRunFault fault;
     if (!CaptureRunError(body, fault)) return true;
     sink.Fault(fault);
@@ -321,7 +296,6 @@ TCheckCounts CheckTable(const std::string& path, TConversion& conversion, TCheck
             sink.AtRecord(n);
             Progress().Counter(n);
             ++counts.Records;
-            sink.NewStep();
             moving = false;
         };
         while (readable && !AreaEof()) {

@@ -1,7 +1,5 @@
-// Problems as values: the default sink, the sink in force and the problem being raised.
+// The default sink and the sink in force.
 #include "platform/problem.h"
-
-#include <utility>
 
 namespace merk {
 
@@ -11,14 +9,12 @@ class TRaisingSink final : public TProblemSink {
   public:
     void Report(const TProblem& problem) override {
         if (problem.Kind != TProblemKind::Error) return;
-        SetRunErrorDetail(problem.Detail, problem.File);
-        RunErrorAt(problem.Code, problem.Addr);
+        RaiseProblem(problem);
     }
 };
 
 TRaisingSink gRaising;
 TProblemSink* gSink = &gRaising;
-thread_local const TProblem* tPending = nullptr;
 
 } // namespace
 
@@ -40,38 +36,6 @@ TProblemSinkScope::~TProblemSinkScope() {
 
 [[gnu::noinline]] void ReportProblem(TProblem problem) {
     if (!problem.Addr.Set) problem.Addr = ErrorAddrOf(__builtin_return_address(0));
-    gSink->Report(problem);
-}
-
-const TProblem* PendingProblem() {
-    return tPending;
-}
-
-TPendingProblemScope::TPendingProblemScope(const TProblem& problem) : Saved_(tPending) {
-    tPending = &problem;
-}
-
-TPendingProblemScope::~TPendingProblemScope() {
-    tPending = Saved_;
-}
-
-[[gnu::noinline]] void ReportErrorCode(int code, std::uint16_t where) {
-    if (const TProblem* p = tPending; p && p->Code == code && p->Where == where) {
-        // Reported once: a handler further down the chain sees no pending problem.
-        tPending = nullptr;
-        struct TRestore {
-            const TProblem* P;
-            ~TRestore() { tPending = P; }
-        } restore{p};
-        gSink->Report(*p);
-        return;
-    }
-    TProblem problem;
-    problem.Code = code;
-    problem.Where = where;
-    problem.Detail = RunErrorDetail();
-    problem.What = problem.Detail;
-    problem.Addr = ErrorAddrOf(__builtin_return_address(0));
     gSink->Report(problem);
 }
 

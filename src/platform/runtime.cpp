@@ -40,8 +40,8 @@ std::array<std::atomic<TEmergencyHook>, 8> gEmergencyHooks{};
 // 1 for anything else; it survives handlers that clear ExitCode after reporting.
 int gStatus = 0;
 
-std::string gDetail;
-std::string gDetailFile;
+// The problem of the run-time error the program ends with.
+TProblem gEnd;
 
 // The fault kept by CaptureRunError on this thread, while it runs.
 thread_local TRunFault* tCapture = nullptr;
@@ -66,14 +66,6 @@ TErrorAddr AddressOf(const void* caller) {
     return addr;
 }
 
-// The detail of the error being raised on this thread.
-std::string& Detail() {
-    return tCapture ? tCapture->Detail : gDetail;
-}
-std::string& DetailFile() {
-    return tCapture ? tCapture->File : gDetailFile;
-}
-
 void KillBySignal(int sig) {
     signal(sig, SIG_DFL);
     sigset_t set;
@@ -95,23 +87,16 @@ void OnBreakSignal(int sig) {
 
 } // namespace
 
-void SetRunErrorDetail(std::string detail) {
-    Detail() = std::move(detail);
-    DetailFile().clear();
+const TProblem& RunErrorProblem() {
+    return gEnd;
 }
 
-const std::string& RunErrorFile() {
-    return DetailFile();
+std::string RunErrorDetail() {
+    return DetailLine(gEnd);
 }
 
-void SetRunErrorDetail(std::string detail, std::string path) {
-    Detail() = std::move(detail);
-    DetailFile() = std::move(path);
-}
-
-void SetRunFileErrorDetail(std::string_view path, std::string_view what) {
-    Detail() = FileErrorDetail(path, what);
-    DetailFile() = std::string(path);
+void ClearRunErrorDetail() {
+    gEnd = TProblem{};
 }
 
 std::string FileErrorDetail(std::string_view path, std::string_view what) {
@@ -124,33 +109,68 @@ std::string FileErrorDetail(std::string_view path, std::string_view what) {
 
 namespace {
 
-// Raises run-time error `code` raised at `addr`: kept by CaptureRunError on this thread, or
-// ending the program. A detail not given names the file and record of the context.
-[[noreturn]] void Raise(int code, const TErrorAddr& addr) {
-    const TErrorContext& context = RunErrorContext();
-    std::string& detail = Detail();
-    if (detail.empty() && !context.File.empty()) {
-        detail = FileErrorDetail(
-            context.File, context.Record > 0 ? "failed at record " + std::to_string(context.Record)
-                                             : std::string("failed"));
-        DetailFile() = context.File;
+// Raises the run-time error of `problem`: kept by CaptureRunError on this thread, or ending
+// the program. A problem that says nothing names the file and record of the context.
+[[noreturn]] void Raise(TProblem problem) {
+    problem.Kind = TProblemKind::Error;
+    if (problem.File.empty() && problem.What.empty()) {
+        const TErrorContext& context = RunErrorContext();
+        if (!context.File.empty()) {
+            problem.File = context.File;
+            problem.Record = context.Record;
+        }
     }
     if (tCapture) {
-        tCapture->Code = code;
-        tCapture->Addr = addr;
+        *tCapture = std::move(problem);
         throw TCapturedError{};
     }
-    ErrorAddr = addr;
-    ExitCode = code;
-    NoteEnd(code == 255 ? 1 : code);
+    ErrorAddr = problem.Addr;
+    ExitCode = problem.Code;
+    NoteEnd(problem.Code == 255 ? 1 : problem.Code);
+    gEnd = std::move(problem);
     throw TProgramEnd{};
+}
+
+TProblem ProblemOfCode(int code, const TErrorAddr& addr) {
+    TProblem problem;
+    problem.Code = code;
+    problem.Addr = addr;
+    return problem;
 }
 
 } // namespace
 
+std::string DetailText(const TProblem& problem) {
+    if (problem.What.empty())
+        return problem.Record > 0 ? "failed at record " + std::to_string(problem.Record)
+                                  : std::string("failed");
+    std::string where;
+    if (problem.Record > 0 && !problem.Structural)
+        where = "record " + std::to_string(problem.Record);
+    if (problem.Block >= 0) {
+        if (!where.empty()) where += ", ";
+        where += "block " + std::to_string(problem.Block);
+    }
+    return where.empty() ? problem.What : where + ": " + problem.What;
+}
+
+std::string DetailLine(const TProblem& problem) {
+    if (problem.File.empty()) return problem.What.empty() ? std::string() : DetailText(problem);
+    return FileErrorDetail(problem.File, DetailText(problem));
+}
+
 [[gnu::noinline]] void RunFileError(int code, std::string_view path, std::string_view what) {
-    SetRunFileErrorDetail(path, what);
-    Raise(code, AddressOf(__builtin_extract_return_addr(__builtin_return_address(0))));
+    TProblem problem =
+        ProblemOfCode(code, AddressOf(__builtin_extract_return_addr(__builtin_return_address(0))));
+    problem.File = path;
+    problem.What = what;
+    Raise(std::move(problem));
+}
+
+[[gnu::noinline]] void RaiseProblem(TProblem problem) {
+    if (!problem.Addr.Set)
+        problem.Addr = AddressOf(__builtin_extract_return_addr(__builtin_return_address(0)));
+    Raise(std::move(problem));
 }
 
 namespace {
@@ -182,21 +202,14 @@ TErrorContextScope::~TErrorContextScope() {
     if (std::uncaught_exceptions() == Unwinding_) RunErrorContext() = TErrorContext{};
 }
 
-const std::string& RunErrorDetail() {
-    return Detail();
-}
-
 void InstallExitProc(TExitProc& saved, TExitProc proc) {
     saved = ExitProc;
     ExitProc = proc;
 }
 
 [[gnu::noinline]] void RunError(int code) {
-    Raise(code, AddressOf(__builtin_extract_return_addr(__builtin_return_address(0))));
-}
-
-void RunErrorAt(int code, const TErrorAddr& addr) {
-    Raise(code, addr);
+    Raise(
+        ProblemOfCode(code, AddressOf(__builtin_extract_return_addr(__builtin_return_address(0)))));
 }
 
 TErrorAddr ErrorAddrOf(const void* returnAddress) {
@@ -249,16 +262,14 @@ TRunFault EscapedFault() {
             what = std::string("unexpected failure: ") + e.what();
         } catch (...) {
         }
-        fault.Detail = Detail();
-        fault.File = DetailFile();
-        if (fault.Detail.empty()) {
-            const TErrorContext& context = RunErrorContext();
-            if (context.Record > 0) what = "record " + std::to_string(context.Record) + ": " + what;
-            fault.Detail = context.File.empty() ? what : FileErrorDetail(context.File, what);
-            fault.File = context.File;
-        }
+        const TErrorContext& context = RunErrorContext();
+        fault.File = context.File;
+        fault.Record = context.Record;
+        fault.What = std::move(what);
     } catch (...) {
-        fault.Detail = memory ? "out of memory" : "failure";
+        fault.File.clear();
+        fault.Record = 0;
+        fault.What = memory ? "out of memory" : "failure";
     }
     return fault;
 }
@@ -270,8 +281,7 @@ void EscapedException() {
     ExitCode = fault.Code;
     ErrorAddr = fault.Addr;
     NoteEnd(fault.Code);
-    gDetail = fault.Detail;
-    gDetailFile = fault.File;
+    gEnd = fault;
 }
 
 } // namespace
@@ -308,15 +318,16 @@ bool RunRecoverable(const std::function<void()>& body, TRunFault& fault) {
         return false;
     } catch (const TProgramEnd&) {
         if (!ErrorAddr.Set) throw; // Halt: the program ends
-        fault = TRunFault{ExitCode, ErrorAddr, gDetail, gDetailFile};
+        fault = std::move(gEnd);
+        fault.Code = ExitCode;
+        fault.Addr = ErrorAddr;
     } catch (...) {
         fault = EscapedFault();
     }
     gStatus = status;
     ExitCode = code;
     ErrorAddr = addr;
-    gDetail.clear();
-    gDetailFile.clear();
+    gEnd = TProblem{};
     RunErrorContext() = context;
     return true;
 }
@@ -324,8 +335,7 @@ bool RunRecoverable(const std::function<void()>& body, TRunFault& fault) {
 void RaiseRunFault(const TRunFault& fault) {
     ErrorAddr = fault.Addr;
     ExitCode = fault.Code;
-    gDetail = fault.Detail;
-    gDetailFile = fault.File;
+    gEnd = fault;
     NoteEnd(fault.Code == 255 ? 1 : fault.Code);
     throw TProgramEnd{};
 }
@@ -369,7 +379,8 @@ int RunProgram(const std::function<void()>& body) {
     if (ExitCode != 0 && ErrorAddr.Set) {
         std::fprintf(stderr, "Runtime error %d at %04X:%04X.\n", ExitCode, ErrorAddr.Segment,
                      ErrorAddr.Offset);
-        if (!gDetail.empty()) std::fprintf(stderr, "%s\n", gDetail.c_str());
+        if (const std::string detail = DetailLine(gEnd); !detail.empty())
+            std::fprintf(stderr, "%s\n", detail.c_str());
     }
     std::fflush(stdout);
     return gStatus;
@@ -468,8 +479,7 @@ void ResetRuntime() {
     ExitCode = 0;
     ErrorAddr = TErrorAddr{};
     gStatus = 0;
-    gDetail.clear();
-    gDetailFile.clear();
+    gEnd = TProblem{};
     RunErrorContext() = TErrorContext{};
     gBreakSignals.store(0);
     gBreakSignalNo.store(0);

@@ -29,6 +29,46 @@ struct TErrorAddr {
 };
 extern TErrorAddr ErrorAddr;
 
+// What a problem means for the work that met it.
+enum class TProblemKind : std::uint8_t {
+    Error,  // the work cannot go on as intended: a run-time error by default
+    Notice, // damage the readers work around: nothing by default
+};
+
+// One problem of a file as a value, as the object that found it reports it and as the run-time
+// error it raises carries it to whoever reports it: its text is made from it only there
+// (DetailLine, the command line's failure line, the check's line).
+struct TProblem {
+    TProblemKind Kind = TProblemKind::Error;
+    int Code = 0;            // the run-time error's code (0 for a notice)
+    std::uint16_t Where = 0; // the location code of the place that found it
+    std::string File;        // the file as its object names it (the path as opened), or none
+    std::int32_t Record = 0; // the record it belongs to, 0 for none
+    bool Header = false;     // about the file's header
+    std::string Field;       // the field it belongs to, empty for none
+    std::int64_t Block = -1; // the memo block it belongs to, -1 for none
+    // What is wrong, without file, record, field or block. Empty: nothing said what failed,
+    // only where (a run-time error raised by its code alone during a conversion).
+    std::string What;
+    // About the make-up of the file (a field that is missing, a file that is not open): the
+    // same for every record it is met at, and named without one.
+    bool Structural = false;
+    // The file could not be opened at all: nothing more of it can be read.
+    bool NotOpened = false;
+    // Raised again after the sink in force took it, only to end the work it stops: whoever
+    // kept it from the sink must not count it twice.
+    bool Reported = false;
+    TErrorAddr Addr; // the error address of the place that found it
+};
+
+// The detail line of a problem: the file's name without its directories (when it names one),
+// ": ", where in the file unless it is structural (record, memo block) and what is wrong:
+// `DBF001.DBT: record 3, block 7: no memo signature 0xFF 0xFF`, `DBF001.DBF: no field "TAX"`,
+// `DBF001.DBF: failed at record 12`. Empty for a problem that names nothing.
+std::string DetailLine(const TProblem& problem);
+// The detail line without the file's name: `record 3, block 7: no memo signature 0xFF 0xFF`.
+std::string DetailText(const TProblem& problem);
+
 // Saves the current handler in `saved` and makes `proc` current.
 void InstallExitProc(TExitProc& saved, TExitProc proc);
 
@@ -36,24 +76,23 @@ void InstallExitProc(TExitProc& saved, TExitProc proc);
 // Unwinds to RunProgram (or the test helper), which runs the exit chain.
 [[noreturn]] void RunError(int code);
 
-// A sentence in words about the run-time error being raised, naming the file and, where one
-// is the cause, the field (`DBF001.DBF: no numeric field "TAX"`). Layers that know more than
-// the code set it just before they raise the error; the error report shows it. Cleared when a
-// report has used it.
-void SetRunErrorDetail(std::string detail);
-const std::string& RunErrorDetail();
-// The path of the file the detail names, as it was opened (empty: none).
-const std::string& RunErrorFile();
-// SetRunErrorDetail(FileErrorDetail(path, what)), the path kept as RunErrorFile.
-void SetRunFileErrorDetail(std::string_view path, std::string_view what);
-// A detail made already, with the path of the file it names kept as RunErrorFile.
-void SetRunErrorDetail(std::string detail, std::string path);
+// The problem of the run-time error the program ends with (its code and address are also in
+// ExitCode and ErrorAddr); empty when none was raised, or after a report has used it.
+const TProblem& RunErrorProblem();
+// Its detail line, DetailLine(RunErrorProblem()): what the error report shows under the error.
+std::string RunErrorDetail();
+// Forgets the problem once a report has shown its detail line.
+void ClearRunErrorDetail();
 
-// The one form of a detail line: the file's name without its directories, ": ", and what
-// failed (`DBF001.DBT: record 3, block 7: no memo signature 0xFF 0xFF`).
+// A line about a file: its name without its directories, ": ", and `what` (the form of
+// DetailLine, and of the lines the error report writes about its own files).
 std::string FileErrorDetail(std::string_view path, std::string_view what);
-// RunError(code) with the detail FileErrorDetail(path, what).
+// RunError(code) for a problem of the file at `path`: `what` failed.
 [[noreturn]] void RunFileError(int code, std::string_view path, std::string_view what);
+// Ends the program as run-time error problem.Code, raised at problem.Addr (the caller's when
+// not set), with the problem as its detail; kept by CaptureRunError as RunError is. A problem
+// that says nothing (no file, no What) names the file and record of the error context.
+[[noreturn]] void RaiseProblem(TProblem problem);
 
 // The file a long piece of work (a conversion) reads and the record it is at (0: none). A
 // run-time error raised while it is set without a detail of its own gets one naming them,
@@ -97,13 +136,9 @@ class TErrorContextScope {
 // Ends the program with exit code `code` and no error address.
 [[noreturn]] void Halt(int code);
 
-// A run-time error kept instead of ending the program: its code, error address and detail.
-struct TRunFault {
-    int Code = 0;
-    TErrorAddr Addr;
-    std::string Detail;
-    std::string File; // the path of the file the detail names, as opened (empty: none)
-};
+// A run-time error kept instead of ending the program: the problem it raises, with its code
+// and error address.
+using TRunFault = TProblem;
 
 // A call of a callable made without allocating (a std::function of a lambda that captures
 // more than a pointer or two allocates, and may fail where memory has run out). Valid while
@@ -124,7 +159,7 @@ class TRunBody {
 
 // Runs `body` on the calling thread, any thread; a run-time error raised in it is kept in
 // `fault` (and true returned) instead of ending the program. While it runs, RunError and
-// SetRunErrorDetail on this thread touch no state of the program, so helper threads may run
+// RaiseProblem on this thread touch no state of the program, so helper threads may run
 // code that raises errors and the owner raises them later, in its own order. Another
 // exception escaping `body` is kept as RunBody would report it (203, 216). Halt, the user
 // break included, still ends the program.
@@ -142,9 +177,6 @@ bool RunRecoverable(const std::function<void()>& body, TRunFault& fault);
 // Ends the program with a kept run-time error, as if it were raised now where it was raised.
 [[noreturn]] void RaiseRunFault(const TRunFault& fault);
 
-// RunError(code) with the error address `addr` of the place that found the fault, which is
-// not the caller's: kept by CaptureRunError as RunError is, and with the detail set so far.
-[[noreturn]] void RunErrorAt(int code, const TErrorAddr& addr);
 // The error address of a return address (`__builtin_return_address(0)` of a caller).
 TErrorAddr ErrorAddrOf(const void* returnAddress);
 

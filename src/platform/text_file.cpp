@@ -81,8 +81,12 @@ int OpenDirectory(const std::string& dir) {
                          std::string_view what, int err) {
     std::string text(what);
     if (err != 0) text += std::string(" (") + std::strerror(err) + ")";
-    SetRunFileErrorDetail(path, text);
-    RunErrorAt(code, ErrorAddrOf(caller));
+    TProblem problem;
+    problem.Code = code;
+    problem.File = path;
+    problem.What = std::move(text);
+    problem.Addr = ErrorAddrOf(caller);
+    RaiseProblem(std::move(problem));
 }
 
 // The two ways a failure is raised. The error address is that of their caller, the place

@@ -267,23 +267,33 @@ TEST(CommandLine, FailureLinesNameTheFileAsGiven) {
     const merk::TFailedFile names{"shop/DBF001.DBF", "/work/out/DBF001.CVT", "out/DBF001.CVT"};
     struct TCase {
         const char* File;
-        const char* Detail;
+        std::int32_t Record;
+        std::int64_t Block;
+        const char* What;
         const char* Line;
     };
     const TCase cases[] = {
-        {"shop/DBF001.DBT", "DBF001.DBT: record 12, block 7: no memo signature 0xFF 0xFF",
+        {"shop/DBF001.DBT", 12, 7, "no memo signature 0xFF 0xFF",
          "shop/DBF001.DBT: record 12, block 7: no memo signature 0xFF 0xFF (run-time error 1005)"},
-        {"shop/DBF001.DBF", "DBF001.DBF: no field \"COST\"",
+        {"shop/DBF001.DBF", 0, -1, "no field \"COST\"",
          "shop/DBF001.DBF: no field \"COST\" (run-time error 1005)"},
-        {"shop/dbf001.dbf", "dbf001.dbf: file not found",
+        {"shop/dbf001.dbf", 0, -1, "file not found",
          "shop/DBF001.DBF: file not found (run-time error 1005)"},
-        {"/work/out/DBF001.CVT", "DBF001.CVT: write failed (File too large)",
+        {"/work/out/DBF001.CVT", 0, -1, "write failed (File too large)",
          "out/DBF001.CVT: write failed (File too large) (run-time error 1005)"},
-        {"", "", "shop/DBF001.DBF: failed (run-time error 1005)"},
-        {"", "out of memory", "shop/DBF001.DBF: out of memory (run-time error 1005)"},
+        {"shop/DBF001.DBF", 3, -1, "", "shop/DBF001.DBF: failed at record 3 (run-time error 1005)"},
+        {"", 0, -1, "", "shop/DBF001.DBF: failed (run-time error 1005)"},
+        {"", 0, -1, "out of memory", "shop/DBF001.DBF: out of memory (run-time error 1005)"},
     };
-    for (const TCase& c : cases)
-        EXPECT_EQ(merk::FailureLine(names, c.File, c.Detail, 1005), c.Line) << c.File;
+    for (const TCase& c : cases) {
+        merk::TRunFault fault;
+        fault.Code = 1005;
+        fault.File = c.File;
+        fault.Record = c.Record;
+        fault.Block = c.Block;
+        fault.What = c.What;
+        EXPECT_EQ(merk::FailureLine(names, fault), c.Line) << c.File;
+    }
 }
 
 TEST(ProgressLine, FitsTheTerminalKeepingTheNamesEnd) {

@@ -151,7 +151,7 @@ TEST_F(DbfFields, DefaultHandlerEndsTheProgram) {
     EXPECT_EQ(RunErrorDetail(), "F.DBF: no field \"NOSUCH\"");
     EXPECT_RUN_ERROR(plain.GetNumber("NAME"), 1004);
     EXPECT_EQ(RunErrorDetail(), "F.DBF: no numeric field \"NAME\"");
-    SetRunErrorDetail({});
+    ClearRunErrorDetail();
     EXPECT_EQ(plain.GetNumberNo(99), 0);
     EXPECT_EQ(plain.GetString("NOSUCH"), "");
 }

@@ -155,7 +155,7 @@ TEST_F(DbfTable, RefusalNamesTheFileForTheErrorReport) {
     const std::string name = Put(bytes, "DBF001");
     EXPECT_RUN_ERROR(TDbfTable t(name), 1007);
     EXPECT_EQ(RunErrorDetail(), "DBF001.DBF: damaged table header: record length 0");
-    SetRunErrorDetail({});
+    ClearRunErrorDetail();
 }
 
 TEST_F(DbfTable, RecordCountComesFromTheFileSize) {

@@ -111,6 +111,42 @@ TEST_F(DiskFile, MissingFileFailsOnlyWhenOpened) {
     EXPECT_RUN_ERROR(plain.Reset(1), 2);
 }
 
+// The end of the Error chain hands the sink the whole problem the file raised, also through a
+// derived Error that passes it on, and a plain code when Error is called without one.
+TEST_F(DiskFile, TheEndOfTheErrorChainReportsTheWholeProblem) {
+    struct TKept final : TProblemSink {
+        void Report(const TProblem& problem) override { Problems.push_back(problem); }
+        std::vector<TProblem> Problems;
+    } kept;
+    struct TPassingOn : TDiskFile {
+        using TDiskFile::TDiskFile;
+        void Error(std::uint16_t code, std::uint16_t where) override {
+            ++Calls;
+            TDiskFile::Error(code, where);
+        }
+        int Calls = 0;
+    };
+    {
+        TProblemSinkScope scope(kept);
+        TPassingOn f(Dir.Path("none.dbf"), kDenyNone);
+        f.Reset(1);
+        f.Error(103, 1101);
+        EXPECT_EQ(f.Calls, 2);
+    }
+    ASSERT_EQ(kept.Problems.size(), 2u);
+    const TProblem& open = kept.Problems[0];
+    EXPECT_EQ(open.Code, 2);
+    EXPECT_EQ(open.Where, 1107);
+    EXPECT_EQ(open.File, Dir.Path("none.dbf"));
+    EXPECT_EQ(open.What, "file not found");
+    EXPECT_TRUE(open.NotOpened);
+    EXPECT_TRUE(open.Addr.Set);
+    EXPECT_EQ(DetailLine(open), "none.dbf: file not found");
+    EXPECT_EQ(kept.Problems[1].Code, 103);
+    EXPECT_EQ(kept.Problems[1].What, "");
+    EXPECT_FALSE(kept.Problems[1].NotOpened);
+}
+
 TEST_F(DiskFile, FailuresCarryTheirLocation) {
     TProbeFile f(Path, kNotShared);
     char c;

@@ -487,7 +487,7 @@ TEST_F(WorkAreaTest, WorkAreaCallsOnAnotherThreadAreRunTimeError1009) {
     std::thread([&] { failed = CaptureRunError([] { AreaRecNo(); }, fault); }).join();
     EXPECT_TRUE(failed);
     EXPECT_EQ(fault.Code, dbeWrongThread);
-    EXPECT_EQ(fault.Detail, "AreaRecNo called on a thread that does not own the work areas");
+    EXPECT_EQ(DetailLine(fault), "AreaRecNo called on a thread that does not own the work areas");
     EXPECT_EQ(AreaRecNo(), 1);
     AreaCloseAll();
 #endif

@@ -76,10 +76,7 @@ TEST_F(ErrorReport, RunErrorIsShownAndLogged) {
 }
 
 TEST_F(ErrorReport, AddressAndDetailLineAreShown) {
-    auto out = Run([] {
-        SetRunErrorDetail("DBF001.DBF: no numeric field \"TAX\"");
-        RunError(1003);
-    });
+    auto out = Run([] { RunFileError(1003, "/shop/DBF001.DBF", "no numeric field \"TAX\""); });
     ASSERT_TRUE(out.Handlers.size() == 1);
     std::string expectLog = ReadFile(log_);
     // The log keeps its layout: no detail there; the address is the caller's, non-zero.

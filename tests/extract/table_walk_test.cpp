@@ -294,8 +294,10 @@ class TFailingConversion final : public TConversion {
             rec.MemoLines(Article_, lines);
         }
         if (rec.RecNo() == FailAt_) {
-            SetRunErrorDetail("record " + std::to_string(FailAt_) + " failed");
-            RunError(250);
+            TProblem problem;
+            problem.Code = 250;
+            problem.What = "record " + std::to_string(FailAt_) + " failed";
+            RaiseProblem(std::move(problem));
         }
         out.Line("@");
     }

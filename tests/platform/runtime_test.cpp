@@ -145,11 +145,11 @@ TEST(Runtime, EveryErrorOfAConversionNamesTheTable) {
         TErrorContextScope context("/shop/DBF001.DBF");
         EXPECT_RUN_ERROR(RunError(code), code);
         EXPECT_EQ(RunErrorDetail(), "DBF001.DBF: failed");
-        SetRunErrorDetail({});
+        ClearRunErrorDetail();
         RunErrorContext().Record = 12;
         EXPECT_RUN_ERROR(RunError(code), code);
         EXPECT_EQ(RunErrorDetail(), "DBF001.DBF: failed at record 12");
-        SetRunErrorDetail({});
+        ClearRunErrorDetail();
         EXPECT_RUN_ERROR(RunFileError(code, "/out/DBF001.CVT", "write failed"), code);
         EXPECT_EQ(RunErrorDetail(), "DBF001.CVT: write failed");
     }
