@@ -293,8 +293,8 @@ void TIndexedTable::LoadMemo(TFieldDesc* field, TMemoLineSink& sink) {
     if (const std::int32_t block = MemoBlockOf(field); block >= 0) Memo->ReadMemoLines(block, sink);
 }
 
-void TIndexedTable::LoadMemo(TFieldDesc* field, TMemoTextCopy& copy) {
-    if (const std::int32_t block = MemoBlockOf(field); block >= 0) Memo->ReadMemoText(block, copy);
+void TIndexedTable::LoadMemo(TFieldDesc* field, TMemoTextTaker& take) {
+    if (const std::int32_t block = MemoBlockOf(field); block >= 0) Memo->ReadMemoText(block, take);
 }
 
 std::int32_t TIndexedTable::MemoBlockOf(TFieldDesc* field) {

@@ -98,8 +98,8 @@ class TIndexedTable : public TDbfTable {
     // handing each line to `sink` as soon as it is wrapped; the memo file keeps none
     // (TMemoFile::ReadMemoLines).
     void LoadMemo(TFieldDesc* field, TMemoLineSink& sink);
-    // The same, keeping the memo's text in `copy` unwrapped (TMemoFile::ReadMemoText).
-    void LoadMemo(TFieldDesc* field, TMemoTextCopy& copy);
+    // The same, handing the memo's text to `take` unwrapped (TMemoFile::ReadMemoText).
+    void LoadMemo(TFieldDesc* field, TMemoTextTaker& take);
     // Error(1004, 2102) for a memo that cannot be read from `field` (null: the field `name`
     // is missing, or no field was named), saying what the field is and what was needed.
     void NoMemo(const TFieldDesc* field, std::string_view name);

@@ -129,12 +129,12 @@ void TMemoFile::ReadMemoLines(std::int32_t block, TMemoLineSink& sink) {
     ReadMemo(block);
 }
 
-void TMemoFile::ReadMemoText(std::int32_t block, TMemoTextCopy& copy) {
+void TMemoFile::ReadMemoText(std::int32_t block, TMemoTextTaker& take) {
     struct TTakerKept {
         TMemoFile& File;
         ~TTakerKept() { File.Taker_ = &File.Wrap_; }
     } kept{*this};
-    Taker_ = &copy;
+    Taker_ = &take;
     ReadMemo(block);
 }
 

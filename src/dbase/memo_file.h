@@ -104,9 +104,10 @@ class TMemoFile : public TDiskFile {
     // ReadMemo that hands each line to `sink` as soon as it is wrapped instead of keeping
     // it: Lines is left empty.
     void ReadMemoLines(std::int32_t block, TMemoLineSink& sink);
-    // ReadMemo that keeps the memo's text in `copy` instead of wrapping it: Lines is left
-    // empty. The same blocks are read and the same failures reported.
-    void ReadMemoText(std::int32_t block, TMemoTextCopy& copy);
+    // ReadMemo that hands the memo's text to `take` (a TMemoTextCopy keeps it, a
+    // TMemoTextDrop keeps nothing) instead of wrapping it: Lines is left empty. The same
+    // blocks are read and the same failures reported.
+    void ReadMemoText(std::int32_t block, TMemoTextTaker& take);
     // A memo file of the same layout on the same file, opened again for reading, with the
     // same width and read-ahead on: buffers of its own, so that another thread may read
     // memos through it while this one is used. Made and destroyed on the thread that owns

@@ -217,6 +217,13 @@ std::size_t TMemoTextCopy::Feed(const std::uint8_t* data, std::size_t size) {
     return n;
 }
 
+std::size_t TMemoTextDrop::Feed(const std::uint8_t* data, std::size_t size) {
+    if (Ended_) return 0;
+    const void* mark = std::memchr(data, kMemoEndMark, size);
+    Ended_ = mark != nullptr;
+    return mark ? std::size_t(static_cast<const std::uint8_t*>(mark) - data) + 1 : size;
+}
+
 void WrapMemoCopy(TMemoWrap& wrap, std::uint16_t width, std::string_view text) {
     if (width == 0) return;
     wrap.Begin(width);

@@ -115,6 +115,20 @@ class TMemoTextCopy final : public TMemoTextTaker {
     bool Ended_ = false;
 };
 
+// Takes the text of a memo as TMemoTextCopy does, up to and including the first end mark, but
+// keeps none of it: reading a memo through it costs no more memory than its blocks' buffer,
+// however long the memo.
+class TMemoTextDrop final : public TMemoTextTaker {
+  public:
+    void Begin(std::uint16_t) override { Ended_ = false; }
+    std::size_t Feed(const std::uint8_t* data, std::size_t size) override;
+    void Finish() override { Ended_ = true; }
+    bool AtEnd() const override { return Ended_; }
+
+  private:
+    bool Ended_ = false;
+};
+
 // Hands the lines of a memo copied by TMemoTextCopy to `wrap`'s sink, as the memo file would
 // have: nothing for a width of 0, a memo not begun.
 void WrapMemoCopy(TMemoWrap& wrap, std::uint16_t width, std::string_view text);

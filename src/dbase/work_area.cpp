@@ -212,8 +212,8 @@ void AreaMemoLines(TAreaField& field, TMemoLineSink& sink) {
     LoadFieldMemo("AreaMemoLines", field, sink);
 }
 
-void AreaMemoText(TAreaField& field, TMemoTextCopy& copy) {
-    LoadFieldMemo("AreaMemoText", field, copy);
+void AreaMemoText(TAreaField& field, TMemoTextTaker& take) {
+    LoadFieldMemo("AreaMemoText", field, take);
 }
 
 std::int32_t AreaTakeRecords(std::int32_t max, std::string& records,

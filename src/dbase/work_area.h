@@ -99,9 +99,10 @@ double AreaFieldNumber(TAreaField& field);
 // instead of keeping the lines: AreaMemoLineCount is 0 afterwards. For a caller that takes
 // the lines in order once, as the Merkato converter does.
 void AreaMemoLines(TAreaField& field, TMemoLineSink& sink);
-// AreaMemoLines that keeps the memo's text in `copy`, unwrapped, to be wrapped later with
-// WrapMemoCopy: the same lines, also on another thread.
-void AreaMemoText(TAreaField& field, TMemoTextCopy& copy);
+// AreaMemoLines that hands the memo's text to `take` unwrapped: a TMemoTextCopy keeps it, to
+// be wrapped later with WrapMemoCopy (the same lines, also on another thread); a TMemoTextDrop
+// reads it through the same calls and keeps nothing.
+void AreaMemoText(TAreaField& field, TMemoTextTaker& take);
 
 // Takes the current record and those after it, at most `max`, as AreaSkip(1) visits them:
 // their bytes to `records` and their numbers to `recNos`; the table is then on the record

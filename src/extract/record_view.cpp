@@ -4,7 +4,6 @@
 #include "dbase/text_utils.h"
 #include "extract/import_writer.h"
 
-#include <limits>
 #include <string>
 
 namespace merk {
@@ -56,11 +55,11 @@ double TRecordView::Number(TRecordField& field) const {
 void TRecordView::MemoLines(TRecordField& field, TMemoLineSink& sink) const {
     if (Checked_) throw TNotCopied();
     if (!sink.WantsLines()) {
-        // Read whole through the same calls, its text dropped: wrapping it cannot fail.
+        // Read whole through the same calls, its text dropped as it comes, so that a memo
+        // of any length costs no memory: wrapping it cannot fail.
         if (Live_) {
-            std::string text;
-            TMemoTextCopy copy(text, std::numeric_limits<std::size_t>::max());
-            AreaMemoText(field.Area, copy);
+            TMemoTextDrop drop;
+            AreaMemoText(field.Area, drop);
         }
         return;
     }

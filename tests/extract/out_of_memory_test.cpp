@@ -237,5 +237,64 @@ TEST(OutOfMemory, ALimitOneJobSurvivesManyJobsSurviveToo) {
     }
 }
 
+// A check reads every memo as a conversion does, and keeps no more of it: under the memory
+// a conversion of a table with one very long memo needs, the check of it completes too.
+TEST(OutOfMemory, ACheckNeedsNoMoreMemoryThanTheConversion) {
+    const test::TTempDir tmp("merk_oom_check");
+    const fs::path root = tmp.Path;
+    fs::create_directories(root / "out");
+    const std::string table = (root / "DBF001.DBF").string();
+    {
+        tablegen::TDbfWriter w(table, tablegen::ProductTable());
+        for (std::uint32_t i = 0; i < 2; ++i) {
+            tablegen::TGenRecord record = tablegen::ProductRecord(7, i);
+            record[23] = "1"; // ARTICLE: both records share the memo
+            w.Add(record);
+        }
+        ASSERT_TRUE(w.Finish());
+    }
+    // 16 MiB of text in lines, far more than a conversion holds at a time.
+    {
+        std::ofstream memo(root / "DBF001.DBT", std::ios::binary);
+        std::string head(512, '\0');
+        head[0] = 2;
+        memo << head;
+        const std::string line = "A long line of the article's description text.\r\n";
+        for (std::size_t n = 0; n < 16 * 1024 * 1024; n += line.size())
+            memo << line;
+        memo << "\x1A\x1A";
+    }
+    std::size_t start = 0;
+    const auto converted = Convert(root, table, 1, [&] { gPeak = start = gLive.load(); });
+    ASSERT_EQ(converted.Status, 0) << converted.Detail;
+    const std::size_t need = gPeak.load() - start;
+    EXPECT_LT(need, 8u * 1024 * 1024);
+
+    class TLines : public TCheckReport {
+      public:
+        void Line(std::string_view text) override { Text += std::string(text) + "\n"; }
+        std::string Text;
+    } lines;
+    TCheckCounts counts;
+    std::string saved;
+    DosGetDir(saved);
+    DosChDir((root / "out").string());
+    const auto checked = test::RunAsProgram(
+        [&] {
+            gLimit = gLive.load() + need + need / 20;
+            gLimitArmed = true;
+            counts = CheckMerkato(table, lines);
+        },
+        [] {
+            InitDiskFiles();
+            InitWorkAreas();
+        });
+    gLimitArmed = false;
+    DosChDir(saved);
+    EXPECT_EQ(checked.Status, 0) << checked.Detail;
+    EXPECT_EQ(counts.Records, 2);
+    EXPECT_EQ(counts.Errors, 0) << lines.Text;
+}
+
 } // namespace
 } // namespace merk
