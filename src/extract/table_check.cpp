@@ -237,7 +237,9 @@ std::string ProblemLine(const TProblem& problem, std::string_view file) {
         where += part;
     };
     if (problem.Header) add("header");
-    if (problem.Record > 0) add("record " + std::to_string(problem.Record));
+    // A problem of the table's make-up is the same at every record: no record is named, as the
+    // conversion's detail line names none.
+    if (problem.Record > 0 && !problem.Structural) add("record " + std::to_string(problem.Record));
     if (!problem.Field.empty()) add("field " + problem.Field);
     if (problem.Block >= 0) add("block " + std::to_string(problem.Block));
     if (!where.empty()) line += where + ": ";

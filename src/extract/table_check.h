@@ -30,7 +30,8 @@ class TCheckReport {
 };
 
 // The line of a problem: `FILE: [header, ][record N, ][field F, ][block B: ]what (run-time
-// error C)`, or `(notice)` at the end of a notice. `file` is the name to show for the file.
+// error C)`, or `(notice)` at the end of a notice; no record for a problem of the table's
+// make-up, which is the same at every record. `file` is the name to show for the file.
 std::string ProblemLine(const TProblem& problem, std::string_view file);
 
 // The summary line of a check: records read, errors and notices, and where it stopped.

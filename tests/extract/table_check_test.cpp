@@ -237,7 +237,8 @@ TEST_F(TableCheck, ListsEveryProblemWithItsPlace) {
     EXPECT_FALSE(fs::exists(root_ / "out" / "DBF001.CVT"));
 }
 
-// A field the converter needs is missing: said once, and every record is still read.
+// A field the converter needs is missing: said once, naming no record (the same at every
+// record, as the conversion's line names none), and every record is still read.
 TEST_F(TableCheck, AProblemOfTheTablesMakeUpIsSaidOnce) {
     TGenTable layout = test::MerkatoLayout();
     layout.Fields[0].Name = "TAXES";
@@ -248,7 +249,7 @@ TEST_F(TableCheck, AProblemOfTheTablesMakeUpIsSaidOnce) {
     TCheckCounts counts;
     const TLines lines = Check(path, false, &counts);
     EXPECT_EQ(lines.All, (std::vector<std::string>{
-                             path + ": record 1, field TAX: no field \"TAX\" (run-time error 1003)",
+                             path + ": field TAX: no field \"TAX\" (run-time error 1003)",
                              path + ": 4 records read, 1 error, 0 notices"}));
 }
 
@@ -333,7 +334,7 @@ TEST_F(TableCheck, NumbersOfEveryRecordAreReadAsLive) {
     const TLines lines = Check(path, true, &counts);
     EXPECT_EQ(lines.All,
               (std::vector<std::string>{
-                  path + ": record 1, field WEIGHT: no numeric field \"WEIGHT\" (run-time error "
+                  path + ": field WEIGHT: no numeric field \"WEIGHT\" (run-time error "
                          "1004)",
                   path + ": record 2, field MARKUP: text \"x.25\" is not a number (read as 0) "
                          "(notice)",
