@@ -64,21 +64,6 @@ TCommandLine Mistake(std::string problem) {
     return cmd;
 }
 
-class TQuietProgress : public TProgressSink {
-  public:
-    void Start(std::int32_t) override {}
-    void Counter(std::int32_t) override {}
-};
-
-// The progress sink of one conversion, however it ends; the line is cleared by its own end.
-class TSinkScope {
-  public:
-    explicit TSinkScope(TProgressSink* sink) { SetProgressSink(sink); }
-    ~TSinkScope() { SetProgressSink(nullptr); }
-    TSinkScope(const TSinkScope&) = delete;
-    TSinkScope& operator=(const TSinkScope&) = delete;
-};
-
 // A name on standard error: escaped when that is a terminal, the exact bytes for a script.
 std::string ForStderr(const std::string& text) {
     return StderrIsTerminal() ? TerminalSafe(text) : text;
@@ -323,10 +308,11 @@ int RunConversions(const TCommandLine& cmd) {
             TRunFault fault;
             const bool broken = RunRecoverable(
                 [&] {
-                    TQuietProgress quiet;
+                    // The sink of this conversion however it ends; the line is cleared by its
+                    // own end.
                     TProgressLine line(TerminalSafe(BaseNameOf(p.Names.Table)));
-                    const TSinkScope sink(showProgress ? static_cast<TProgressSink*>(&line)
-                                                       : &quiet);
+                    const TProgressScope sink(showProgress ? static_cast<TProgressSink&>(line)
+                                                           : NoProgress());
                     ConvertAs(*cmd.Kind->Conversion, p.Names.Table);
                 },
                 fault);
@@ -379,12 +365,12 @@ int RunChecks(const TCommandLine& cmd) {
         bool failed = false;
         for (const std::string& table : cmd.Tables) {
             CheckBreak();
-            TQuietProgress quiet;
             TProgressLine line(TerminalSafe(BaseNameOf(table)));
-            TProgressSink& progress = showProgress ? static_cast<TProgressSink&>(line) : quiet;
+            TProgressSink& progress =
+                showProgress ? static_cast<TProgressSink&>(line) : NoProgress();
             TStdoutReport report(progress);
             {
-                const TSinkScope sink(&progress);
+                const TProgressScope sink(progress);
                 if (CheckAs(*cmd.Kind->Conversion, table, report).Errors > 0) failed = true;
             }
             if (!StdoutWritten()) Halt(1);

@@ -151,7 +151,7 @@ void TDiskFile::ReportRaised(std::uint16_t code, std::uint16_t where) {
 
 void TDiskFile::Report(std::uint16_t where) {
     if (LastError == 0) return;
-    std::string_view what;
+    std::string what;
     switch (where) {
     case whRead:
         what = "read failed";
@@ -172,7 +172,7 @@ void TDiskFile::Report(std::uint16_t where) {
         what = "cannot be renamed";
         break;
     case whReset:
-        what = "";
+        what = OpenFailure(LastError);
         break;
     case whRewrite:
         what = "cannot be created";
@@ -193,7 +193,7 @@ void TDiskFile::Report(std::uint16_t where) {
     TProblem problem;
     problem.Code = LastError;
     problem.Where = where;
-    problem.What = where == whReset ? OpenFailure(LastError) : std::string(what);
+    problem.What = std::move(what);
     // A file that is not open fails the same way at every record.
     problem.Structural = LastError == deFileNotOpen;
     problem.NotOpened = where == whReset || where == whRewrite;

@@ -191,13 +191,11 @@ class TMerkatoConversion final : public TConversion {
 const TKindConversion kMerkatoConversion{MakeConversion<TMerkatoConversion>, &MerkatoCreatedFile};
 
 void ExtractMerkato(const std::string& path) {
-    TMerkatoConversion conversion;
-    ConvertTable(path, MerkatoCreatedFile, conversion);
+    ConvertAs(kMerkatoConversion, path);
 }
 
 TCheckCounts CheckMerkato(const std::string& path, TCheckReport& report) {
-    TMerkatoConversion conversion;
-    return CheckTable(path, conversion, report);
+    return CheckAs(kMerkatoConversion, path, report);
 }
 
 } // namespace merk

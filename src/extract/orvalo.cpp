@@ -70,13 +70,11 @@ class TOrvaloConversion final : public TConversion {
 const TKindConversion kOrvaloConversion{MakeConversion<TOrvaloConversion>, &OrvaloCreatedFile};
 
 void ExtractOrvalo(const std::string& path) {
-    TOrvaloConversion conversion;
-    ConvertTable(path, OrvaloCreatedFile, conversion);
+    ConvertAs(kOrvaloConversion, path);
 }
 
 TCheckCounts CheckOrvalo(const std::string& path, TCheckReport& report) {
-    TOrvaloConversion conversion;
-    return CheckTable(path, conversion, report);
+    return CheckAs(kOrvaloConversion, path, report);
 }
 
 } // namespace merk

@@ -24,6 +24,10 @@ TProgressSink& Progress() {
     return gSink != nullptr ? *gSink : gNoProgress;
 }
 
+TProgressSink& NoProgress() {
+    return gNoProgress;
+}
+
 TProgressScope::TProgressScope(TProgressSink& sink) : Previous_(gSink) {
     gSink = &sink;
 }

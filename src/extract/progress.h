@@ -21,6 +21,8 @@ class TProgressSink {
 // The sink of the conversions from now on; nullptr shows nothing.
 void SetProgressSink(TProgressSink* sink);
 TProgressSink& Progress();
+// The sink that shows nothing, in force when none is installed.
+TProgressSink& NoProgress();
 
 // Installs a sink for its lifetime and then puts back the one it replaced, so that the sink,
 // often a local of the caller, is never left behind when a conversion unwinds.

@@ -122,28 +122,6 @@ bool TExtractDialog::Valid(std::uint16_t command) {
     return ui::TDialog::Valid(command);
 }
 
-TMerkatoDialog::TMerkatoDialog(std::string selectedFile, bool& helpAllowed)
-    : TExtractDialog("Merkato-Database Extracter", std::move(selectedFile), helpAllowed) {}
-
-void TMerkatoDialog::RunConverter(const std::string& path) {
-    ExtractMerkato(path);
-}
-
-const std::string& TMerkatoDialog::CreatedFile() const {
-    return MerkatoCreatedFile;
-}
-
-TOrvaloDialog::TOrvaloDialog(std::string selectedFile, bool& helpAllowed)
-    : TExtractDialog("Orvalo-Database Extracter", std::move(selectedFile), helpAllowed) {}
-
-void TOrvaloDialog::RunConverter(const std::string& path) {
-    ExtractOrvalo(path);
-}
-
-const std::string& TOrvaloDialog::CreatedFile() const {
-    return OrvaloCreatedFile;
-}
-
 TKindExtractDialog::TKindExtractDialog(std::string_view title, const TKindConversion& conversion,
                                        std::string selectedFile, bool& helpAllowed)
     : TExtractDialog(title, std::move(selectedFile), helpAllowed), Conversion_(conversion) {}
@@ -155,5 +133,13 @@ void TKindExtractDialog::RunConverter(const std::string& path) {
 const std::string& TKindExtractDialog::CreatedFile() const {
     return *Conversion_.CreatedFile;
 }
+
+TMerkatoDialog::TMerkatoDialog(std::string selectedFile, bool& helpAllowed)
+    : TKindExtractDialog("Merkato-Database Extracter", kMerkatoConversion, std::move(selectedFile),
+                         helpAllowed) {}
+
+TOrvaloDialog::TOrvaloDialog(std::string selectedFile, bool& helpAllowed)
+    : TKindExtractDialog("Orvalo-Database Extracter", kOrvaloConversion, std::move(selectedFile),
+                         helpAllowed) {}
 
 } // namespace merk

@@ -49,26 +49,8 @@ class TExtractDialog : public ui::TDialog {
     TProgressView* Progress_ = nullptr;
 };
 
-class TMerkatoDialog : public TExtractDialog {
-  public:
-    TMerkatoDialog(std::string selectedFile, bool& helpAllowed);
-
-  protected:
-    void RunConverter(const std::string& path) override;
-    const std::string& CreatedFile() const override;
-};
-
-class TOrvaloDialog : public TExtractDialog {
-  public:
-    TOrvaloDialog(std::string selectedFile, bool& helpAllowed);
-
-  protected:
-    void RunConverter(const std::string& path) override;
-    const std::string& CreatedFile() const override;
-};
-
-// The dialog of a kind that has no class of its own: its title and its conversion from the
-// kind's row.
+// The dialog of a kind's conversion under a title: for a kind that has no class of its own, its
+// title and its conversion from the kind's row.
 class TKindExtractDialog : public TExtractDialog {
   public:
     TKindExtractDialog(std::string_view title, const TKindConversion& conversion,
@@ -80,6 +62,16 @@ class TKindExtractDialog : public TExtractDialog {
 
   private:
     const TKindConversion& Conversion_;
+};
+
+class TMerkatoDialog : public TKindExtractDialog {
+  public:
+    TMerkatoDialog(std::string selectedFile, bool& helpAllowed);
+};
+
+class TOrvaloDialog : public TKindExtractDialog {
+  public:
+    TOrvaloDialog(std::string selectedFile, bool& helpAllowed);
 };
 
 } // namespace merk
