@@ -113,7 +113,7 @@ class TCheckSink final : public TProblemSink {
             ++Counts_.Errors;
         else
             ++Counts_.Notices;
-        Report_.Line(ProblemLine(p, p.File == TableFile_ || p.File == Path_ ? Path_ : p.File));
+        Report_.Problem(p, p.File == TableFile_ || p.File == Path_ ? Path_ : p.File);
     }
 
     using TKey = std::tuple<TProblemKind, int, std::string, std::int32_t, std::string, std::int64_t,
@@ -227,6 +227,14 @@ bool Step(TCheckSink& sink, const std::function<void()>& body) {
 }
 
 } // namespace
+
+void TCheckReport::Problem(const TProblem& problem, std::string_view file) {
+    Line(ProblemLine(problem, file));
+}
+
+void TCheckReport::Summary(std::string_view file, const TCheckCounts& counts) {
+    Line(CheckSummaryLine(file, counts));
+}
 
 std::string ProblemLine(const TProblem& problem, std::string_view file) {
     std::string line(file);
@@ -353,7 +361,7 @@ TCheckCounts CheckTable(const std::string& path, TConversion& conversion, TCheck
         Step(sink, [] { AreaCloseAll(); });
         Progress().Finish();
     }
-    report.Line(CheckSummaryLine(path, counts));
+    report.Summary(path, counts);
     return counts;
 }
 

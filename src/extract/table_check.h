@@ -20,9 +20,15 @@ struct TCheckCounts {
     bool Stopped = false;
 };
 
-// Where the lines of a check go, one at a time, in record order.
+// Where what a check finds goes, one problem at a time, in record order, and the table's
+// summary last. By default each becomes its line (ProblemLine, CheckSummaryLine) to Line.
 class TCheckReport {
   public:
+    // A problem; `file` is the name to show for its file.
+    virtual void Problem(const TProblem& problem, std::string_view file);
+    // What the check of the table at `file` (the path as given) found, after its problems.
+    virtual void Summary(std::string_view file, const TCheckCounts& counts);
+    // A line of the check's text.
     virtual void Line(std::string_view text) = 0;
 
   protected:
