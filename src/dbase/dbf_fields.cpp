@@ -34,12 +34,18 @@ TFieldDesc* TDbfTable::FieldByName(std::string_view name) {
 TFieldDesc* TDbfTable::CheckField(std::string_view name, char type) {
     TFieldDesc* f = FieldByName(name);
     if (f != nullptr && f->FieldType == type) return f;
-    TProblem problem;
+    TProblem problem = FieldProblem(name, f != nullptr, type);
     problem.Where = whFieldAccess;
     problem.Record = RecNo;
+    Raise(std::move(problem));
+    return f;
+}
+
+TProblem FieldProblem(std::string_view name, bool found, char type) {
+    TProblem problem;
     problem.Field = name;
     problem.Structural = true;
-    if (f == nullptr) {
+    if (!found) {
         problem.Code = dbeNoField;
         problem.What = "no field \"" + std::string(name) + "\"";
     } else {
@@ -47,8 +53,15 @@ TFieldDesc* TDbfTable::CheckField(std::string_view name, char type) {
         problem.Code = dbeFieldType;
         problem.What = "no " + std::string(kind) + " field \"" + std::string(name) + "\"";
     }
-    Raise(std::move(problem));
-    return f;
+    return problem;
+}
+
+TProblem NotANumberNotice(std::string_view fieldName, std::string_view text) {
+    TProblem notice;
+    notice.Kind = TProblemKind::Notice;
+    notice.Field = fieldName;
+    notice.What = "text \"" + TrimLeft(TrimRight(text)) + "\" is not a number (read as 0)";
+    return notice;
 }
 
 std::string_view TDbfTable::NameOf(const TFieldDesc& f) const {
@@ -59,10 +72,8 @@ double TDbfTable::NumberOf(const TFieldDesc& f) {
     double value = 0;
     // Without a record read there is nothing damaged, only the empty buffer.
     if (!ReadReal(Raw(f), value) && RecNo > 0) [[unlikely]] {
-        TProblem notice;
+        TProblem notice = NotANumberNotice(NameOf(f), Raw(f));
         notice.Record = RecNo;
-        notice.Field = NameOf(f);
-        notice.What = "text \"" + TrimLeft(TrimRight(Raw(f))) + "\" is not a number (read as 0)";
         Notice(std::move(notice));
     }
     return value;

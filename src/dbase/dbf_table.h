@@ -78,6 +78,14 @@ struct TFieldDesc {
     std::uint16_t Number = 0;
 };
 
+// The problem of field `name` sought as of type `type`: no such field (1003) unless `found`,
+// else a field of another type (1004). About the table's make-up; the caller adds the
+// record, the place and the file.
+TProblem FieldProblem(std::string_view name, bool found, char type);
+// The notice of the text of numeric field `fieldName` that is no number, which reads as 0;
+// the caller adds the record and the file.
+TProblem NotANumberNotice(std::string_view fieldName, std::string_view text);
+
 // A table opened by name: the constructor reads and checks the header and the descriptors of
 // `Name` + ".DBF" and closes the file again; Open reopens it. Record numbers count from 1;
 // the record count comes from the file size. Writes take region locks when the file is

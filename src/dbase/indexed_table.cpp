@@ -314,12 +314,13 @@ void TIndexedTable::NoticeMemoNumber(std::int32_t recNo, std::string_view field,
                                      std::string_view text) {
     // Blanks are no memo; anything else that is no block number is damage read as none.
     std::int32_t block = 0;
-    if (ReadWholeLong(text, block) || text.find_first_not_of(' ') == text.npos) return;
+    const bool number = ReadWholeLong(text, block);
+    if ((number && block >= 0) || text.find_first_not_of(' ') == text.npos) return;
     TProblem notice;
     notice.Record = recNo;
     notice.Field = std::string(field);
-    notice.What =
-        "memo block number \"" + TrimLeft(TrimRight(text)) + "\" is not a number (no memo read)";
+    notice.What = "memo block number \"" + TrimLeft(TrimRight(text)) + "\" is " +
+                  (number ? "negative" : "not a number") + " (no memo read)";
     Notice(std::move(notice));
 }
 

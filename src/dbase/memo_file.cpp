@@ -414,6 +414,15 @@ void TMemoFile4::BeginMemoText() {
     // A length not above the text offset holds no text; reading on would run into the
     // memos that follow.
     AtEnd = MemoLength <= offset;
+    // The length counts the block header: one shorter than it is damage, read as no text.
+    if (MemoLength < static_cast<std::int32_t>(kMemoHeaderSize))
+        MemoNotice("memo length " + std::to_string(MemoLength) + " is shorter than its " +
+                   std::to_string(kMemoHeaderSize) + "-byte block header (no text read)");
+    // A text that starts inside the block header takes header bytes for text.
+    else if (!AtEnd && offset < static_cast<std::int16_t>(kMemoHeaderSize))
+        MemoNotice("text offset " + std::to_string(offset) + " is inside the " +
+                   std::to_string(kMemoHeaderSize) +
+                   "-byte block header (its bytes are read as text)");
 }
 
 void TMemoFile::BadHeader(std::string_view what) {

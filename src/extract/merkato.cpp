@@ -2,9 +2,11 @@
 // the article's memo text.
 #include "extract/converters.h"
 
+#include "dbase/dbf_table.h"
 #include "dbase/text_utils.h"
 #include "dbase/work_area.h"
 #include "extract/table_walk.h"
+#include "platform/problem.h"
 #include "platform/runtime.h"
 
 #include <array>
@@ -72,6 +74,20 @@ struct TUniform {
 // Records the uniform scans take at a time, between two looks for a user break.
 constexpr std::int32_t kScanRun = 1024;
 
+// The value of `field` in the copy `rec` of record `recNo`, as the live read gives it, a text
+// that is no number reported as it reports it.
+double ScanValue(const TRecordField& field, std::string_view rec, std::int32_t recNo) {
+    const std::string_view text = rec.substr(field.Offset, field.Length);
+    double value = 0;
+    if (!ReadReal(text, value) && field.Numeric) [[unlikely]] {
+        TProblem notice = NotANumberNotice(field.Name(), text);
+        notice.Record = recNo;
+        notice.File = RunErrorContext().File;
+        ReportProblem(std::move(notice));
+    }
+    return value;
+}
+
 // The TAX scan and the WARRANTY scan, taken in one walk from the top: each stops at the
 // first record whose value differs from the first record's, and the walk goes on while one
 // of them goes on. Each scan compares the records it would compare in a walk of its own,
@@ -97,10 +113,8 @@ void ScanUniform(TRecordField& taxField, TUniform& tax, TRecordField& warrantyFi
         const std::string_view taken = records;
         for (std::size_t i = 0; i < recNos.size() && (tax.Same || warranty.Same); ++i) {
             const std::string_view rec = taken.substr(i * recordLen, recordLen);
-            if (tax.Same && StrToReal(rec.substr(taxField.Offset, taxField.Length)) != tax.First)
-                tax.Same = false;
-            if (warranty.Same &&
-                StrToReal(rec.substr(warrantyField.Offset, warrantyField.Length)) != warranty.First)
+            if (tax.Same && ScanValue(taxField, rec, recNos[i]) != tax.First) tax.Same = false;
+            if (warranty.Same && ScanValue(warrantyField, rec, recNos[i]) != warranty.First)
                 warranty.Same = false;
         }
     }

@@ -3,6 +3,7 @@
 
 #include "dbase/text_utils.h"
 #include "extract/import_writer.h"
+#include "platform/problem.h"
 
 #include <string>
 
@@ -17,18 +18,15 @@ void TRecordField::Locate() {
     }
 }
 
-TRecordView TRecordView::Current(std::int32_t recNo) {
-    TRecordView view;
-    view.Current_ = true;
-    view.RecNo_ = recNo;
-    view.Bytes_ = AreaRecordView();
-    return view;
+void TRecordView::Report(TProblem problem) const {
+    problem.Record = RecNo_;
+    if (problem.File.empty()) problem.File = RunErrorContext().File;
+    ReportProblem(std::move(problem));
 }
 
-TRecordView TRecordView::Checked(std::int32_t recNo, std::string_view bytes) {
-    TRecordView view(recNo, bytes, {}, 0);
-    view.Checked_ = true;
-    return view;
+void TRecordView::NotNumeric(TRecordField& field) const {
+    // Only a table whose first record, read live, already failed at this field gets here.
+    Report(FieldProblem(field.Name(), field.Present, 'N'));
 }
 
 std::string_view TRecordView::RTrim(TRecordField& field) const {
@@ -36,27 +34,22 @@ std::string_view TRecordView::RTrim(TRecordField& field) const {
 }
 
 double TRecordView::Number(TRecordField& field) const {
-    if (Current_ && field.Present && field.Numeric) {
-        double value = 0;
-        if (ReadReal(Bytes_.substr(field.Offset, field.Length), value)) return value;
-        // Not a number: the live read gives the notice.
-    }
-    if (Checked_) {
-        double value = 0;
-        if (!field.Present || !field.Numeric ||
-            !ReadReal(Bytes_.substr(field.Offset, field.Length), value))
-            throw TNotCopied();
-        return value;
-    }
     if (Live_) return AreaFieldNumber(field.Area);
-    return StrToReal(Raw(field));
+    if (!field.Present || !field.Numeric) [[unlikely]] {
+        NotNumeric(field);
+        return field.Present ? StrToReal(Bytes_.substr(field.Offset, field.Length)) : 0;
+    }
+    const std::string_view text = Bytes_.substr(field.Offset, field.Length);
+    double value = 0;
+    if (!ReadReal(text, value)) [[unlikely]]
+        Report(NotANumberNotice(field.Name(), text));
+    return value;
 }
 
 void TRecordView::MemoLines(TRecordField& field, TMemoLineSink& sink) const {
-    if (Checked_) throw TNotCopied();
     if (!sink.WantsLines()) {
         // Read whole through the same calls, its text dropped as it comes, so that a memo
-        // of any length costs no memory: wrapping it cannot fail.
+        // of any length costs no memory: wrapping it cannot fail. A kept memo is read already.
         if (Live_) {
             TMemoTextDrop drop;
             AreaMemoText(field.Area, drop);

@@ -18,6 +18,7 @@
 #include <memory>
 #include <mutex>
 #include <new>
+#include <optional>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -59,6 +60,11 @@ struct TBatch : TRecordRun {
     // The run-time error of the first record that failed; Out ends before its block.
     bool Faulted = false;
     TRunFault Fault;
+    // A walk that collects problems: those of its records, in the order they were found,
+    // each with its record; and whether its reading failed so that nothing after it can be
+    // read.
+    std::vector<TProblem> Problems;
+    bool Stopped = false;
     bool Done = false;         // formatted: guarded by the walk's mutex while helpers run
     std::uint64_t Written = 0; // the file's number of its held blocks
 
@@ -75,6 +81,8 @@ struct TBatch : TRecordRun {
         ReadBytes = 0;
         Out.Clear();
         Faulted = false;
+        Problems.clear();
+        Stopped = false;
         Done = false;
     }
 };
@@ -83,6 +91,62 @@ struct TBatch : TRecordRun {
 struct TRangeReading {
     std::unique_ptr<TTableReader> Reader;
     TRecordRun Part;
+};
+
+// A problem found where the walk is: its record and file those of the error context of the
+// thread that found it, unless it names its own or is about the file's header or opening.
+void PlaceProblem(TProblem& problem) {
+    const TErrorContext& context = RunErrorContext();
+    if (problem.Record == 0 && !problem.Header && !problem.NotOpened)
+        problem.Record = context.Record;
+    if (problem.File.empty()) problem.File = context.File;
+}
+
+// The problem of a run-time error that ended a step at `record`, listed there: its record is
+// named once, by the problem, and the rest of what its detail line says is what is wrong.
+TProblem FaultProblem(const TRunFault& fault, std::int32_t record) {
+    TProblem problem;
+    problem.Code = fault.Code;
+    problem.Addr = fault.Addr;
+    problem.Record = record;
+    problem.File = fault.File.empty() ? RunErrorContext().File : fault.File;
+    problem.NotOpened = fault.NotOpened;
+    TProblem said = fault;
+    if (said.Record == record && said.Block < 0) said.Record = 0;
+    problem.What = DetailText(said);
+    return problem;
+}
+
+// The sink in force, on the thread that reads or formats a batch, of a walk that collects
+// problems: each is kept in the batch, placed where the thread is, and the work goes on.
+class TBatchSink final : public TProblemSink {
+  public:
+    explicit TBatchSink(std::vector<TProblem>& problems) : Problems_(problems) {}
+    void Report(const TProblem& problem) override {
+        Problems_.push_back(problem);
+        PlaceProblem(Problems_.back());
+    }
+
+  private:
+    std::vector<TProblem>& Problems_;
+};
+
+// Puts a batch's sink in force on this thread while it lives, in a walk that collects.
+class TCollectScope {
+  public:
+    TCollectScope(bool collect, std::vector<TProblem>& problems) : Sink_(problems) {
+        if (collect) Scope_.emplace(Sink_);
+    }
+
+  private:
+    TBatchSink Sink_;
+    std::optional<TThreadProblemSinkScope> Scope_;
+};
+
+// The buffer of a walk that writes nothing: it keeps no text, and takes what comes nowhere.
+class TDiscardBuffer final : public TTextBuffer {
+  protected:
+    void Overflow(std::string_view) override {}
 };
 
 // One walk of the table in the current area, from its current record to its end.
@@ -98,50 +162,73 @@ class TBatchWalk {
   public:
     // The helpers start with the first full batch: a table of one batch or less is
     // converted on the program's thread alone, without a thread start.
-    TBatchWalk(TTextFile& file, TConversion& conversion, int jobs)
-        : File_(file), Conversion_(conversion), Sizes_(gSizes), RecordLen_(AreaRecordView().size()),
-          ContextFile_(RunErrorContext().File), Jobs_(jobs) {}
+    // `file`: where the blocks go, null for a walk that writes nothing. `collect`: where
+    // every problem goes, for a walk that goes on after one (null: the first error in record
+    // order ends the walk).
+    TBatchWalk(TTextFile* file, TConversion& conversion, int jobs, TWalkProblems* collect)
+        : File_(file), Collect_(collect), Conversion_(conversion), Sizes_(gSizes),
+          RecordLen_(AreaRecordView().size()), ContextFile_(RunErrorContext().File), Jobs_(jobs) {}
     // After a normal end every batch is written; a walk that ends the program gives the
     // file up, so that nothing writes from its batches any more.
     ~TBatchWalk() {
         StopHelpers();
-        if (!Writing_.empty() || Raised_) File_.Abandon();
+        if (File_ && (!Writing_.empty() || Raised_)) File_->Abandon();
     }
+
+    // Records read, and whether a failure stopped the reading.
+    TWalkEnd End() const { return {Visited_, Stopped_}; }
     TBatchWalk(const TBatchWalk&) = delete;
     TBatchWalk& operator=(const TBatchWalk&) = delete;
 
     void Run() {
-        TRunFault fault;
         bool first = true;
         bool ranges = true;
-        const bool failed = CaptureRunError(
-            [&] {
-                while (!AreaEof()) {
-                    CheckBreak();
-                    RunErrorContext().Record = AreaRecNo();
-                    if (!first && ranges && (ranges = StartRanges())) {
-                        RunRanges(AreaRecNo(), AreaRecCount());
-                        break;
+        for (;;) {
+            TRunFault fault;
+            bool moving = false;   // the failure came in the move to the next record
+            bool inRanges = false; // or while the ranges were read
+            const bool failed = CaptureRunError(
+                [&] {
+                    while (!AreaEof()) {
+                        CheckBreak();
+                        RunErrorContext().Record = AreaRecNo();
+                        if (!first && ranges && (ranges = StartRanges())) {
+                            inRanges = true;
+                            RunRanges(AreaRecNo(), AreaRecCount());
+                            inRanges = false;
+                            break;
+                        }
+                        if (!first && !Conversion_.MemoField()) {
+                            TakeRun();
+                            continue;
+                        }
+                        Count(AreaRecNo());
+                        if (first || !Keep()) {
+                            HandOnAll();
+                            WriteLive();
+                            first = false;
+                        }
+                        moving = true;
+                        AreaSkip(1);
+                        moving = false;
                     }
-                    if (!first && !Conversion_.MemoField()) {
-                        TakeRun();
-                        continue;
-                    }
-                    Progress().Counter(AreaRecNo());
-                    if (first || !Keep()) {
-                        HandOnAll();
-                        TImportWriter out(File_);
-                        Conversion_.WriteRecord(TRecordView::Live(), out);
-                        first = false;
-                    }
-                    AreaSkip(1);
-                }
-            },
-            fault);
-        // After a failure of the reading here the batch holds the records before the
-        // failing one; a failure raised while handing on is the first in record order.
-        if (!Raised_) HandOnAll();
-        if (failed) RaiseRunFault(fault);
+                },
+                fault);
+            // After a failure of the reading here the batch holds the records before the
+            // failing one; a failure raised while handing on is the first in record order.
+            if (!Raised_) HandOnAll();
+            if (!failed) break;
+            if (!Collect_) RaiseRunFault(fault);
+            // A walk that collects lists the failure where it happened and goes on after
+            // the record it ended, unless it ended the move to the next one.
+            const std::int32_t at = RunErrorContext().Record;
+            if (!fault.Reported) Collect(FaultProblem(fault, at));
+            first = false;
+            if (moving || inRanges || !Step([] { AreaSkip(1); })) {
+                Stopped_ = true;
+                break;
+            }
+        }
         // A break that came while the last batches were handed on ends the walk as one that
         // came between two records: the output is not put in place.
         CheckBreak();
@@ -151,9 +238,18 @@ class TBatchWalk {
         Readers_.clear();
         Free_.clear();
         while (!Writing_.empty()) {
-            File_.WaitHeld(Writing_.front()->Written);
+            if (File_) File_->WaitHeld(Writing_.front()->Written);
             Writing_.pop_front();
         }
+    }
+
+    // Runs a step of a walk that collects; a run-time error that ends it is listed. False
+    // then.
+    bool Step(const std::function<void()>& body) {
+        TRunFault fault;
+        if (!CaptureRunError(body, fault)) return true;
+        if (!fault.Reported) Collect(FaultProblem(fault, RunErrorContext().Record));
+        return false;
     }
 
   private:
@@ -237,6 +333,7 @@ class TBatchWalk {
             bool readFailed = false;
             {
                 TThreadErrorContext own;
+                TCollectScope collecting(Collect_ != nullptr, batch.Problems);
                 readFailed = CaptureRunError(
                     [&] {
                         own.Context.File = ContextFile_;
@@ -245,11 +342,17 @@ class TBatchWalk {
                                                          Sizes_.KeptMemoLimit, part);
                     },
                     readFault);
+                if (readFailed && Collect_) KeepFault(batch, readFault, own.Context.Record);
             }
             batch.ReadBytes += part.Bytes();
             if (batch.End.Stop == TRunEnd::kTableEnd) NoteEnd(batch.End.Next);
             Format(batch, part);
             if (batch.Faulted) return;
+            if (readFailed && Collect_) {
+                // Listed already: what the reading did not reach cannot be read.
+                batch.Stopped = true;
+                return;
+            }
             if (readFailed) {
                 batch.Faulted = true;
                 batch.Fault = std::move(readFault);
@@ -265,8 +368,7 @@ class TBatchWalk {
     // long to copy written from the table, streaming.
     void FinishRange(TBatch& batch) {
         if (PerRange_ == 0) SizeRanges(batch);
-        for (const std::int32_t recNo : batch.RecNos)
-            Progress().Counter(recNo);
+        HandOnRecords(batch);
         if (batch.Faulted) Raise(batch.Fault);
         TRunEnd end = batch.End;
         const std::int32_t last = batch.Last;
@@ -275,7 +377,7 @@ class TBatchWalk {
             if (end.Stop == TRunEnd::kLongMemo) {
                 CheckBreak();
                 RunErrorContext().Record = next;
-                Progress().Counter(next);
+                Count(next);
                 AreaGoTo(next);
                 // The file has shrunk since the record was read: the table ends there.
                 if (AreaEof()) {
@@ -283,25 +385,72 @@ class TBatchWalk {
                     TableEnded_ = true;
                     return;
                 }
-                TImportWriter out(File_);
-                Conversion_.WriteRecord(TRecordView::Live(), out);
+                WriteLive();
                 if (next++ == last) return;
             }
             std::unique_ptr<TBatch> rest = NewBatch();
             rest->First = next;
             rest->Last = last;
             ReadAndFormat(*rest, *Reader_);
-            rest->Written = File_.WriteHeld(rest->Out.View());
+            if (File_) rest->Written = File_->WriteHeld(rest->Out.View());
             end = rest->End;
             TBatch& written = *rest;
             Writing_.push_back(std::move(rest));
-            for (const std::int32_t recNo : written.RecNos)
-                Progress().Counter(recNo);
+            HandOnRecords(written);
             if (written.Faulted) Raise(written.Fault);
+            if (written.Stopped) {
+                Stopped_ = true;
+                end.Stop = TRunEnd::kTableEnd;
+            }
             while (Writing_.size() > kMaxWriting)
                 Recycle();
         }
         if (end.Stop == TRunEnd::kTableEnd) TableEnded_ = true;
+    }
+
+    // The records of a range's batch handed on: each counted, and in a walk that collects,
+    // the problems found with them listed in record order.
+    void HandOnRecords(TBatch& batch) {
+        ListProblems(batch);
+        for (const std::int32_t recNo : batch.RecNos)
+            Count(recNo);
+    }
+
+    // In a walk that collects, the problems found with the records of a batch handed on, in
+    // record order.
+    void ListProblems(TBatch& batch) {
+        if (Collect_) {
+            std::stable_sort(
+                batch.Problems.begin(), batch.Problems.end(),
+                [](const TProblem& a, const TProblem& b) { return a.Record < b.Record; });
+            for (const TProblem& problem : batch.Problems) {
+                if (problem.Record > 0) Collect_->AtRecord(problem.Record);
+                Collect_->Report(problem);
+            }
+            if (!batch.RecNos.empty()) Collect_->AtRecord(batch.RecNos.back());
+        }
+    }
+
+    // A record read: the counter shows it.
+    void Count(std::int32_t recNo) {
+        ++Visited_;
+        Progress().Counter(recNo);
+    }
+
+    // A problem the walk itself met on the program's thread, in its place.
+    void Collect(const TProblem& problem) {
+        if (problem.Record > 0) Collect_->AtRecord(problem.Record);
+        Collect_->Report(problem);
+    }
+
+    // Writes the current record from the table. In a walk that collects, a run-time error
+    // that ends it is listed, and the walk goes on.
+    void WriteLive() {
+        TTextBuffer& out = File_ ? static_cast<TTextBuffer&>(*File_) : Discard_;
+        TImportWriter writer(out, File_ != nullptr);
+        if (!Collect_) return Conversion_.WriteRecord(TRecordView::Live(), writer);
+        Collect_->AtRecord(AreaRecNo());
+        Step([&] { Conversion_.WriteRecord(TRecordView::Live(), writer); });
     }
 
     // The table ends before record `recNo`, as a reader found: its end mark, or the end of
@@ -327,8 +476,16 @@ class TBatchWalk {
         if (TRecordField* memo = Conversion_.MemoField()) {
             span.Begin = batch.Memo.size();
             TMemoTextCopy copy(batch.Memo, Sizes_.KeptMemoLimit);
-            AreaMemoText(memo->Area, copy);
-            if (copy.Cut) return false;
+            const std::size_t problems = batch.Problems.size();
+            {
+                TCollectScope collecting(Collect_ != nullptr, batch.Problems);
+                AreaMemoText(memo->Area, copy);
+            }
+            if (copy.Cut) {
+                // Read again from the table as it is written, its problems with it.
+                batch.Problems.resize(problems);
+                return false;
+            }
             span.End = batch.Memo.size();
             span.Width = copy.Width;
         }
@@ -350,10 +507,13 @@ class TBatchWalk {
              (Sizes_.BatchBytes - std::min(batch.Records.size(), Sizes_.BatchBytes)) / RecordLen_ +
                  1,
              Sizes_.RunRecords});
-        AreaTakeRecords(static_cast<std::int32_t>(room), batch.Records, batch.RecNos);
+        {
+            TCollectScope collecting(Collect_ != nullptr, batch.Problems);
+            AreaTakeRecords(static_cast<std::int32_t>(room), batch.Records, batch.RecNos);
+        }
         batch.Memos.resize(batch.RecNos.size());
         for (std::size_t i = first; i < batch.RecNos.size(); ++i)
-            Progress().Counter(batch.RecNos[i]);
+            Count(batch.RecNos[i]);
         if (batch.Full(Sizes_)) SubmitFull();
     }
 
@@ -385,6 +545,7 @@ class TBatchWalk {
     void Format(TBatch& batch, const TRecordRun& run) {
         TThreadErrorContext own;
         TErrorContext& context = own.Context;
+        TCollectScope collecting(Collect_ != nullptr, batch.Problems);
         std::size_t mark = batch.Out.Size();
         batch.Faulted = CaptureRunError(
             [&] {
@@ -394,21 +555,53 @@ class TBatchWalk {
                     context.Record = run.RecNos.front();
                     batch.RecNos.insert(batch.RecNos.end(), run.RecNos.begin(), run.RecNos.end());
                 }
-                TImportWriter out(batch.Out);
-                const std::string_view records = run.Records;
-                const std::string_view memo = run.Memo;
-                for (std::size_t i = 0; i < run.RecNos.size(); ++i) {
-                    mark = batch.Out.Size();
-                    context.Record = run.RecNos[i];
-                    const TMemoSpan& span = run.Memos[i];
-                    const TRecordView rec(run.RecNos[i], records.substr(i * RecordLen_, RecordLen_),
-                                          memo.substr(span.Begin, span.End - span.Begin),
-                                          span.Width);
-                    Conversion_.WriteRecord(rec, out);
-                }
             },
             batch.Fault);
-        if (batch.Faulted) batch.Out.Truncate(mark);
+        if (batch.Faulted) return StopAt(batch, context.Record);
+        TImportWriter out(batch.Out, File_ != nullptr);
+        const std::string_view records = run.Records;
+        const std::string_view memo = run.Memo;
+        // In a walk that collects, a record that fails is listed and the next one follows.
+        for (std::size_t next = 0; next < run.RecNos.size();) {
+            batch.Faulted = CaptureRunError(
+                [&] {
+                    for (; next < run.RecNos.size(); ++next) {
+                        mark = batch.Out.Size();
+                        context.Record = run.RecNos[next];
+                        const TMemoSpan& span = run.Memos[next];
+                        const TRecordView rec(
+                            run.RecNos[next], records.substr(next * RecordLen_, RecordLen_),
+                            memo.substr(span.Begin, span.End - span.Begin), span.Width);
+                        Conversion_.WriteRecord(rec, out);
+                    }
+                },
+                batch.Fault);
+            if (!batch.Faulted) break;
+            batch.Out.Truncate(mark);
+            if (!Collect_) return;
+            batch.Faulted = false;
+            KeepFault(batch, batch.Fault, context.Record);
+            ++next;
+        }
+    }
+
+    // A batch of a walk that collects stops at `record`, its failure listed there; a
+    // conversion's keeps its failure to raise.
+    void StopAt(TBatch& batch, std::int32_t record) {
+        if (!Collect_) return;
+        batch.Faulted = false;
+        KeepFault(batch, batch.Fault, record);
+        batch.Stopped = true;
+    }
+
+    // Keeps the failure of a record of a batch, at `record`, unless the batch's sink took it
+    // before it was raised. Where there is no memory left even for that, nothing after it
+    // is read.
+    static void KeepFault(TBatch& batch, const TRunFault& fault, std::int32_t record) {
+        if (fault.Reported) return;
+        TRunFault none;
+        if (CaptureRunError([&] { batch.Problems.push_back(FaultProblem(fault, record)); }, none))
+            batch.Stopped = true;
     }
 
     // A full batch, with records after it to come: the helpers start if they have not.
@@ -482,8 +675,13 @@ class TBatchWalk {
             InFlight_.pop_front();
             return;
         }
-        batch.Written = File_.WriteHeld(batch.Out.View());
-        if (batch.Last > 0) {
+        if (File_) batch.Written = File_->WriteHeld(batch.Out.View());
+        if (batch.Stopped) {
+            // A walk that collects: the reading failed here, and nothing after it is read.
+            Stopped_ = true;
+            TableEnded_ = true;
+        }
+        if (batch.Last > 0 && !batch.Stopped) {
             Writing_.push_back(std::move(InFlight_.front()));
             InFlight_.pop_front();
             // Whatever fails now is the first failure in record order: no batch after this
@@ -492,6 +690,11 @@ class TBatchWalk {
             FinishRange(batch);
             Raised_ = false;
         } else {
+            // Counted as they were copied, or, in a range, as it is handed on.
+            if (batch.Last > 0)
+                HandOnRecords(batch);
+            else
+                ListProblems(batch);
             if (batch.Faulted) Raise(batch.Fault);
             Writing_.push_back(std::move(InFlight_.front()));
             InFlight_.pop_front();
@@ -513,7 +716,7 @@ class TBatchWalk {
 
     // The oldest batch handed on is used again once the file has written its blocks.
     void Recycle() {
-        File_.WaitHeld(Writing_.front()->Written);
+        if (File_) File_->WaitHeld(Writing_.front()->Written);
         Writing_.front()->Clear();
         Free_.push_back(std::move(Writing_.front()));
         Writing_.pop_front();
@@ -598,7 +801,11 @@ class TBatchWalk {
         }
     }
 
-    TTextFile& File_;
+    TTextFile* const File_;        // null: the walk writes nothing
+    TWalkProblems* const Collect_; // null: the first error in record order ends the walk
+    TDiscardBuffer Discard_;       // what a walk that writes nothing writes into
+    std::int32_t Visited_ = 0;     // records read
+    bool Stopped_ = false;         // a failure of the reading ended the walk early
     TConversion& Conversion_;
     const TWalkSizes Sizes_;
     const std::size_t RecordLen_;
@@ -646,6 +853,38 @@ int ConversionJobs() {
     return std::clamp(cores - 2, 1, 4);
 }
 
+namespace {
+
+// The name a table is opened by: its full path, so that the current directory stays where it
+// is (nothing to restore, and the error log stays in the program's directory). An empty name
+// would only close the area (and end in a 1008 that names nothing): it is the table ".DBF"
+// of the current directory, as a path ending in "/" names one.
+std::string OpenName(const TTablePath& table) {
+    return table.Dir.empty() && table.Name.empty() ? "./" : table.Dir + table.Name;
+}
+
+// Opens the table in area 1 for a walk, runs Prepare and goes to its top; each step through
+// `step`, which runs it and says whether the walk can go on.
+template <class TStep>
+bool OpenForWalk(const std::string& name, TConversion& conversion, TWalkProblems* collect,
+                 TStep&& step) {
+    AreaSelect(1);
+    if (!step([&] { AreaUseReadOnly(name); })) return false;
+    // A conversion raises whatever keeps the table from opening; a walk that collects has
+    // it listed and finds the area without a table.
+    const TWorkAreaTable* opened = AreaTable(1);
+    if (collect && (!opened || opened->State == tsFailed)) return false;
+    // The walk only reads, record after record and memo after memo.
+    if (!step([] { AreaSetReadAhead(true); })) return false;
+    Progress().Start(AreaRecCount());
+    if (collect) collect->Hold(true);
+    step([&] { conversion.Prepare(); });
+    if (collect) collect->Hold(false);
+    return step([] { AreaGoTop(); });
+}
+
+} // namespace
+
 void ConvertTable(const std::string& path, std::string& createdFile, TConversion& conversion) {
     TTablePath table = SplitTablePath(path);
     // Failures of the conversion name the table and the record they happened at.
@@ -653,24 +892,46 @@ void ConvertTable(const std::string& path, std::string& createdFile, TConversion
     createdFile = ImportFilePath(table.Name);
     TTextFile file;
     file.RewriteAtomic(createdFile);
-    AreaSelect(1);
-    // The table is opened by its full path: the current directory stays where it is, so
-    // there is nothing to restore and the error log stays in the program's directory.
-    // An empty name would only close the area (and end in a 1008 that names nothing): it
-    // is the table ".DBF" of the current directory, as a path ending in "/" names one.
-    AreaUseReadOnly(table.Dir.empty() && table.Name.empty() ? "./" : table.Dir + table.Name);
-    // The walk only reads, record after record and memo after memo.
-    AreaSetReadAhead(true);
-    Progress().Start(AreaRecCount());
-    conversion.Prepare();
-    AreaGoTop();
+    OpenForWalk(OpenName(table), conversion, nullptr, [](auto&& body) {
+        body();
+        return true;
+    });
     {
-        TBatchWalk walk(file, conversion, ConversionJobs());
+        TBatchWalk walk(&file, conversion, ConversionJobs(), nullptr);
         walk.Run();
     }
     Progress().Finish();
     AreaCloseAll();
     file.Close();
+}
+
+TWalkEnd WalkCollecting(const std::string& path, TConversion& conversion, TWalkProblems& problems) {
+    TWalkEnd end;
+    TProblemSinkScope scope(problems);
+    TErrorContextScope context(path);
+    const std::string name = OpenName(SplitTablePath(path));
+    problems.SetTableFile(name + ".DBF");
+    // A step that fails is listed where the walk is.
+    const auto step = [&](auto&& body) {
+        TRunFault fault;
+        if (!CaptureRunError(body, fault)) return true;
+        if (!fault.Reported) {
+            TProblem problem = FaultProblem(fault, RunErrorContext().Record);
+            problems.Report(problem);
+        }
+        return false;
+    };
+    if (OpenForWalk(name, conversion, &problems, step)) {
+        TBatchWalk walk(nullptr, conversion, ConversionJobs(), &problems);
+        walk.Run();
+        end = walk.End();
+    } else {
+        end.Stopped = true;
+    }
+    RunErrorContext().Record = 0;
+    step([] { AreaCloseAll(); });
+    Progress().Finish();
+    return end;
 }
 
 } // namespace merk

@@ -4,6 +4,7 @@
 
 #include "extract/import_writer.h"
 #include "extract/record_view.h"
+#include "platform/problem.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -27,6 +28,34 @@ class TConversion {
     // A kind's conversion is made for each table and owned by whoever runs it.
     virtual ~TConversion() = default;
 };
+
+// Where a walk that goes on after a problem puts every problem of the table (the check's
+// policy), in record order: as the sink in force on the program's thread it takes the
+// problems of the table's opening, of Prepare and of the records read there; those found on
+// a helper thread travel with their batch and come to it when the batch is handed on.
+class TWalkProblems : public TProblemSink {
+  public:
+    // The file of the table as its object names it, once the name is known.
+    virtual void SetTableFile(std::string name) = 0;
+    // Problems are held until the walk reaches their record (Prepare's scans meet later
+    // records first).
+    virtual void Hold(bool on) = 0;
+    // The walk is at `record`: what was held for it and the records before it comes first.
+    virtual void AtRecord(std::int32_t record) = 0;
+};
+
+// What a walk with the policy of TWalkProblems found besides its problems.
+struct TWalkEnd {
+    std::int32_t Records = 0; // records read
+    bool Stopped = false;     // nothing more could be read from some point on
+};
+
+// Walks the table at `path` as ConvertTable does, writing nothing, with every problem going
+// to `problems` in record order: a run-time error ends the step it happens in (the record,
+// or the move to the next), and the walk goes on wherever the file still allows. The helpers
+// format and read as in a conversion, their problems kept with their batches. Ends the
+// program only for a user break.
+TWalkEnd WalkCollecting(const std::string& path, TConversion& conversion, TWalkProblems& problems);
 
 // Converts the table at `path` (a .DBF file) into the import text file of its base name in
 // the current directory, whose full path goes to `createdFile`. Every record is visited in

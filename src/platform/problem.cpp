@@ -1,6 +1,8 @@
 // The default sink and the sink in force.
 #include "platform/problem.h"
 
+#include <utility>
+
 namespace merk {
 
 namespace {
@@ -15,6 +17,9 @@ class TRaisingSink final : public TProblemSink {
 
 TRaisingSink gRaising;
 TProblemSink* gSink = &gRaising;
+// A thread's own sink, over the process's; a plain pointer, so no thread registers a
+// destructor for it.
+thread_local TProblemSink* tSink = nullptr;
 
 } // namespace
 
@@ -23,7 +28,7 @@ TProblemSink& DefaultProblemSink() {
 }
 
 TProblemSink& ProblemSink() {
-    return *gSink;
+    return tSink != nullptr ? *tSink : *gSink;
 }
 
 TProblemSinkScope::TProblemSinkScope(TProblemSink& sink) : Saved_(gSink) {
@@ -34,9 +39,16 @@ TProblemSinkScope::~TProblemSinkScope() {
     gSink = Saved_;
 }
 
+TThreadProblemSinkScope::TThreadProblemSinkScope(TProblemSink& sink) noexcept
+    : Saved_(std::exchange(tSink, &sink)) {}
+
+TThreadProblemSinkScope::~TThreadProblemSinkScope() {
+    tSink = Saved_;
+}
+
 [[gnu::noinline]] void ReportProblem(TProblem problem) {
     if (!problem.Addr.Set) problem.Addr = ErrorAddrOf(__builtin_return_address(0));
-    gSink->Report(problem);
+    ProblemSink().Report(problem);
 }
 
 } // namespace merk

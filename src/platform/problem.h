@@ -18,7 +18,8 @@ class TProblemSink {
 // notice is ignored. Safe on any thread.
 TProblemSink& DefaultProblemSink();
 
-// The sink in force. One for the process: set only where no helper thread reports.
+// The sink in force on the calling thread: its own (TThreadProblemSinkScope) while it has
+// one, else the process's, which is set only where no helper thread reports.
 TProblemSink& ProblemSink();
 
 // Puts `sink` in force for its lifetime, then the one before it again.
@@ -28,6 +29,19 @@ class TProblemSinkScope {
     ~TProblemSinkScope();
     TProblemSinkScope(const TProblemSinkScope&) = delete;
     TProblemSinkScope& operator=(const TProblemSinkScope&) = delete;
+
+  private:
+    TProblemSink* Saved_;
+};
+
+// Puts `sink` in force on the calling thread alone for its lifetime (a helper thread's work
+// whose problems travel with it), then the one before it again. Made without allocating.
+class TThreadProblemSinkScope {
+  public:
+    explicit TThreadProblemSinkScope(TProblemSink& sink) noexcept;
+    ~TThreadProblemSinkScope();
+    TThreadProblemSinkScope(const TThreadProblemSinkScope&) = delete;
+    TThreadProblemSinkScope& operator=(const TThreadProblemSinkScope&) = delete;
 
   private:
     TProblemSink* Saved_;
