@@ -17,6 +17,21 @@
 
 namespace merk::test {
 
+// Sizes that let helpers run on tables of a few dozen records: batches of 8 records or 4 KiB,
+// ranges of 2 records and more read in parts of 1 KiB, memos over 2 KiB written from the table.
+inline TWalkSizes SmallSizes() {
+    TWalkSizes sizes;
+    sizes.BatchRecords = 8;
+    sizes.BatchBytes = 4096;
+    sizes.KeptMemoLimit = 2048;
+    sizes.RunRecords = 4;
+    sizes.ProbeRecords = 4;
+    sizes.MinRangeRecords = 2;
+    sizes.PartBytes = 1024;
+    sizes.RangeOutput = 4096;
+    return sizes;
+}
+
 class TConversionTest : public ::testing::Test {
   protected:
     explicit TConversionTest(const char* prefix) : tmp_(prefix) {}
@@ -35,6 +50,7 @@ class TConversionTest : public ::testing::Test {
         DosChDir(savedDir_);
         SetProgressSink(nullptr);
         SetConversionJobs(0);
+        SetWalkSizes({});
         ResetRuntime();
     }
 

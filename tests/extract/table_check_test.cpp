@@ -375,5 +375,100 @@ TEST_F(TableCheck, AProblemBetweenRecordsOfARunComesInItsPlace) {
     EXPECT_FALSE(Convert(path, true).Ended);
 }
 
+// A dBASE IV memo block holding `text`, with the text offset and length given (-1: the
+// header's 8 bytes and the text).
+std::string Memo4(std::string_view text, std::int16_t offset = 8, std::int32_t length = -1) {
+    std::string block("\xFF\xFF", 2);
+    block += static_cast<char>(offset & 0xFF);
+    block += static_cast<char>((offset >> 8) & 0xFF);
+    if (length < 0) length = static_cast<std::int32_t>(8 + text.size());
+    block += test::Le32(static_cast<std::uint32_t>(length));
+    return test::Block(block + std::string(text));
+}
+
+// Forty records of a dBASE IV table, damaged over many batches of a walk in small sizes: a
+// memo without its signature (an error), a memo length shorter than its block header, a
+// text offset inside the header, a negative block number, a TAX that is no number, and a
+// WARRANTY that is no number but reads as the others' 0 (so that only the uniform scan
+// reads it), and an end mark before the last records.
+TTableFiles SpreadDamage(bool withError) {
+    TGenTable layout = test::MerkatoLayout();
+    layout.Version = 0x8B;
+    std::vector<TGenRecord> rows;
+    std::string memo = test::Block(test::Le32(42));
+    for (int i = 1; i <= 40; ++i) {
+        TGenRecord row(layout.Fields.size(), "1");
+        row[0] = std::to_string(i % 3); // TAX differs: every record reads it
+        row[1] = "0";
+        row[12] = std::to_string(i);
+        rows.push_back(row);
+        const std::string text = "text " + std::to_string(i);
+        if (i == 7 && withError)
+            memo += test::Block("no signature");
+        else if (i == 13)
+            memo += Memo4(text, 8, 4);
+        else if (i == 19)
+            memo += Memo4(text, 0);
+        else
+            memo += Memo4(text);
+    }
+    rows[22][12] = "-5";
+    rows[28][0] = "1,5";
+    rows[30][1] = "abc";
+    test::TBytes dbf = tablegen::BuildDbf(layout, rows);
+    dbf[tablegen::HeaderLength(layout) + 37 * tablegen::RecordLength(layout)] = 0x1A;
+    return {"spread", dbf, memo};
+}
+
+// The check runs the conversion's walk: its lines do not depend on the number of threads or
+// on the sizes the walk hands its work out in, and damage the conversion works around is
+// listed where it is, one line each, while the conversion's status stays 0.
+TEST_F(TableCheck, TheSameLinesWhateverTheThreadsAndTheirShares) {
+    const std::string path = Write(SpreadDamage(true));
+    const std::string dbt = (root_ / "shop" / "DBF001.DBT").string();
+    const std::vector<std::string> expected{
+        dbt + ": record 7, field ARTICLE, block 7: no memo signature 0xFF 0xFF: a damaged block, "
+              "or no dBASE IV memo file (table version 0x8B) (run-time error 1005)",
+        dbt + ": record 13, field ARTICLE, block 13: memo length 4 is shorter than its 8-byte "
+              "block header (no text read) (notice)",
+        dbt + ": record 19, field ARTICLE, block 19: text offset 0 is inside the 8-byte block "
+              "header (its bytes are read as text) (notice)",
+        path + ": record 23, field ARTICLE: memo block number \"-5\" is negative (no memo "
+               "read) (notice)",
+        path + ": record 29, field TAX: text \"1,5\" is not a number (read as 0) (notice)",
+        path + ": record 31, field WARRANTY: text \"abc\" is not a number (read as 0) (notice)",
+        path + ": record 38: end mark 0x1A where the record starts: records 38 to 40 of the file "
+               "are not read (notice)",
+        path + ": 37 records read, 1 error, 6 notices"};
+    for (const int jobs : {1, 2, 4, 8}) {
+        for (const bool small : {false, true}) {
+            SCOPED_TRACE(testing::Message() << jobs << " jobs" << (small ? ", small sizes" : ""));
+            SetConversionJobs(jobs);
+            SetWalkSizes(small ? test::SmallSizes() : TWalkSizes{});
+            EXPECT_EQ(Check(path, false).All, expected);
+        }
+    }
+    Write(SpreadDamage(false));
+    const test::TRunOutcome conv = Convert(path, false);
+    EXPECT_FALSE(conv.Ended) << conv.Detail;
+    EXPECT_EQ(Check(path, false).All.back(), path + ": 37 records read, 0 errors, 6 notices");
+}
+
+// The walk's damaged tables of many batches: the lines are the same on helpers in small
+// shares as on one thread.
+TEST_F(TableCheck, DamageInTheMiddleOfABatchGivesTheSameLinesOnHelpers) {
+    for (const test::TBatchDamageCase& c : test::BatchDamageCases()) {
+        SCOPED_TRACE(c.Name);
+        fs::create_directories(root_ / "shop");
+        const std::string path = c.Write((root_ / "shop").string());
+        SetConversionJobs(1);
+        const std::vector<std::string> one = Check(path, c.Orvalo).All;
+        SetConversionJobs(4);
+        SetWalkSizes(test::SmallSizes());
+        EXPECT_EQ(Check(path, c.Orvalo).All, one);
+        SetWalkSizes({});
+    }
+}
+
 } // namespace
 } // namespace merk

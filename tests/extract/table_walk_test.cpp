@@ -65,21 +65,6 @@ struct TResult {
     std::string Output;
 };
 
-// Sizes that let helpers run on tables of a few dozen records: batches of 8 records or 4 KiB,
-// ranges of 2 records and more read in parts of 1 KiB, memos over 2 KiB written from the table.
-TWalkSizes SmallSizes() {
-    TWalkSizes sizes;
-    sizes.BatchRecords = 8;
-    sizes.BatchBytes = 4096;
-    sizes.KeptMemoLimit = 2048;
-    sizes.RunRecords = 4;
-    sizes.ProbeRecords = 4;
-    sizes.MinRangeRecords = 2;
-    sizes.PartBytes = 1024;
-    sizes.RangeOutput = 4096;
-    return sizes;
-}
-
 // The records of a conversion's output: each block ends with the line "@".
 std::size_t BlocksIn(const std::string& output) {
     std::size_t blocks = 0;
@@ -396,7 +381,7 @@ TEST_F(TableWalk, CounterSeesEveryRecord) {
 // count that disagrees with the file and a file cut in the middle of a record. Every number of jobs
 // ends as one thread does, with the same bytes; an end mark ends the table for every range.
 TEST_F(TableWalk, TheTablesEndIsOneFactForEveryRange) {
-    SetWalkSizes(SmallSizes());
+    SetWalkSizes(test::SmallSizes());
     const tablegen::TGenTable orvaloLayout = tablegen::OrvaloTable();
     const TMerkatoStyle style3 = tablegen::Dbase3Style();
     const TMerkatoStyle style4 = tablegen::Dbase4Style();
@@ -479,7 +464,7 @@ TEST_F(TableWalk, TheTablesEndIsOneFactForEveryRange) {
 // writes the records before K, the whole table's output up to there, and never those after
 // a gap.
 TEST_F(TableWalk, AShrinkingTableGivesAPrefixOfTheWholeOutput) {
-    SetWalkSizes(SmallSizes());
+    SetWalkSizes(test::SmallSizes());
     // The cut begins with the walk, after the scans of the whole table.
     class TCutAtTheFirstRecord : public TProgressSink {
       public:
@@ -540,7 +525,7 @@ TEST_F(TableWalk, BreakWhileHelpersFormat) {
                 if (memo > 0) r.Memo = tablegen::ProductMemoText(3, i, memo);
             });
         for (const bool small : {false, true}) {
-            SetWalkSizes(small ? SmallSizes() : TWalkSizes{});
+            SetWalkSizes(small ? test::SmallSizes() : TWalkSizes{});
             for (const std::int32_t at : {1700, 3000}) {
                 breaker.At = at;
                 for (int jobs : {1, 4}) {
