@@ -78,6 +78,8 @@ TDbfTable::TDbfTable(const std::string& name, TErrorRoute route, bool readOnly)
 // it touch memory outside its buffers.
 bool TDbfTable::ReadHeader() {
     TDiskFile::Read(0, Header.data(), kDbfHeaderSize);
+    // A read that failed is reported as such: what it did not read is no damage.
+    if (LastError != 0) return Unread();
     TDbfHeader head = ParseDbfHeader(Header.data(), Transferred);
     if (!head.Whole) {
         Refuse(dbeBadHeader, "damaged table header: shorter than 32 bytes");
@@ -115,6 +117,7 @@ bool TDbfTable::ReadHeader() {
     }
     std::vector<std::uint8_t> bytes(area);
     TDiskFile::Read(-1, bytes.data(), static_cast<std::uint32_t>(area));
+    if (LastError != 0) return Unread();
     ParseDbfDescriptors(head, bytes.data(), Transferred);
     if (!head.FieldsRead) {
         Refuse(dbeBadHeader, "damaged table header: field descriptors cut short");
@@ -149,6 +152,16 @@ bool TDbfTable::ReadHeader() {
 // Construction stops with the file open and the table empty: no fields, no records and no
 // record buffer, whatever the handler does next.
 void TDbfTable::Refuse(std::uint16_t code, std::string_view what) {
+    Unread();
+    TProblem problem;
+    problem.Code = code;
+    problem.Where = whOpenTable;
+    problem.Header = true;
+    problem.What = what;
+    Raise(std::move(problem));
+}
+
+bool TDbfTable::Unread() {
     Version = 0;
     HeaderLen = 0;
     RecordLen = 0;
@@ -158,12 +171,7 @@ void TDbfTable::Refuse(std::uint16_t code, std::string_view what) {
     RecCount = 0;
     HeaderRecCount = 0;
     State = tsFailed;
-    TProblem problem;
-    problem.Code = code;
-    problem.Where = whOpenTable;
-    problem.Header = true;
-    problem.What = what;
-    Raise(std::move(problem));
+    return false;
 }
 
 TDbfTable::~TDbfTable() {
@@ -276,7 +284,7 @@ std::int32_t TDbfTable::ReadRecordsAt(std::int32_t first, std::int32_t count, st
         problem.File = FileName;
         problem.What = "read failed";
         ReportProblem(std::move(problem));
-        return 0;
+        return -1;
     }
     return Limited(first, count, static_cast<std::int32_t>(done / RecordLen));
 }

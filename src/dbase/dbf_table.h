@@ -145,10 +145,10 @@ class TDbfTable : public TDiskFile {
     virtual void RecallRecord();
 
     // Reads up to `count` whole records from record `first` on into `buf` with one
-    // positioned read; returns how many the file holds there. A failure goes to the sink in
-    // force as the problem Read raises, but not through Error, whose chain may belong to
-    // another thread. It changes no member, so that any thread may call it while the table
-    // stays open.
+    // positioned read; returns how many the file holds there, -1 when the read failed. A
+    // failure goes to the sink in force as the problem Read raises, but not through Error,
+    // whose chain may belong to another thread. It changes no member, so that any thread may
+    // call it while the table stays open.
     std::int32_t ReadRecordsAt(std::int32_t first, std::int32_t count, std::uint8_t* buf);
 
     bool TryLock(std::int64_t pos, std::int64_t len);
@@ -190,7 +190,10 @@ class TDbfTable : public TDiskFile {
     // every record.
     std::unique_ptr<std::uint8_t[]> NameLen_;
 
+    // The table is refused: left empty and failed, and `code` raised about its header.
     void Refuse(std::uint16_t code, std::string_view what);
+    // Left empty and failed after a read of its header that failed (and was reported): false.
+    bool Unread();
     bool ReadHeader();
     std::int64_t RecordOffset(std::int32_t n) const;
     void StampHeader(std::int64_t size);

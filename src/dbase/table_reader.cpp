@@ -1,6 +1,8 @@
 // Runs of records and their memo texts read with positioned reads, for any thread.
 #include "dbase/table_reader.h"
 
+#include "platform/runtime.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -35,7 +37,11 @@ TRunEnd TTableReader::Read(std::int32_t first, std::int32_t last, std::size_t by
             // Emptied first: a read that fails leaves nothing to take again.
             ChunkGot_ = 0;
             ChunkFirst_ = r;
-            ChunkGot_ = Table_.ReadRecordsAt(r, count, Chunk_.get());
+            // A failure names the record the read starts at.
+            RunErrorContext().Record = r;
+            const std::int32_t got = Table_.ReadRecordsAt(r, count, Chunk_.get());
+            if (got < 0) return {TRunEnd::kReadFailed, r};
+            ChunkGot_ = got;
             ChunkShort_ = ChunkGot_ < count;
             if (ChunkGot_ == 0) return {TRunEnd::kTableEnd, r};
         }
@@ -56,6 +62,7 @@ TRunEnd TTableReader::Read(std::int32_t first, std::int32_t last, std::size_t by
                 TMemoTextCopy copy(run.Memo, memoLimit);
                 const std::string_view number(rec + MemoOffset_, MemoLength_);
                 Memo_->ForRecord = recNo;
+                RunErrorContext().Record = recNo;
                 Table_.NoticeMemoNumber(recNo, Memo_->ForField, number);
                 Memo_->ReadMemoText(MemoBlockNumber(number), copy);
                 if (copy.Cut) {

@@ -41,10 +41,12 @@ struct TRecordRun {
 // Why TTableReader::Read stopped, and where to go on.
 struct TRunEnd {
     enum TStop : std::uint8_t {
-        kDone,     // every record asked for is taken
-        kFull,     // the run holds its bytes: go on from record Next
-        kLongMemo, // record Next has a memo longer than the limit; it is not taken
-        kTableEnd, // the table's file ends (or its end mark comes) before record Next
+        kDone,       // every record asked for is taken
+        kFull,       // the run holds its bytes: go on from record Next
+        kLongMemo,   // record Next has a memo longer than the limit; it is not taken
+        kTableEnd,   // the table's file ends (or its end mark comes) before record Next
+        kReadFailed, // reading record Next failed (reported to the sink in force, which let
+                     // the reading go on): nothing from it on can be read
     };
     TStop Stop = kDone;
     std::int32_t Next = 0;

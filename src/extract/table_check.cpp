@@ -2,6 +2,7 @@
 // the lines it gives.
 #include "extract/table_check.h"
 
+#include "dbase/disk_file.h"
 #include "dbase/text_utils.h"
 
 #include <algorithm>
@@ -54,6 +55,9 @@ class TCheckSink final : public TWalkProblems {
         Held_.erase(Held_.begin(), end);
     }
 
+    // Whether a read of the table's own file failed.
+    bool ReadFailed() const { return ReadFailed_; }
+
     void Report(const TProblem& problem) override {
         TProblem p = problem;
         if (p.Record == 0 && !p.Header && !OpenFailed(p)) p.Record = RunErrorContext().Record;
@@ -80,6 +84,9 @@ class TCheckSink final : public TWalkProblems {
             return;
         }
         if (OpenFailed(p)) FailedFiles_.insert(p.File);
+        // A read of the table's own file that failed: what it holds after that is not known.
+        if (p.Kind == TProblemKind::Error && p.Where == whRead && p.File == Path_)
+            ReadFailed_ = true;
         if (p.Kind == TProblemKind::Error)
             ++Counts_.Errors;
         else
@@ -91,6 +98,7 @@ class TCheckSink final : public TWalkProblems {
                             std::string>;
 
     const std::string& Path_;
+    bool ReadFailed_ = false;
     TCheckReport& Report_;
     TCheckCounts& Counts_;
     std::string TableFile_;
@@ -150,7 +158,7 @@ TCheckCounts CheckTable(const std::string& path, TConversion& conversion, TCheck
     const TWalkEnd end = WalkCollecting(path, conversion, sink);
     sink.FlushHeld(std::numeric_limits<std::int32_t>::max());
     counts.Records = end.Records;
-    counts.Stopped = end.Stopped;
+    counts.Stopped = end.Stopped || sink.ReadFailed();
     report.Summary(path, counts);
     return counts;
 }

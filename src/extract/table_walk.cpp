@@ -345,6 +345,12 @@ class TBatchWalk {
                 if (readFailed && Collect_) KeepFault(batch, readFault, own.Context.Record);
             }
             batch.ReadBytes += part.Bytes();
+            if (batch.End.Stop == TRunEnd::kReadFailed) {
+                // Only where the sink let the reading go on after the failure (it is listed):
+                // the table ends there, short of what it holds.
+                batch.End.Stop = TRunEnd::kTableEnd;
+                batch.Stopped = true;
+            }
             if (batch.End.Stop == TRunEnd::kTableEnd) NoteEnd(batch.End.Next);
             Format(batch, part);
             if (batch.Faulted) return;

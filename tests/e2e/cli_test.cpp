@@ -1,6 +1,7 @@
 // The command-line program end to end: what it prints, its exit status, the files it leaves,
 // also when it fails, is interrupted or killed half-way.
 #include "damaged_tables.h"
+#include "tablegen/shop_tables.h"
 #include "tablegen/table_gen.h"
 
 #include "platform/exe_image.h"
@@ -476,6 +477,75 @@ TEST_F(Cli, AnInterruptedCheckEndsByTheSignal) {
     TResult r = Finish(c);
     EXPECT_EQ(r.Status, 128 + SIGINT) << r.Out << r.Err;
     EXPECT_EQ(r.Out.find("records read"), std::string::npos) << r.Out;
+    EXPECT_EQ(Entries(root_ / "out"), std::vector<std::string>{});
+}
+
+// A table or memo file whose reads fail from some byte on (a damaged disk): the conversion
+// ends with the read's failure, and the check lists each read that failed where it happened,
+// without a header error after it; a failure of the table's own file stops it, one of the
+// memo file fails each record with a memo. The same with helpers as on one thread.
+TEST_F(Cli, ReadsThatFailAreListedWhereTheyHappen) {
+    merk::tablegen::TMerkatoStyle style;
+    const std::string base = (root_ / "shop" / "DBF001").string();
+    ASSERT_TRUE(merk::tablegen::WriteMerkatoTable(base, style, 3000, 7));
+    const std::string dbf = base + ".DBF";
+    const std::string dbt = base + ".DBT";
+    const TGenTable layout = merk::tablegen::MerkatoTable(style.Version);
+    const std::uintmax_t late =
+        merk::tablegen::HeaderLength(layout) + 2500 * merk::tablegen::RecordLength(layout);
+    const std::string failed = ": read failed (run-time error 100)";
+    const std::string stopped = "; stopped: nothing more can be read";
+    for (const auto& [file, from] : {std::pair{dbf, std::uintmax_t{0}}, std::pair{dbf, late},
+                                     std::pair{dbt, std::uintmax_t{512}}}) {
+        SCOPED_TRACE(file + " from " + std::to_string(from));
+        const auto fail = InEnvironment(test::FailReadsOf(file, from));
+        std::string oneThread;
+        for (const char* jobs : {"1", "4"}) {
+            auto conv = RunMerkext({"-q", "-j", jobs, "--merkato", dbf}, root_ / "out", 0,
+                                   MERKEXT_PATH, fail);
+            EXPECT_EQ(conv.Status, 1);
+            EXPECT_EQ(conv.Err, "merkext: " + file + failed + "\n");
+            auto check = RunMerkext({"-j", jobs, "--check", "--merkato", dbf}, root_ / "out", 0,
+                                    MERKEXT_PATH, fail);
+            EXPECT_EQ(check.Status, 1);
+            if (oneThread.empty()) oneThread = check.Out;
+            EXPECT_EQ(check.Out, oneThread) << jobs << " jobs";
+            std::vector<std::string> lines;
+            std::istringstream in(check.Out);
+            for (std::string line; std::getline(in, line);)
+                lines.push_back(line);
+            ASSERT_GE(lines.size(), 2u) << check.Out;
+            if (from == 0) {
+                EXPECT_EQ(lines, (std::vector<std::string>{
+                                     dbf + failed,
+                                     dbf + ": 0 records read, 1 error, 0 notices" + stopped}));
+            } else if (file == dbf) {
+                // Where each read that failed began (the uniform scan's, then the walk's,
+                // which reaches as far as its own reads go).
+                const std::regex line(std::regex_replace(dbf, std::regex("[.]"), "[.]") +
+                                      ": record \\d+: read failed \\(run-time error 100\\)");
+                for (std::size_t i = 0; i + 1 < lines.size(); ++i)
+                    EXPECT_TRUE(std::regex_match(lines[i], line)) << lines[i];
+                EXPECT_TRUE(lines.back().ends_with(" errors, 0 notices" + stopped)) << lines.back();
+            } else {
+                // Each record with a memo, in order, and every record read.
+                int last = 0;
+                for (std::size_t i = 0; i + 1 < lines.size(); ++i) {
+                    const std::string head = dbt + ": record ";
+                    ASSERT_TRUE(lines[i].starts_with(head) && lines[i].ends_with(failed))
+                        << lines[i];
+                    const int record = std::stoi(lines[i].substr(head.size()));
+                    EXPECT_GT(record, last);
+                    last = record;
+                }
+                EXPECT_GT(lines.size(), 1000u);
+                std::string errors = std::to_string(lines.size() - 1);
+                if (errors.size() > 3) errors.insert(errors.size() - 3, ",");
+                EXPECT_EQ(lines.back(),
+                          dbf + ": 3,000 records read, " + errors + " errors, 0 notices");
+            }
+        }
+    }
     EXPECT_EQ(Entries(root_ / "out"), std::vector<std::string>{});
 }
 

@@ -5,6 +5,8 @@
 //     temporary there reads as "DIR/#inode (deleted)"), or
 //   - its first read of the file MERK_TEST_STOP_AT_READ_OF names at or past the byte offset
 //     MERK_TEST_STOP_AT_READ_FROM (0 when not set).
+// It can also make every read of the file MERK_TEST_FAIL_READ_OF names that reaches the byte
+// offset MERK_TEST_FAIL_READ_FROM or past it fail with EIO, as a damaged disk does.
 // The test waits for the stop, sends its signal and continues the process. Built for the tests
 // only, without sanitizers (a preloaded instrumented library breaks their start), and never
 // installed. Everything here is async-signal-safe once loaded, as the program's own writes
@@ -33,6 +35,8 @@ TPwrite gPwrite = nullptr;
 const char* gWriteDir = nullptr;
 const char* gReadFile = nullptr;
 off_t gReadFrom = 0;
+const char* gFailFile = nullptr;
+off_t gFailFrom = 0;
 std::atomic<bool> gStopped{false};
 
 template <typename TFn> TFn Next(const char* name) {
@@ -52,6 +56,10 @@ __attribute__((constructor)) void Init() {
     if (file != nullptr && *file != '\0') gReadFile = file;
     if (const char* from = std::getenv("MERK_TEST_STOP_AT_READ_FROM"); from != nullptr)
         gReadFrom = static_cast<off_t>(std::strtoll(from, nullptr, 10));
+    const char* failing = std::getenv("MERK_TEST_FAIL_READ_OF");
+    if (failing != nullptr && *failing != '\0') gFailFile = failing;
+    if (const char* from = std::getenv("MERK_TEST_FAIL_READ_FROM"); from != nullptr)
+        gFailFrom = static_cast<off_t>(std::strtoll(from, nullptr, 10));
 }
 
 // What `fd` is open on, as /proc shows it; false when it cannot be told.
@@ -100,6 +108,19 @@ void BeforeRead(int fd, off_t offset) {
     if (offset >= gReadFrom) StopOnce();
 }
 
+// Whether a read of `count` bytes of `fd` at `offset` (-1: its position) is one to fail.
+bool FailsRead(int fd, size_t count, off_t offset) {
+    if (gFailFile == nullptr) return false;
+    char path[4096];
+    if (!PathOf(fd, path, sizeof path) || std::strcmp(path, gFailFile) != 0) return false;
+    if (offset < 0) {
+        const int saved = errno;
+        offset = lseek(fd, 0, SEEK_CUR);
+        errno = saved;
+    }
+    return offset + static_cast<off_t>(count) > gFailFrom;
+}
+
 } // namespace
 
 extern "C" {
@@ -107,12 +128,20 @@ extern "C" {
 ssize_t read(int fd, void* buf, size_t count) {
     if (gRead == nullptr) gRead = Next<TRead>("read");
     BeforeRead(fd, -1);
+    if (FailsRead(fd, count, -1)) {
+        errno = EIO;
+        return -1;
+    }
     return gRead(fd, buf, count);
 }
 
 ssize_t pread(int fd, void* buf, size_t count, off_t offset) {
     if (gPread == nullptr) gPread = Next<TPread>("pread");
     BeforeRead(fd, offset);
+    if (FailsRead(fd, count, offset)) {
+        errno = EIO;
+        return -1;
+    }
     return gPread(fd, buf, count, offset);
 }
 

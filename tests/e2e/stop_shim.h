@@ -37,4 +37,10 @@ inline TEnvironment StopAtReadOf(const std::filesystem::path& file, std::uintmax
                         {"MERK_TEST_STOP_AT_READ_FROM", std::to_string(from)}});
 }
 
+// Every read of `file` that reaches the byte offset `from` fails with EIO.
+inline TEnvironment FailReadsOf(const std::filesystem::path& file, std::uintmax_t from) {
+    return StopLibrary({{"MERK_TEST_FAIL_READ_OF", std::filesystem::canonical(file).string()},
+                        {"MERK_TEST_FAIL_READ_FROM", std::to_string(from)}});
+}
+
 } // namespace merk::test

@@ -375,17 +375,6 @@ TEST_F(TableCheck, AProblemBetweenRecordsOfARunComesInItsPlace) {
     EXPECT_FALSE(Convert(path, true).Ended);
 }
 
-// A dBASE IV memo block holding `text`, with the text offset and length given (-1: the
-// header's 8 bytes and the text).
-std::string Memo4(std::string_view text, std::int16_t offset = 8, std::int32_t length = -1) {
-    std::string block("\xFF\xFF", 2);
-    block += static_cast<char>(offset & 0xFF);
-    block += static_cast<char>((offset >> 8) & 0xFF);
-    if (length < 0) length = static_cast<std::int32_t>(8 + text.size());
-    block += test::Le32(static_cast<std::uint32_t>(length));
-    return test::Block(block + std::string(text));
-}
-
 // Forty records of a dBASE IV table, damaged over many batches of a walk in small sizes: a
 // memo without its signature (an error), a memo length shorter than its block header, a
 // text offset inside the header, a negative block number, a TAX that is no number, and a
@@ -403,14 +392,15 @@ TTableFiles SpreadDamage(bool withError) {
         row[12] = std::to_string(i);
         rows.push_back(row);
         const std::string text = "text " + std::to_string(i);
+        const auto whole = static_cast<std::uint32_t>(8 + text.size());
         if (i == 7 && withError)
             memo += test::Block("no signature");
         else if (i == 13)
-            memo += Memo4(text, 8, 4);
+            memo += test::Memo4(8, 4, text);
         else if (i == 19)
-            memo += Memo4(text, 0);
+            memo += test::Memo4(0, whole, text);
         else
-            memo += Memo4(text);
+            memo += test::Memo4(8, whole, text);
     }
     rows[22][12] = "-5";
     rows[28][0] = "1,5";
