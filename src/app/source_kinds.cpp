@@ -9,11 +9,23 @@ namespace merk::app {
 
 namespace {
 
+// The fields each converter reads (a test holds these lists to the converters).
+constexpr std::array<std::string_view, 24> kMerkatoFields{
+    "TAX",       "WARRANTY",   "VALUTA",     "SHOPTYPE",   "MEMOSCREEN", "FGDCOLOR1",
+    "BGDCOLOR1", "FGDCOLOR2",  "BGDCOLOR2",  "RECTYPE",    "ITEM",       "SELL_PRICE",
+    "ARTICLE",   "STORAGE",    "TRANSFER1",  "TRANSFER2",  "TRANSFER3",  "TRANSFER4",
+    "TRANSFER5", "BUY_PRICE1", "BUY_PRICE2", "BUY_PRICE3", "ARTICLENO",  "GIFNAME",
+};
+constexpr std::array<std::string_view, 9> kOrvaloFields{
+    "CATEGORY", "MARKUP", "COST", "NOMENCLA", "MANUFACTU", "VENDER", "WEIGHT", "STOCKNO", "GIFNAME",
+};
+
 const std::array<TSourceKind, 2> kKinds{{
     {"merkato", "Merkato", "DBF???.DBF", "~M~erkato Database", "Select Merkato-Database to Extract",
-     "Merkato-Database Extracter", hcMerkato, cmMerkatoDatabase, &kMerkatoConversion},
+     "Merkato-Database Extracter", hcMerkato, cmMerkatoDatabase, &kMerkatoConversion,
+     kMerkatoFields},
     {"orvalo", "Orvalo", "ORVALO.DBF", "~O~rvalo Database", "Select Orvalo-Database to Extract",
-     "Orvalo-Database Extracter", hcOrvalo, cmOrvaloDatabase, &kOrvaloConversion},
+     "Orvalo-Database Extracter", hcOrvalo, cmOrvaloDatabase, &kOrvaloConversion, kOrvaloFields},
 }};
 
 } // namespace

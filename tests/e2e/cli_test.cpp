@@ -217,6 +217,69 @@ TEST_F(Cli, ConvertsAndNamesTheCreatedFile) {
     EXPECT_EQ(Entries(root_ / "out"), std::vector<std::string>{"ORVALO.CVT"});
 }
 
+// "Created File" names the file that was written: an earlier output whose name differs only
+// in case is replaced under its own name, and that is the name shown.
+TEST_F(Cli, CreatedFileIsTheFileWritten) {
+    fs::copy_file(WriteOrvalo(3), root_ / "shop" / "dbf001.dbf");
+    std::ofstream(root_ / "out" / "DBF001.CVT") << "earlier";
+    auto r = RunMerkext({"--orvalo", "../shop/dbf001.dbf"}, root_ / "out");
+    EXPECT_EQ(r.Status, 0) << r.Err;
+    EXPECT_EQ(r.Out, "Created File: " + (root_ / "out" / "DBF001.CVT").string() + "\n");
+    EXPECT_EQ(Entries(root_ / "out"), std::vector<std::string>{"DBF001.CVT"});
+    EXPECT_TRUE(ReadFile(root_ / "out" / "DBF001.CVT").starts_with("@NO_TAX\r\n"));
+}
+
+// A table is the file named: any other name is refused in one line in every mode, nothing
+// is read in its place (not the .DBF file of the same base name), and the tables after it
+// are still taken.
+TEST_F(Cli, ATableIsTheFileGiven) {
+    const std::string good = WriteOrvalo(3);
+    fs::copy_file(good, root_ / "shop" / "shop.DBF");
+    fs::create_directories(root_ / "shop" / "sub");
+    const std::string notTable =
+        ": not a table: a table is a .DBF file, with its memo file beside it as .DBT\n";
+    const std::string refused = "merkext: shop.txt" + notTable + "merkext: shop.dat" + notTable +
+                                "merkext: a table's name is empty\n"
+                                "merkext: sub: is a directory, not a table\n"
+                                "merkext: sub/: is a directory, not a table\n"
+                                "merkext: .DBF" +
+                                notTable;
+    const std::vector<std::string> names = {"shop.txt", "shop.dat", "", "sub", "sub/", ".DBF"};
+    for (const std::vector<std::string>& mode :
+         {std::vector<std::string>{"-q", "-o", "../out", "--orvalo"},
+          std::vector<std::string>{"-q", "--check", "--orvalo"},
+          std::vector<std::string>{"--info"}}) {
+        SCOPED_TRACE(mode.back());
+        std::vector<std::string> args = mode;
+        args.insert(args.end(), names.begin(), names.end());
+        args.push_back("ORVALO.DBF");
+        auto r = RunMerkext(args, root_ / "shop");
+        EXPECT_EQ(r.Status, 1);
+        EXPECT_EQ(r.Err, refused);
+        // Only the good table was read.
+        EXPECT_EQ(r.Out.find("shop"), std::string::npos) << r.Out;
+        EXPECT_NE(r.Out.find("ORVALO"), std::string::npos) << r.Out;
+    }
+    EXPECT_EQ(Entries(root_ / "out"), std::vector<std::string>{"ORVALO.CVT"});
+}
+
+// A table of the other kind lacks a field of the one asked for: the line says which option
+// fits the table. A table of neither kind gets no such advice
+// (FailureIsOneLineAndKeepsTheEarlierFile).
+TEST_F(Cli, TheWrongKindSaysWhichFits) {
+    for (const char* name : {"ORVALO.DBF", "DBF001.DBF", "DBF001.DBT"})
+        fs::copy_file(fs::path(MERK_SOURCE_DIR) / "samples" / name, root_ / "shop" / name);
+    auto merkato = RunMerkext({"-q", "--merkato", "../shop/ORVALO.DBF"}, root_ / "out");
+    EXPECT_EQ(merkato.Status, 1);
+    EXPECT_EQ(merkato.Err, "merkext: ../shop/ORVALO.DBF: no field \"TAX\"; it has the fields of "
+                           "an Orvalo table: try --orvalo (run-time error 1003)\n");
+    auto orvalo = RunMerkext({"-q", "--orvalo", "../shop/DBF001.DBF"}, root_ / "out");
+    EXPECT_EQ(orvalo.Status, 1);
+    EXPECT_EQ(orvalo.Err, "merkext: ../shop/DBF001.DBF: no field \"MARKUP\"; it has the fields "
+                          "of a Merkato table: try --merkato (run-time error 1003)\n");
+    EXPECT_TRUE(Entries(root_ / "out").empty());
+}
+
 TEST_F(Cli, AnyNumberOfJobsWritesTheSameFile) {
     std::string table = WriteOrvalo(3000);
     std::string first;
@@ -399,8 +462,8 @@ TEST_F(Cli, OutputDirectory) {
         const char* Err;
     };
     const TCase cases[] = {
-        {"../missing", "merkext: ../missing: No such file or directory\n"},
-        {"../plain", "merkext: ../plain: Not a directory\n"},
+        {"../missing", "merkext: output directory ../missing: No such file or directory\n"},
+        {"../plain", "merkext: output directory ../plain: Not a directory\n"},
     };
     for (const TCase& c : cases) {
         auto bad = RunMerkext({"--output-dir", c.Dir, "--orvalo", "../shop/NOPE.DBF", table},
@@ -528,6 +591,13 @@ TEST_F(Cli, FailedWritesToStandardOutput) {
         });
         EXPECT_EQ(closed.Status, 128 + SIGPIPE);
         EXPECT_EQ(closed.Err, "");
+        // Started with standard output closed (>&-): what was meant for it is lost, so the
+        // run fails as on a full disk; the output file already written stays.
+        fs::remove(root_ / "out" / "ORVALO.CVT");
+        auto none = RunMerkext(args, root_ / "out", 0, MERKEXT_PATH, [] { close(1); });
+        EXPECT_EQ(none.Status, 1);
+        EXPECT_EQ(none.Err, "merkext: standard output: write failed (Bad file descriptor)\n");
+        EXPECT_EQ(fs::exists(root_ / "out" / "ORVALO.CVT"), args[0] == "-q");
     }
 }
 
@@ -868,10 +938,6 @@ TEST_F(CliDamaged, TablesAndMemosMustBeRegularFiles) {
                   "DBF002.DBF: not a regular file (directory)");
     ExpectFailure({"-q", "--orvalo", (root_ / "nowhere" / "ORVALO.DBF").string()}, 3,
                   "ORVALO.DBF: path not found");
-    // No name at all is the table ".DBF", as a path ending in "/" is: never a 1008 that
-    // names nothing.
-    ExpectFailure({"-q", "--orvalo", ""}, 2, "./.DBF: file not found");
-    ExpectFailure({"-q", "--merkato", (root_ / "shop").string() + "/"}, 2, ".DBF: file not found");
 
     // A link to a regular file works as the file does.
     fs::remove(root_ / "shop" / "DBF001.DBT");
