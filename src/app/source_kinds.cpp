@@ -9,16 +9,14 @@ namespace merk::app {
 
 namespace {
 
-// The fields each converter reads (a test holds these lists to the converters).
-constexpr std::array<std::string_view, 24> kMerkatoFields{
-    "TAX",       "WARRANTY",   "VALUTA",     "SHOPTYPE",   "MEMOSCREEN", "FGDCOLOR1",
-    "BGDCOLOR1", "FGDCOLOR2",  "BGDCOLOR2",  "RECTYPE",    "ITEM",       "SELL_PRICE",
-    "ARTICLE",   "STORAGE",    "TRANSFER1",  "TRANSFER2",  "TRANSFER3",  "TRANSFER4",
-    "TRANSFER5", "BUY_PRICE1", "BUY_PRICE2", "BUY_PRICE3", "ARTICLENO",  "GIFNAME",
+// The fields each converter cannot do without (its numbers and its memo; a text field the
+// table lacks reads as empty). A test holds these lists to the converters.
+constexpr std::array<std::string_view, 16> kMerkatoFields{
+    "TAX",       "WARRANTY",   "FGDCOLOR1",  "BGDCOLOR1",  "FGDCOLOR2", "BGDCOLOR2",
+    "ARTICLE",   "STORAGE",    "TRANSFER1",  "TRANSFER2",  "TRANSFER3", "TRANSFER4",
+    "TRANSFER5", "BUY_PRICE1", "BUY_PRICE2", "BUY_PRICE3",
 };
-constexpr std::array<std::string_view, 9> kOrvaloFields{
-    "CATEGORY", "MARKUP", "COST", "NOMENCLA", "MANUFACTU", "VENDER", "WEIGHT", "STOCKNO", "GIFNAME",
-};
+constexpr std::array<std::string_view, 3> kOrvaloFields{"MARKUP", "COST", "WEIGHT"};
 
 const std::array<TSourceKind, 2> kKinds{{
     {"merkato", "Merkato", "DBF???.DBF", "~M~erkato Database", "Select Merkato-Database to Extract",

@@ -38,8 +38,8 @@ struct TSourceKind {
     std::uint16_t Command = 0;     // of the menu item
     // Converts and checks (--check) a table; names the file the last conversion wrote.
     const TKindConversion* Conversion = nullptr;
-    // The fields its conversion reads, every one of them required: a table that has them all
-    // is taken for one of this kind (kind_guess.h).
+    // The fields its conversion cannot do without: a table that lacks one fails, one that has
+    // them all is taken for one of this kind (kind_guess.h).
     std::span<const std::string_view> Fields;
 };
 

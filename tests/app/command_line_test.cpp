@@ -2,10 +2,12 @@
 #include "app/command_line.h"
 #include "app/progress_line.h"
 #include "platform/char_cells.h"
+#include "temp_dir.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <string_view>
 #include <vector>
 
@@ -114,7 +116,73 @@ TEST(CommandLine, ParsesAsGetoptLong) {
          "",
          {},
          "option requires an argument -- 'j'"},
-        {{"--o", "a"}, nullptr, U, "", false, 0, "", {}, "option '--o' is ambiguous"},
+        {{"--o", "a"},
+         nullptr,
+         U,
+         "",
+         false,
+         0,
+         "",
+         {},
+         "option '--o' is ambiguous; possibilities: '--output-dir' '--orvalo'"},
+        {{"--o=/tmp", "--orvalo", "a"},
+         nullptr,
+         U,
+         "",
+         false,
+         0,
+         "",
+         {},
+         "option '--o=/tmp' is ambiguous; possibilities: '--output-dir' '--orvalo'"},
+        {{"--qu=1", "a"},
+         nullptr,
+         U,
+         "",
+         false,
+         0,
+         "",
+         {},
+         "option '--quiet' doesn't allow an argument"},
+        // An empty MERKEXT_JOBS is one not set.
+        {{"--orvalo", "a"}, "", C, "orvalo", false, 0, "", {"a"}, ""},
+        // Options that --info or --check has no use for are mistakes, named.
+        {{"--info", "-q", "a"},
+         nullptr,
+         U,
+         "",
+         false,
+         0,
+         "",
+         {},
+         "--quiet cannot be used with --info"},
+        {{"-j2", "--info", "a"},
+         nullptr,
+         U,
+         "",
+         false,
+         0,
+         "",
+         {},
+         "--jobs cannot be used with --info"},
+        {{"--info", "a", "--output-dir=o"},
+         nullptr,
+         U,
+         "",
+         false,
+         0,
+         "",
+         {},
+         "--output-dir cannot be used with --info"},
+        {{"--check", "-o", "o", "--orvalo", "a"},
+         nullptr,
+         U,
+         "",
+         false,
+         0,
+         "",
+         {},
+         "--output-dir cannot be used with --check"},
+        {{"--check", "-qj2", "--orvalo", "a"}, nullptr, K, "orvalo", true, 2, "", {"a"}, ""},
         {{"--quiet=1", "a"},
          nullptr,
          U,
@@ -239,6 +307,39 @@ TEST(CommandLine, ParsesAsGetoptLong) {
                                     ? std::vector<std::string>{}
                                     : std::vector<std::string>{c.Problem});
     }
+}
+
+// A table is the file named: a .DBF file in any case, nothing else.
+TEST(CommandLine, OnlyADbfFileIsATable) {
+    const merk::test::TTempDir tmp("merk_names");
+    std::filesystem::create_directories(tmp.Path / "dir");
+    std::filesystem::create_directory_symlink(tmp.Path / "dir", tmp.Path / "link");
+    const std::string dir = tmp.Path.string();
+    const std::string notTable =
+        "not a table: a table is a .DBF file, with its memo file beside it as .DBT";
+    struct TCase {
+        std::string Name;
+        std::string Problem;
+    };
+    const TCase cases[] = {
+        {"shop/DBF001.DBF", ""},
+        {"dbf001.dbf", ""},
+        {"a.Dbf", ""},
+        {"missing/X.DBF", ""}, // read, and reported as missing, by the conversion
+        {"", "a table's name is empty"},
+        {"shop.txt", notTable},
+        {"shop", notTable},
+        {"DBF001.DBT", notTable},
+        {"DBF001.DBF.bak", notTable},
+        {".DBF", notTable},
+        {"shop/.dbf", notTable},
+        {"shop/DBF001.DBF/", notTable},
+        {dir + "/dir", "is a directory, not a table"},
+        {dir + "/dir/", "is a directory, not a table"},
+        {dir + "/link", "is a directory, not a table"},
+    };
+    for (const TCase& c : cases)
+        EXPECT_EQ(merk::TableNameProblem(c.Name), c.Problem) << "[" << c.Name << "]";
 }
 
 TEST(CommandLine, HelpFitsEightyColumnsAndNamesEveryKind) {
