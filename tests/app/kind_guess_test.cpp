@@ -47,12 +47,9 @@ TEST(KindGuess, AKindFitsWhenTheTableHasAllItsFields) {
         TKinds Kinds;
     };
     const TCase cases[] = {
-        {"merkato", FieldsOf(merkato), {&merkato}},
-        {"orvalo", FieldsOf(orvalo), {&orvalo}},
-        {"both", both, {&merkato, &orvalo}},
-        {"orvalo without COST", noCost, {}},
-        {"a lower-case name", lowerCase, {}},
-        {"none", {}, {}},
+        {"merkato", FieldsOf(merkato), {&merkato}}, {"orvalo", FieldsOf(orvalo), {&orvalo}},
+        {"both", both, {&merkato, &orvalo}},        {"orvalo without COST", noCost, {}},
+        {"a lower-case name", lowerCase, {}},       {"none", {}, {}},
     };
     for (const TCase& c : cases)
         EXPECT_EQ(app::KindsWithFields(c.Fields), c.Kinds) << c.Name;
@@ -96,7 +93,9 @@ TEST(KindGuess, TheOtherKindOfATableFile) {
 // The problems of a check, by what each says.
 class TProblems final : public TCheckReport {
   public:
-    void Problem(const TProblem& problem, std::string_view) override { Whats.push_back(problem.What); }
+    void Problem(const TProblem& problem, std::string_view) override {
+        Whats.push_back(problem.What);
+    }
     void Summary(std::string_view, const TCheckCounts&) override {}
     void Line(std::string_view) override {}
     std::vector<std::string> Whats;
@@ -162,7 +161,9 @@ TEST_F(KindFields, EachKindListsTheFieldsItsConverterReads) {
         {"merkato",
          tablegen::MerkatoTable(style.Version),
          {tablegen::MerkatoRecord(style, 1, 0), tablegen::MerkatoRecord(style, 1, 1)}},
-        {"orvalo", tablegen::OrvaloTable(), {tablegen::OrvaloRecord(1, 0), tablegen::OrvaloRecord(1, 1)}},
+        {"orvalo",
+         tablegen::OrvaloTable(),
+         {tablegen::OrvaloRecord(1, 0), tablegen::OrvaloRecord(1, 1)}},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Option);

@@ -1083,6 +1083,7 @@ TEST_F(CliDamaged, ControlBytesOfNamesAreEscapedOnATerminalOnly) {
 
 // On a terminal the progress line fits its width, a long name shortened keeping its end: no
 // line drawn is wider than the terminal, so none wraps, and the line is cleared at the end.
+// With TERM unset or "dumb" the line is drawn with carriage returns and blanks alone.
 // How often it is redrawn and how it follows a resize is the progress line's own test.
 TEST_F(CliDamaged, ProgressLineFitsTheTerminal) {
     const std::string name = std::string(90, 'n') + "-END";
@@ -1093,58 +1094,78 @@ TEST_F(CliDamaged, ProgressLineFitsTheTerminal) {
             w.Add(OrvaloRow(i));
         ASSERT_TRUE(w.Finish());
     }
-    const int master = posix_openpt(O_RDWR | O_NOCTTY);
-    ASSERT_GE(master, 0);
-    ASSERT_EQ(grantpt(master), 0);
-    ASSERT_EQ(unlockpt(master), 0);
-    winsize ws{};
-    ws.ws_row = 24;
-    ws.ws_col = 50;
-    ASSERT_EQ(ioctl(master, TIOCSWINSZ, &ws), 0);
-    const std::string slaveName = ptsname(master);
-    const pid_t pid = fork();
-    if (pid == 0) {
-        const int slave = open(slaveName.c_str(), O_RDWR);
-        dup2(slave, 2);
-        dup2(open("/dev/null", O_WRONLY), 1);
-        close(master);
-        if (chdir((root_ / "out").c_str()) != 0) _exit(120);
-        std::string bin = MERKEXT_PATH, a0 = "--orvalo", a1 = table;
-        char* argv[] = {bin.data(), a0.data(), a1.data(), nullptr};
-        execv(bin.c_str(), argv);
-        _exit(121);
-    }
-    std::string shown;
-    char buf[4096];
-    for (;;) {
-        const ssize_t n = read(master, buf, sizeof buf);
-        if (n <= 0) break; // EIO once the program has ended and the terminal is closed
-        shown.append(buf, static_cast<std::size_t>(n));
-    }
-    int st = 0;
-    waitpid(pid, &st, 0);
-    close(master);
-    ASSERT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0) << shown;
-    // The lines: each begins with a carriage return and ends by clearing the line's rest.
-    std::vector<std::string> lines;
-    for (std::size_t at = shown.find('\r'); at != std::string::npos;) {
-        const std::size_t next = shown.find('\r', at + 1);
-        std::string line = shown.substr(at + 1, next == std::string::npos ? next : next - at - 1);
-        EXPECT_TRUE(line.ends_with("\x1b[K")) << line;
-        line.erase(line.find("\x1b[K"));
-        EXPECT_EQ(line.find('\n'), std::string::npos) << line;
-        EXPECT_LE(line.size(), 49u) << line;
-        if (!line.empty()) {
-            EXPECT_TRUE(line.starts_with("...")) << line;
-            EXPECT_NE(line.find("n-END.DBF"), std::string::npos) << line;
+    for (const char* term : {"xterm", "dumb", static_cast<const char*>(nullptr)}) {
+        SCOPED_TRACE(term ? term : "TERM unset");
+        const bool clears = term != nullptr && std::string_view(term) != "dumb";
+        const int master = posix_openpt(O_RDWR | O_NOCTTY);
+        ASSERT_GE(master, 0);
+        ASSERT_EQ(grantpt(master), 0);
+        ASSERT_EQ(unlockpt(master), 0);
+        winsize ws{};
+        ws.ws_row = 24;
+        ws.ws_col = 50;
+        ASSERT_EQ(ioctl(master, TIOCSWINSZ, &ws), 0);
+        const std::string slaveName = ptsname(master);
+        const pid_t pid = fork();
+        if (pid == 0) {
+            const int slave = open(slaveName.c_str(), O_RDWR);
+            dup2(slave, 2);
+            dup2(open("/dev/null", O_WRONLY), 1);
+            close(master);
+            if (chdir((root_ / "out").c_str()) != 0) _exit(120);
+            if (term != nullptr)
+                setenv("TERM", term, 1);
+            else
+                unsetenv("TERM");
+            std::string bin = MERKEXT_PATH, a0 = "--orvalo", a1 = table;
+            char* argv[] = {bin.data(), a0.data(), a1.data(), nullptr};
+            execv(bin.c_str(), argv);
+            _exit(121);
         }
-        lines.push_back(line);
-        at = next;
+        std::string shown;
+        char buf[4096];
+        for (;;) {
+            const ssize_t n = read(master, buf, sizeof buf);
+            if (n <= 0) break; // EIO once the program has ended and the terminal is closed
+            shown.append(buf, static_cast<std::size_t>(n));
+        }
+        int st = 0;
+        waitpid(pid, &st, 0);
+        close(master);
+        ASSERT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0) << shown;
+        if (!clears) {
+            EXPECT_EQ(shown.find('\x1b'), std::string::npos) << shown;
+        }
+        // The lines: each begins with a carriage return and, where the terminal clears,
+        // ends by clearing the line's rest.
+        std::vector<std::string> lines;
+        for (std::size_t at = shown.find('\r'); at != std::string::npos;) {
+            const std::size_t next = shown.find('\r', at + 1);
+            std::string line =
+                shown.substr(at + 1, next == std::string::npos ? next : next - at - 1);
+            at = next;
+            if (clears) {
+                EXPECT_TRUE(line.ends_with("\x1b[K")) << line;
+                line.erase(line.find("\x1b[K"));
+            } else {
+                if (line.empty() && next == std::string::npos) break; // after the blanks
+                EXPECT_LE(line.size(), 49u) << "blanks that wrap: " << line;
+                while (line.ends_with(' '))
+                    line.pop_back();
+            }
+            EXPECT_EQ(line.find('\n'), std::string::npos) << line;
+            EXPECT_LE(line.size(), 49u) << line;
+            if (!line.empty()) {
+                EXPECT_TRUE(line.starts_with("...")) << line;
+                EXPECT_NE(line.find("n-END.DBF"), std::string::npos) << line;
+            }
+            lines.push_back(line);
+        }
+        // Start draws the line at once, and the end clears it.
+        ASSERT_GE(lines.size(), 2u) << shown;
+        EXPECT_TRUE(lines.front().ends_with(" 0/3000 0:00")) << lines.front();
+        EXPECT_EQ(lines.back(), "") << shown;
     }
-    // Start draws the line at once, and the end clears it.
-    ASSERT_GE(lines.size(), 2u) << shown;
-    EXPECT_TRUE(lines.front().ends_with(" 0/3000 0:00")) << lines.front();
-    EXPECT_EQ(lines.back(), "") << shown;
 }
 
 // A working directory deeper than a path may be long, and a table whose name leaves no room
