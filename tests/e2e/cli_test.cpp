@@ -812,7 +812,9 @@ TEST_F(Cli, BashCompletesOptionsAndTables) {
     for (const char* name : {"DBF001.DBF", "orvalo.dbf", "notes.txt"})
         std::ofstream(root_ / "tables" / name) << "x";
     using TList = std::vector<std::string>;
-    EXPECT_EQ(Completions({""}, root_ / "tables"), (TList{"--merkato", "--orvalo"}));
+    EXPECT_EQ(Completions({""}, root_ / "tables"),
+              (TList{"--check", "--info", "--merkato", "--orvalo"}));
+    EXPECT_EQ(Completions({"-q", ""}, root_ / "tables"), (TList{"--merkato", "--orvalo"}));
     EXPECT_EQ(Completions({"--orvalo", ""}, root_ / "tables"),
               (TList{"DBF001.DBF", "orvalo.dbf", "sub"}));
     EXPECT_EQ(Completions({"--merkato", "x", "D"}, root_ / "tables"), (TList{"DBF001.DBF"}));
@@ -822,6 +824,17 @@ TEST_F(Cli, BashCompletesOptionsAndTables) {
     EXPECT_EQ(Completions({"--ch"}, root_), (TList{"--check"}));
     EXPECT_EQ(Completions({"--info", "o"}, root_ / "tables"), (TList{"orvalo.dbf"}));
     EXPECT_EQ(Completions({"--check", ""}, root_ / "tables"), (TList{"--merkato", "--orvalo"}));
+    // An option's value after "=": split into words of their own where "=" breaks words, as
+    // it does by default, or one word with its option where it does not.
+    EXPECT_EQ(Completions({"--jobs", "=", "7"}, root_), (TList{"7"}));
+    EXPECT_EQ(Completions({"--jobs", "="}, root_).size(), 9u);
+    EXPECT_EQ(Completions({"--jobs=8"}, root_), (TList{"--jobs=8"}));
+    EXPECT_EQ(Completions({"--output-dir", "=", "s"}, root_ / "tables"), (TList{"sub/"}));
+    EXPECT_EQ(Completions({"--output-dir=s"}, root_ / "tables"), (TList{"--output-dir=sub/"}));
+    // After "--" every word is a table, whatever it begins with.
+    std::ofstream(root_ / "tables" / "-x.DBF") << "x";
+    EXPECT_EQ(Completions({"--orvalo", "--", "-"}, root_ / "tables"), (TList{"-x.DBF"}));
+    EXPECT_EQ(Completions({"--", "D"}, root_ / "tables"), (TList{"DBF001.DBF"}));
 }
 
 using test::Block;
