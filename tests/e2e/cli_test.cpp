@@ -837,6 +837,28 @@ TEST_F(Cli, BashCompletesOptionsAndTables) {
     EXPECT_EQ(Completions({"--", "D"}, root_ / "tables"), (TList{"DBF001.DBF"}));
 }
 
+// The README's example of --check runs as printed, on the damaged sample.
+TEST_F(Cli, TheReadmesCheckExampleRunsAsPrinted) {
+    const std::string readme = ReadFile(fs::path(MERK_SOURCE_DIR) / "README.md");
+    const std::string prompt = "$ merkext --check ";
+    const std::size_t at = readme.find(prompt);
+    ASSERT_NE(at, std::string::npos);
+    const std::size_t lineEnd = readme.find('\n', at);
+    std::istringstream command(readme.substr(at + 2, readme.find('#', at) - at - 2));
+    std::vector<std::string> args;
+    for (std::string word; command >> word;)
+        args.push_back(word);
+    ASSERT_GE(args.size(), 2u);
+    args.erase(args.begin()); // the program's name
+    const std::size_t next = readme.find("\n$ ", lineEnd);
+    ASSERT_NE(next, std::string::npos);
+    const std::string printed = readme.substr(lineEnd + 1, next - lineEnd);
+    auto r = RunMerkext(args, MERK_SOURCE_DIR);
+    EXPECT_EQ(r.Status, 1);
+    EXPECT_EQ(r.Out, printed);
+    EXPECT_EQ(r.Err, "");
+}
+
 using test::Block;
 using test::Le32;
 using test::Memo4;
