@@ -2,6 +2,7 @@
 #include "app/command_line.h"
 
 #include "app/build_config.h"
+#include "app/kind_guess.h"
 #include "app/progress_line.h"
 #include "app/table_info.h"
 #include "dbase/work_area.h"
@@ -12,6 +13,7 @@
 #include "platform/ascii.h"
 #include "platform/console_io.h"
 #include "platform/dos_files.h"
+#include "platform/dos_names.h"
 #include "platform/options.h"
 #include "platform/runtime.h"
 
@@ -19,6 +21,7 @@
 #include <charconv>
 #include <cstdio>
 #include <cstring>
+#include <sys/stat.h>
 
 namespace merk {
 
@@ -88,9 +91,29 @@ bool StdoutWritten() {
     return false;
 }
 
+// Says on stderr why `table` is not read at all, when it is refused; false when it is a name
+// that can be read as a table.
+bool Refused(const std::string& table) {
+    const std::string problem = TableNameProblem(table);
+    if (problem.empty()) return false;
+    if (table.empty())
+        std::fprintf(stderr, "merkext: %s\n", problem.c_str());
+    else
+        std::fprintf(stderr, "merkext: %s: %s\n", ForStderr(table).c_str(), problem.c_str());
+    return true;
+}
+
+// "an Orvalo", "a Merkato".
+std::string WithArticle(std::string_view name) {
+    const bool vowel =
+        !name.empty() && std::string_view("AEIOUaeiou").find(name[0]) != std::string_view::npos;
+    return (vowel ? "an " : "a ") + std::string(name);
+}
+
 // A table of the command line and its output.
 struct TPlanned {
     TFailedFile Names;
+    bool Refused = false;   // not a name of a table: not converted, not an output
     std::string Dir;        // the output's directory, resolved
     std::size_t SameAs = 0; // the first table of the same output (itself: none before it)
 };
@@ -104,12 +127,17 @@ std::vector<TPlanned> PlanOutputs(const std::vector<std::string>& tables,
     for (std::size_t i = 0; i < tables.size(); ++i) {
         TPlanned p;
         p.Names.Table = tables[i];
+        p.SameAs = i;
+        p.Refused = !TableNameProblem(tables[i]).empty();
+        if (p.Refused) {
+            plan.push_back(std::move(p));
+            continue;
+        }
         p.Names.OutputPath = ImportFilePath(SplitTablePath(tables[i]).Name);
         p.Names.OutputShown = shownDir + BaseNameOf(p.Names.OutputPath);
         p.Dir = ResolvedDirectory(DirOf(p.Names.OutputPath));
-        p.SameAs = i;
         for (std::size_t j = 0; j < i && p.SameAs == i; ++j) {
-            if (plan[j].SameAs == j && plan[j].Dir == p.Dir &&
+            if (!plan[j].Refused && plan[j].SameAs == j && plan[j].Dir == p.Dir &&
                 EqualNoCase(BaseNameOf(plan[j].Names.OutputPath), BaseNameOf(p.Names.OutputPath)))
                 p.SameAs = j;
         }
@@ -119,6 +147,21 @@ std::vector<TPlanned> PlanOutputs(const std::vector<std::string>& tables,
 }
 
 } // namespace
+
+std::string TableNameProblem(const std::string& table) {
+    if (table.empty()) return "a table's name is empty";
+    constexpr std::string_view kSuffix = ".DBF";
+    const std::string base = BaseNameOf(table);
+    if (base.size() > kSuffix.size() &&
+        EqualNoCase(std::string_view(base).substr(base.size() - kSuffix.size()), kSuffix))
+        return {};
+    // Said apart from the other names, as the tools beside it say it; a link to a directory
+    // is one too.
+    struct stat st {};
+    if (::stat(table.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+        return "is a directory, not a table";
+    return "not a table: a table is a .DBF file, with its memo file beside it as .DBT";
+}
 
 TCommandLine ParseCommandLine(const std::vector<std::string>& args, const char* jobsVariable,
                               std::span<const app::TSourceKind> kinds) {
@@ -136,6 +179,9 @@ TCommandLine ParseCommandLine(const std::vector<std::string>& args, const char* 
     }
     if (!parsed.Problem.empty()) return Mistake(parsed.Problem);
     bool convertOption = false; // an option that only the conversions have
+    // The first option given that --info has no use for, and one that --check has none for.
+    const char* notForInfo = nullptr;
+    const char* notForCheck = nullptr;
     for (const TParsedOption& o : parsed.Options) {
         switch (o.Index) {
         case opHelp:
@@ -147,17 +193,21 @@ TCommandLine ParseCommandLine(const std::vector<std::string>& args, const char* 
         case opQuiet:
             cmd.Quiet = true;
             convertOption = true;
+            if (notForInfo == nullptr) notForInfo = "--quiet";
             break;
         case opJobs:
             cmd.Jobs = JobsOf(o.Argument);
             if (cmd.Jobs < 0)
                 return Mistake("invalid number of jobs '" + o.Argument + "' (0 to " +
                                std::to_string(kMaxConversionJobs) + ")");
+            if (notForInfo == nullptr) notForInfo = "--jobs";
             break;
         case opOutputDir:
             if (o.Argument.empty()) return Mistake("empty output directory");
             cmd.OutputDir = o.Argument;
             convertOption = true;
+            if (notForInfo == nullptr) notForInfo = "--output-dir";
+            if (notForCheck == nullptr) notForCheck = "--output-dir";
             break;
         case opCheck:
         case opInfo: {
@@ -178,17 +228,24 @@ TCommandLine ParseCommandLine(const std::vector<std::string>& args, const char* 
         }
     }
     cmd.Tables = parsed.Operands;
-    if (jobsVariable != nullptr && JobsOf(jobsVariable) < 0) {
+    // An empty MERKEXT_JOBS is one not set, as an empty NO_COLOR is.
+    if (jobsVariable != nullptr && *jobsVariable != '\0' && JobsOf(jobsVariable) < 0) {
         cmd.Warnings.push_back("ignoring MERKEXT_JOBS='" + std::string(jobsVariable) +
                                "' (not a number from 0 to " + std::to_string(kMaxConversionJobs) +
                                ")");
     }
     // --info needs no kind: it reads no table as a converter would.
+    // It writes no file and shows no progress: an option of the conversions is a mistake, not
+    // silently dropped.
     if (cmd.Action == TCommandLine::TAction::Info) {
+        if (notForInfo != nullptr)
+            return Mistake(std::string(notForInfo) + " cannot be used with --info");
         if (cmd.Tables.empty()) return Mistake("no table given");
         return cmd;
     }
     const bool check = cmd.Action == TCommandLine::TAction::Check;
+    if (check && notForCheck != nullptr)
+        return Mistake(std::string(notForCheck) + " cannot be used with --check");
     if (cmd.Kind == nullptr && cmd.Tables.empty() && !convertOption && !check)
         return cmd; // full screen
     if (cmd.Kind == nullptr) return Mistake("say which kind of table: " + KindOptions(kinds));
@@ -280,8 +337,8 @@ int RunConversions(const TCommandLine& cmd) {
     SetConversionJobs(cmd.Jobs);
     if (!cmd.OutputDir.empty()) {
         if (std::string problem = DirectoryWriteProblem(cmd.OutputDir); !problem.empty()) {
-            std::fprintf(stderr, "merkext: %s: %s\n", ForStderr(cmd.OutputDir).c_str(),
-                         problem.c_str());
+            std::fprintf(stderr, "merkext: output directory %s: %s\n",
+                         ForStderr(cmd.OutputDir).c_str(), problem.c_str());
             return 1;
         }
         // Named in "Created File" by its full path, as the current directory is.
@@ -297,6 +354,11 @@ int RunConversions(const TCommandLine& cmd) {
             // A break that came between two tables, or after the last, ends the run too.
             CheckBreak();
             const TPlanned& p = plan[i];
+            if (p.Refused) {
+                Refused(p.Names.Table);
+                failed = true;
+                continue;
+            }
             if (p.SameAs != i) {
                 std::fprintf(stderr, "merkext: %s: not converted: its output %s is that of %s\n",
                              ForStderr(p.Names.Table).c_str(),
@@ -320,12 +382,22 @@ int RunConversions(const TCommandLine& cmd) {
                 // What the failed conversion left open is closed before the next one.
                 TRunFault ignored;
                 RunRecoverable([] { AreaCloseAll(); }, ignored);
+                // A table of another kind lacks a field of this one: the line says which
+                // option its fields are those of.
+                if (fault.Structural && !fault.Field.empty() && !fault.What.empty()) {
+                    if (const app::TSourceKind* other =
+                            app::OtherKindOfTable(p.Names.Table, *cmd.Kind))
+                        fault.What += "; it has the fields of " + WithArticle(other->Name) +
+                                      " table: try --" + std::string(other->Option);
+                }
                 std::fprintf(stderr, "merkext: %s\n",
                              ForStderr(FailureLine(p.Names, fault)).c_str());
                 failed = true;
                 continue;
             }
-            std::string created = *cmd.Kind->Conversion->CreatedFile;
+            // The file written: an output that was there under another case of its name was
+            // replaced and kept that name.
+            std::string created = ResolveDosName(*cmd.Kind->Conversion->CreatedFile);
             if (StdoutIsTerminal()) created = TerminalSafe(created);
             std::printf("Created File: %s\n", created.c_str());
             // A script that cannot be told which file was written learns it from the status.
@@ -365,6 +437,10 @@ int RunChecks(const TCommandLine& cmd) {
         bool failed = false;
         for (const std::string& table : cmd.Tables) {
             CheckBreak();
+            if (Refused(table)) {
+                failed = true;
+                continue;
+            }
             TProgressLine line(TerminalSafe(BaseNameOf(table)));
             TProgressSink& progress =
                 showProgress ? static_cast<TProgressSink&>(line) : NoProgress();
@@ -386,6 +462,10 @@ int RunInfo(const TCommandLine& cmd) {
     bool failed = false;
     bool first = true;
     for (const std::string& table : cmd.Tables) {
+        if (Refused(table)) {
+            failed = true;
+            continue;
+        }
         std::string text;
         if (!DescribeTable(table, text)) {
             failed = true;

@@ -36,6 +36,12 @@ struct TCommandLine {
 TCommandLine ParseCommandLine(const std::vector<std::string>& args,
                               const char* jobsVariable = nullptr,
                               std::span<const app::TSourceKind> kinds = app::SourceKinds());
+// Why `table`, a table named on the command line, is not read at all (nothing else is read in
+// its place): empty when it names a .DBF file (in any case), else "is a directory, ...", "not
+// a table: ..." or that the name is empty. The table is the file given: its memo file is
+// found beside it.
+std::string TableNameProblem(const std::string& table);
+
 // The text of --help, with a line for each of `kinds`.
 std::string HelpText(std::span<const app::TSourceKind> kinds = app::SourceKinds());
 std::string VersionText();

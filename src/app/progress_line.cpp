@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <vector>
 
 namespace merk {
@@ -52,16 +53,32 @@ std::string ProgressLineText(std::string_view name, std::int32_t done, std::int3
                              long long seconds, int columns) {
     const int limit = (columns > 0 ? columns : kDefaultColumns) - 1;
     const int percent = total > 0 ? static_cast<int>(static_cast<double>(done) * 100 / total) : 0;
-    char stats[96];
-    std::snprintf(stats, sizeof stats, " %3d%% %d/%d %lld:%02lld", percent, done, total,
-                  seconds / 60, seconds % 60);
-    const int statsCells = static_cast<int>(std::char_traits<char>::length(stats));
+    // The figures, each with the blank before it: they are left out whole, the last first,
+    // never cut.
+    char figures[3][48];
+    std::snprintf(figures[0], sizeof figures[0], " %3d%%", percent);
+    std::snprintf(figures[1], sizeof figures[1], " %d/%d", done, total);
+    std::snprintf(figures[2], sizeof figures[2], " %lld:%02lld", seconds / 60, seconds % 60);
+    std::string stats;
+    bool allFigures = true;
+    for (const char* figure : figures) {
+        if (static_cast<int>(stats.size() + std::char_traits<char>::length(figure)) > limit) {
+            allFigures = false;
+            break;
+        }
+        stats += figure;
+    }
+    const int statsCells = static_cast<int>(stats.size());
     const int nameCells = TextCells(name);
-    // The bar shrinks only once the name is down to kNameKept cells.
+    // The bar shrinks only once the name is down to kNameKept cells, and goes before the
+    // name is shortened further.
     int bar = std::clamp(limit - std::min(nameCells, kNameKept) - statsCells - 3, 0, kBarWidth);
     if (bar < kMinBar) bar = 0;
     const int barCells = bar > 0 ? bar + 3 : 0;
-    std::string line = KeepEnd(name, std::max(0, limit - barCells - statsCells));
+    // A name that would be little more than its "..." is left out.
+    int nameRoom = allFigures ? std::max(0, limit - barCells - statsCells) : 0;
+    if (nameRoom < nameCells && nameRoom <= static_cast<int>(kEllipsis.size())) nameRoom = 0;
+    std::string line = KeepEnd(name, nameRoom);
     if (bar > 0) {
         const int filled = std::clamp(percent, 0, 100) * bar / 100;
         line += " [";
@@ -69,10 +86,11 @@ std::string ProgressLineText(std::string_view name, std::int32_t done, std::int3
         line.append(static_cast<std::size_t>(bar - filled), '.');
         line += ']';
     }
-    // The figures alone may still be too wide for a very narrow terminal: they are cut.
-    const int room = std::max(0, limit - TextCells(line));
-    line.append(stats, static_cast<std::size_t>(std::min(room, statsCells)));
-    return line;
+    return line + stats;
+}
+
+bool TermClearsToEnd(const char* term) {
+    return term != nullptr && *term != '\0' && std::string_view(term) != "dumb";
 }
 
 namespace {
@@ -83,6 +101,10 @@ class TStderrTerminal final : public TLineTerminal {
         return std::chrono::steady_clock::now();
     }
     int Columns() override { return StderrColumns(); }
+    bool ClearsToEnd() override {
+        static const bool clears = TermClearsToEnd(std::getenv("TERM"));
+        return clears;
+    }
     void Write(std::string_view bytes) override {
         std::fwrite(bytes.data(), 1, bytes.size(), stderr);
         std::fflush(stderr);
@@ -110,8 +132,13 @@ void TProgressLine::Counter(std::int32_t recNo) {
 }
 
 void TProgressLine::Finish() {
-    if (Shown_) Terminal_.Write("\r\x1b[K");
+    if (Shown_) {
+        // Without the terminal's own clearing, blanks over what was drawn.
+        Terminal_.Write(Terminal_.ClearsToEnd() ? std::string("\r\x1b[K")
+                                                : "\r" + Blanks(0, Drawn_) + "\r");
+    }
     Shown_ = false;
+    Drawn_ = 0;
 }
 
 void TProgressLine::Draw(std::int32_t done, std::chrono::steady_clock::time_point now) {
@@ -119,8 +146,23 @@ void TProgressLine::Draw(std::int32_t done, std::chrono::steady_clock::time_poin
     const auto secs = std::chrono::duration_cast<std::chrono::seconds>(now - Begin_).count();
     const std::string line =
         ProgressLineText(Name_, done, Total_, static_cast<long long>(secs), Terminal_.Columns());
-    Terminal_.Write("\r" + line + "\x1b[K");
+    const int cells = TextCells(line);
+    if (Terminal_.ClearsToEnd()) {
+        Terminal_.Write("\r" + line + "\x1b[K");
+    } else {
+        // Blanks over the rest of a longer line drawn before.
+        Terminal_.Write("\r" + line + Blanks(cells, Drawn_));
+    }
+    Drawn_ = std::max(cells, Drawn_);
     Shown_ = true;
+}
+
+// Blanks from cell `from` to cell `to`, but never past the last column but one of the
+// terminal as it is now: a terminal made narrower must not wrap them.
+std::string TProgressLine::Blanks(int from, int to) {
+    const int columns = Terminal_.Columns();
+    const int room = (columns > 0 ? columns : kDefaultColumns) - 1;
+    return std::string(static_cast<std::size_t>(std::max(0, std::min(to, room) - from)), ' ');
 }
 
 } // namespace merk

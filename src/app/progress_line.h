@@ -16,8 +16,9 @@ namespace merk {
 std::string KeepEnd(std::string_view text, int cells);
 
 // The line for `done` of `total` records after `seconds`, at most `columns` - 1 cells (the
-// last column stays free, so the line never wraps); the name is shortened first, then the
-// bar.
+// last column stays free, so the line never wraps). As the terminal narrows the name is
+// shortened to 16 cells, then the bar shrinks and goes, then the name is shortened further
+// and goes; only then are the figures left out, each whole (the time first), never cut.
 std::string ProgressLineText(std::string_view name, std::int32_t done, std::int32_t total,
                              long long seconds, int columns);
 
@@ -32,10 +33,17 @@ class TLineTerminal {
     virtual int Columns() = 0;
     // Writes `bytes` out at once.
     virtual void Write(std::string_view bytes) = 0;
+    // Whether the terminal clears the rest of a line on ESC [ K; else the line's rest is
+    // overwritten with blanks.
+    virtual bool ClearsToEnd() { return true; }
 
     // The steady clock and the terminal on stderr.
     static TLineTerminal& Stderr();
 };
+
+// Whether a terminal of type `term` (the value of TERM) takes ESC [ K: any but "dumb", when
+// set and not empty. The command line loads no terminal description to tell.
+bool TermClearsToEnd(const char* term);
 
 // One line on a terminal, redrawn in place at most every 100 ms, at the width the terminal
 // has at each redraw (so a resize is followed).
@@ -54,6 +62,7 @@ class TProgressLine : public TProgressSink {
 
   private:
     void Draw(std::int32_t done, std::chrono::steady_clock::time_point now);
+    std::string Blanks(int from, int to);
 
     std::string Name_;
     TLineTerminal& Terminal_;
@@ -61,6 +70,7 @@ class TProgressLine : public TProgressSink {
     std::chrono::steady_clock::time_point Begin_;
     std::chrono::steady_clock::time_point Last_;
     bool Shown_ = false;
+    int Drawn_ = 0; // the widest line drawn since the line was last cleared, in cells
 };
 
 } // namespace merk

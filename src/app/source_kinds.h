@@ -38,6 +38,9 @@ struct TSourceKind {
     std::uint16_t Command = 0;     // of the menu item
     // Converts and checks (--check) a table; names the file the last conversion wrote.
     const TKindConversion* Conversion = nullptr;
+    // The fields its conversion cannot do without: a table that lacks one fails, one that has
+    // them all is taken for one of this kind (kind_guess.h).
+    std::span<const std::string_view> Fields;
 };
 
 // Every kind, in the order of the menu and of the command line's help.

@@ -5,6 +5,7 @@
 #include "extract/progress.h"
 #include "extraction_dialogs/progress_view.h"
 #include "extraction_dialogs/screen_progress.h"
+#include "platform/dos_names.h"
 #include "ui/button.h"
 #include "ui/draw_buffer.h"
 #include "ui/fit_path.h"
@@ -88,7 +89,9 @@ void TExtractDialog::Draw() {
         break;
     case phFinished:
         HelpAllowed_ = false;
-        ShowFinalMessage(CreatedFile());
+        // The file written: an earlier output under another case of its name was replaced
+        // and kept that name.
+        ShowFinalMessage(ResolveDosName(CreatedFile()));
         break;
     default:
         ui::TDialog::Draw();

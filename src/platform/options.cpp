@@ -12,24 +12,34 @@ namespace {
 
 constexpr int kLongOnly = 256; // getopt_long's value of a long option without a short one
 
-// The long options starting with `prefix`: exact match first, else the unique abbreviation.
-int LongMatches(std::span<const TOptionDef> defs, std::string_view prefix) {
-    int count = 0;
+// The long options `prefix` names, in the order of `defs`: the one it is exactly, else every
+// one it abbreviates.
+std::vector<std::string_view> LongMatches(std::span<const TOptionDef> defs,
+                                          std::string_view prefix) {
+    std::vector<std::string_view> matches;
     for (const TOptionDef& s : defs) {
-        if (s.Long == prefix) return 1;
-        if (!s.Long.empty() && s.Long.starts_with(prefix)) ++count;
+        if (s.Long == prefix) return {s.Long};
+        if (!s.Long.empty() && s.Long.starts_with(prefix)) matches.push_back(s.Long);
     }
-    return count;
+    return matches;
 }
 
-// The words for the argument getopt_long refused: `arg` is the argument it stopped in.
+// The words for the argument getopt_long refused: `arg` is the argument it stopped in. As the
+// library says them: an ambiguous one as it was typed with its possibilities, one that takes
+// no argument by its full name.
 std::string LongProblem(std::span<const TOptionDef> defs, const std::string& arg) {
-    std::string name =
-        arg.substr(2, arg.find('=') == std::string::npos ? std::string::npos : arg.find('=') - 2);
-    const int matches = LongMatches(defs, name);
-    if (matches > 1) return "option '--" + name + "' is ambiguous";
-    if (matches == 1 && arg.find('=') != std::string::npos)
-        return "option '--" + name + "' doesn't allow an argument";
+    const std::size_t equals = arg.find('=');
+    const std::string name =
+        arg.substr(2, equals == std::string::npos ? std::string::npos : equals - 2);
+    const std::vector<std::string_view> matches = LongMatches(defs, name);
+    if (matches.size() > 1) {
+        std::string problem = "option '" + arg + "' is ambiguous; possibilities:";
+        for (const std::string_view m : matches)
+            problem += " '--" + std::string(m) + "'";
+        return problem;
+    }
+    if (matches.size() == 1 && equals != std::string::npos)
+        return "option '--" + std::string(matches.front()) + "' doesn't allow an argument";
     return "unrecognized option '--" + name + "'";
 }
 

@@ -460,7 +460,10 @@ void OpenStandardDescriptors() {
     for (int fd = 0; fd <= 2; ++fd) {
         if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
         // The lowest free descriptor is `fd` itself: the ones below it are open by now.
-        const int opened = open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+        // Standard output is opened for reading only, so that what is meant for it fails as
+        // a write to a full disk does (a script must not take a run whose output was lost
+        // for one that succeeded); what goes to a closed standard error is lost quietly.
+        const int opened = open("/dev/null", fd == 2 ? O_WRONLY : O_RDONLY);
         if (opened >= 0 && opened != fd) {
             dup2(opened, fd);
             close(opened);

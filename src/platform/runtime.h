@@ -229,7 +229,8 @@ void RunEmergencyHooks();
 
 // Opens /dev/null onto each of the descriptors 0, 1 and 2 that is closed, so that no file
 // the program opens later gets one of them and receives what is written to a standard
-// stream. The first thing the program does.
+// stream. Standard output is opened for reading only: a write to it fails (EBADF), as it
+// would on the closed descriptor. The first thing the program does.
 void OpenStandardDescriptors();
 
 // Initialises the run-time layer: break handlers, SIGXFSZ ignored (a file-size limit then

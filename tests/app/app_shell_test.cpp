@@ -500,7 +500,8 @@ TEST_F(AppShell, AKindWithoutADialogOfItsOwnGetsOneFromItsRow) {
                             "Lindo Price List Extracter",
                             6,
                             274,
-                            &test::kLindoConversion};
+                            &test::kLindoConversion,
+                            {}};
     tablegen::TGenTable table;
     table.Fields = {{"NAME", 'C', 12, 0}, {"PRICE", 'N', 8, 2}};
     ASSERT_TRUE(tablegen::WriteFile((Dir / "LINDO.DBF").string(),

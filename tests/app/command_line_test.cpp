@@ -2,10 +2,12 @@
 #include "app/command_line.h"
 #include "app/progress_line.h"
 #include "platform/char_cells.h"
+#include "temp_dir.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <string_view>
 #include <vector>
 
@@ -114,7 +116,73 @@ TEST(CommandLine, ParsesAsGetoptLong) {
          "",
          {},
          "option requires an argument -- 'j'"},
-        {{"--o", "a"}, nullptr, U, "", false, 0, "", {}, "option '--o' is ambiguous"},
+        {{"--o", "a"},
+         nullptr,
+         U,
+         "",
+         false,
+         0,
+         "",
+         {},
+         "option '--o' is ambiguous; possibilities: '--output-dir' '--orvalo'"},
+        {{"--o=/tmp", "--orvalo", "a"},
+         nullptr,
+         U,
+         "",
+         false,
+         0,
+         "",
+         {},
+         "option '--o=/tmp' is ambiguous; possibilities: '--output-dir' '--orvalo'"},
+        {{"--qu=1", "a"},
+         nullptr,
+         U,
+         "",
+         false,
+         0,
+         "",
+         {},
+         "option '--quiet' doesn't allow an argument"},
+        // An empty MERKEXT_JOBS is one not set.
+        {{"--orvalo", "a"}, "", C, "orvalo", false, 0, "", {"a"}, ""},
+        // Options that --info or --check has no use for are mistakes, named.
+        {{"--info", "-q", "a"},
+         nullptr,
+         U,
+         "",
+         false,
+         0,
+         "",
+         {},
+         "--quiet cannot be used with --info"},
+        {{"-j2", "--info", "a"},
+         nullptr,
+         U,
+         "",
+         false,
+         0,
+         "",
+         {},
+         "--jobs cannot be used with --info"},
+        {{"--info", "a", "--output-dir=o"},
+         nullptr,
+         U,
+         "",
+         false,
+         0,
+         "",
+         {},
+         "--output-dir cannot be used with --info"},
+        {{"--check", "-o", "o", "--orvalo", "a"},
+         nullptr,
+         U,
+         "",
+         false,
+         0,
+         "",
+         {},
+         "--output-dir cannot be used with --check"},
+        {{"--check", "-qj2", "--orvalo", "a"}, nullptr, K, "orvalo", true, 2, "", {"a"}, ""},
         {{"--quiet=1", "a"},
          nullptr,
          U,
@@ -241,6 +309,39 @@ TEST(CommandLine, ParsesAsGetoptLong) {
     }
 }
 
+// A table is the file named: a .DBF file in any case, nothing else.
+TEST(CommandLine, OnlyADbfFileIsATable) {
+    const merk::test::TTempDir tmp("merk_names");
+    std::filesystem::create_directories(tmp.Path / "dir");
+    std::filesystem::create_directory_symlink(tmp.Path / "dir", tmp.Path / "link");
+    const std::string dir = tmp.Path.string();
+    const std::string notTable =
+        "not a table: a table is a .DBF file, with its memo file beside it as .DBT";
+    struct TCase {
+        std::string Name;
+        std::string Problem;
+    };
+    const TCase cases[] = {
+        {"shop/DBF001.DBF", ""},
+        {"dbf001.dbf", ""},
+        {"a.Dbf", ""},
+        {"missing/X.DBF", ""}, // read, and reported as missing, by the conversion
+        {"", "a table's name is empty"},
+        {"shop.txt", notTable},
+        {"shop", notTable},
+        {"DBF001.DBT", notTable},
+        {"DBF001.DBF.bak", notTable},
+        {".DBF", notTable},
+        {"shop/.dbf", notTable},
+        {"shop/DBF001.DBF/", notTable},
+        {dir + "/dir", "is a directory, not a table"},
+        {dir + "/dir/", "is a directory, not a table"},
+        {dir + "/link", "is a directory, not a table"},
+    };
+    for (const TCase& c : cases)
+        EXPECT_EQ(merk::TableNameProblem(c.Name), c.Problem) << "[" << c.Name << "]";
+}
+
 TEST(CommandLine, HelpFitsEightyColumnsAndNamesEveryKind) {
     const std::string help = merk::HelpText();
     EXPECT_TRUE(help.starts_with("Usage: merkext "));
@@ -326,12 +427,55 @@ TEST(ProgressLine, FitsTheTerminalKeepingTheNamesEnd) {
     EXPECT_LE(merk::TextCells(wide), 49);
 }
 
+// As the terminal narrows, the bar goes first, then the name; the figures are left out last,
+// each whole, so no number is ever shown cut.
+TEST(ProgressLine, ANarrowTerminalDropsBarThenNameBeforeAnyFigure) {
+    const std::string name = std::string(40, 'n') + "-END.DBF";
+    const std::vector<std::string> figures = {"   0%", " 1234/200000", " 0:03"};
+    for (int columns = 1; columns <= 90; ++columns) {
+        SCOPED_TRACE(columns);
+        const std::string line = merk::ProgressLineText(name, 1234, 200000, 3, columns);
+        EXPECT_LE(merk::TextCells(line), columns - 1) << line;
+        // The figures at the end are the first k of them, whole.
+        std::size_t shown = 0;
+        std::string tail, prefix;
+        for (std::size_t k = 1; k <= figures.size(); ++k) {
+            prefix += figures[k - 1];
+            if (line.ends_with(prefix)) {
+                tail = prefix;
+                shown = k;
+            }
+        }
+        const std::string head = line.substr(0, line.size() - tail.size());
+        EXPECT_EQ(head.find_first_of("0123456789/:%"), std::string::npos) << line;
+        const bool hasBar = head.find(" [") != std::string::npos;
+        const std::string shownName = hasBar ? head.substr(0, head.find(" [")) : head;
+        if (hasBar) {
+            EXPECT_GE(merk::TextCells(shownName), 16) << line;
+        }
+        if (shownName.empty()) {
+            EXPECT_FALSE(hasBar) << line;
+        }
+        if (shown < figures.size()) {
+            EXPECT_EQ(head, "") << line;
+        }
+        // A name shown at all ends as the name does, after at least one of its characters.
+        if (!shownName.empty()) {
+            EXPECT_TRUE(name.ends_with(shownName) ||
+                        (shownName.starts_with("...") && shownName.size() > 3 &&
+                         name.ends_with(shownName.substr(3))))
+                << line;
+        }
+    }
+}
+
 // A terminal of the test: its clock moves and its width changes when the test says so.
 class TFakeTerminal final : public merk::TLineTerminal {
   public:
     std::chrono::steady_clock::time_point Now() override { return Time; }
     int Columns() override { return Width; }
     void Write(std::string_view bytes) override { Out += bytes; }
+    bool ClearsToEnd() override { return Clears; }
 
     // The redraws written since the last call, each without its "\r" and "\x1b[K"; a line
     // cleared is an empty one.
@@ -353,6 +497,7 @@ class TFakeTerminal final : public merk::TLineTerminal {
 
     std::chrono::steady_clock::time_point Time{std::chrono::hours(1000)};
     int Width = 50;
+    bool Clears = true;
     std::string Out;
 };
 
@@ -418,6 +563,48 @@ TEST(ProgressLine, EachRedrawFitsTheTerminalAsItIsThen) {
         EXPECT_EQ(t.Redraws().size(), 1u);
     }
     EXPECT_EQ(t.Redraws(), TLines{""});
+}
+
+// A terminal without ESC [ K (TERM unset, empty or "dumb") gets carriage returns and blanks:
+// each redraw blanks what a longer one before it left, within the width the terminal has
+// now, and Finish blanks the whole line.
+TEST(ProgressLine, WithoutClearingToTheEndBlanksOverwriteTheLine) {
+    for (const char* term : {"xterm", "vt100", "linux"})
+        EXPECT_TRUE(merk::TermClearsToEnd(term)) << term;
+    for (const char* term : {static_cast<const char*>(nullptr), "", "dumb"})
+        EXPECT_FALSE(merk::TermClearsToEnd(term)) << (term ? term : "unset");
+
+    using std::chrono::milliseconds;
+    TFakeTerminal t;
+    t.Clears = false;
+    const std::string name = "ORVALO.DBF";
+    {
+        merk::TProgressLine line(name, t);
+        line.Start(200);
+        const std::string first = merk::ProgressLineText(name, 0, 200, 0, 50);
+        EXPECT_EQ(t.Out, "\r" + first);
+        t.Out.clear();
+        // Narrower: the shorter line, then blanks to the last column but one.
+        t.Width = 20;
+        t.Time += milliseconds(100);
+        line.Counter(100);
+        const std::string narrow = merk::ProgressLineText(name, 100, 200, 0, 20);
+        ASSERT_LT(narrow.size(), 19u);
+        EXPECT_EQ(t.Out, "\r" + narrow + std::string(19 - narrow.size(), ' '));
+        t.Out.clear();
+        // Wider again: the blanks reach as far as the widest line drawn.
+        t.Width = 50;
+        t.Time += milliseconds(100);
+        line.Counter(150);
+        const std::string wide = merk::ProgressLineText(name, 150, 200, 0, 50);
+        EXPECT_EQ(t.Out, "\r" + wide +
+                             std::string(first.size() - std::min(first.size(), wide.size()), ' '));
+        t.Out.clear();
+    }
+    const std::size_t widest = std::max(merk::ProgressLineText(name, 0, 200, 0, 50).size(),
+                                        merk::ProgressLineText(name, 150, 200, 0, 50).size());
+    EXPECT_EQ(t.Out, "\r" + std::string(widest, ' ') + "\r");
+    EXPECT_EQ(t.Out.find('\x1b'), std::string::npos);
 }
 
 } // namespace

@@ -62,9 +62,7 @@ TEST(KindLists, TheCompletionOffersTheKindsOfTheTable) {
     for (const std::string& w : Words(Between(script, "case $word in", ")")))
         if (w != "|" && w != "--info") given.push_back(w);
     EXPECT_EQ(given, KindOptions());
-    EXPECT_EQ(
-        Words(Between(script, "if [[ -z $kind ]]; then\n        COMPREPLY=($(compgen -W \"", "\"")),
-        KindOptions());
+    EXPECT_EQ(Words(Between(script, "local kinds=\"", "\"")), KindOptions());
 }
 
 TEST(KindLists, TheManualPageNamesTheKindsOfTheTable) {

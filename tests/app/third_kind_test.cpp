@@ -29,9 +29,16 @@ using app::TSourceKind;
 const std::array<TSourceKind, 3> kThreeKinds{
     app::SourceKinds()[0],
     app::SourceKinds()[1],
-    TSourceKind{"lindo", "Lindo", "LINDO.DBF", "~L~indo Database",
-                "Select Lindo-Database to Extract", "Lindo-Database Extracter", 6, 274,
-                &test::kLindoConversion},
+    TSourceKind{"lindo",
+                "Lindo",
+                "LINDO.DBF",
+                "~L~indo Database",
+                "Select Lindo-Database to Extract",
+                "Lindo-Database Extracter",
+                6,
+                274,
+                &test::kLindoConversion,
+                {}},
 };
 
 // What a run of the command line wrote to standard output and standard error.

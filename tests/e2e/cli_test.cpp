@@ -218,6 +218,69 @@ TEST_F(Cli, ConvertsAndNamesTheCreatedFile) {
     EXPECT_EQ(Entries(root_ / "out"), std::vector<std::string>{"ORVALO.CVT"});
 }
 
+// "Created File" names the file that was written: an earlier output whose name differs only
+// in case is replaced under its own name, and that is the name shown.
+TEST_F(Cli, CreatedFileIsTheFileWritten) {
+    fs::copy_file(WriteOrvalo(3), root_ / "shop" / "dbf001.dbf");
+    std::ofstream(root_ / "out" / "DBF001.CVT") << "earlier";
+    auto r = RunMerkext({"--orvalo", "../shop/dbf001.dbf"}, root_ / "out");
+    EXPECT_EQ(r.Status, 0) << r.Err;
+    EXPECT_EQ(r.Out, "Created File: " + (root_ / "out" / "DBF001.CVT").string() + "\n");
+    EXPECT_EQ(Entries(root_ / "out"), std::vector<std::string>{"DBF001.CVT"});
+    EXPECT_TRUE(ReadFile(root_ / "out" / "DBF001.CVT").starts_with("@NO_TAX\r\n"));
+}
+
+// A table is the file named: any other name is refused in one line in every mode, nothing
+// is read in its place (not the .DBF file of the same base name), and the tables after it
+// are still taken.
+TEST_F(Cli, ATableIsTheFileGiven) {
+    const std::string good = WriteOrvalo(3);
+    fs::copy_file(good, root_ / "shop" / "shop.DBF");
+    fs::create_directories(root_ / "shop" / "sub");
+    const std::string notTable =
+        ": not a table: a table is a .DBF file, with its memo file beside it as .DBT\n";
+    const std::string refused = "merkext: shop.txt" + notTable + "merkext: shop.dat" + notTable +
+                                "merkext: a table's name is empty\n"
+                                "merkext: sub: is a directory, not a table\n"
+                                "merkext: sub/: is a directory, not a table\n"
+                                "merkext: .DBF" +
+                                notTable;
+    const std::vector<std::string> names = {"shop.txt", "shop.dat", "", "sub", "sub/", ".DBF"};
+    for (const std::vector<std::string>& mode :
+         {std::vector<std::string>{"-q", "-o", "../out", "--orvalo"},
+          std::vector<std::string>{"-q", "--check", "--orvalo"},
+          std::vector<std::string>{"--info"}}) {
+        SCOPED_TRACE(mode.back());
+        std::vector<std::string> args = mode;
+        args.insert(args.end(), names.begin(), names.end());
+        args.push_back("ORVALO.DBF");
+        auto r = RunMerkext(args, root_ / "shop");
+        EXPECT_EQ(r.Status, 1);
+        EXPECT_EQ(r.Err, refused);
+        // Only the good table was read.
+        EXPECT_EQ(r.Out.find("shop"), std::string::npos) << r.Out;
+        EXPECT_NE(r.Out.find("ORVALO"), std::string::npos) << r.Out;
+    }
+    EXPECT_EQ(Entries(root_ / "out"), std::vector<std::string>{"ORVALO.CVT"});
+}
+
+// A table of the other kind lacks a field of the one asked for: the line says which option
+// fits the table. A table of neither kind gets no such advice
+// (FailureIsOneLineAndKeepsTheEarlierFile).
+TEST_F(Cli, TheWrongKindSaysWhichFits) {
+    for (const char* name : {"ORVALO.DBF", "DBF001.DBF", "DBF001.DBT"})
+        fs::copy_file(fs::path(MERK_SOURCE_DIR) / "samples" / name, root_ / "shop" / name);
+    auto merkato = RunMerkext({"-q", "--merkato", "../shop/ORVALO.DBF"}, root_ / "out");
+    EXPECT_EQ(merkato.Status, 1);
+    EXPECT_EQ(merkato.Err, "merkext: ../shop/ORVALO.DBF: no field \"TAX\"; it has the fields of "
+                           "an Orvalo table: try --orvalo (run-time error 1003)\n");
+    auto orvalo = RunMerkext({"-q", "--orvalo", "../shop/DBF001.DBF"}, root_ / "out");
+    EXPECT_EQ(orvalo.Status, 1);
+    EXPECT_EQ(orvalo.Err, "merkext: ../shop/DBF001.DBF: no field \"MARKUP\"; it has the fields "
+                          "of a Merkato table: try --merkato (run-time error 1003)\n");
+    EXPECT_TRUE(Entries(root_ / "out").empty());
+}
+
 TEST_F(Cli, AnyNumberOfJobsWritesTheSameFile) {
     std::string table = WriteOrvalo(3000);
     std::string first;
@@ -400,8 +463,8 @@ TEST_F(Cli, OutputDirectory) {
         const char* Err;
     };
     const TCase cases[] = {
-        {"../missing", "merkext: ../missing: No such file or directory\n"},
-        {"../plain", "merkext: ../plain: Not a directory\n"},
+        {"../missing", "merkext: output directory ../missing: No such file or directory\n"},
+        {"../plain", "merkext: output directory ../plain: Not a directory\n"},
     };
     for (const TCase& c : cases) {
         auto bad = RunMerkext({"--output-dir", c.Dir, "--orvalo", "../shop/NOPE.DBF", table},
@@ -598,6 +661,13 @@ TEST_F(Cli, FailedWritesToStandardOutput) {
         });
         EXPECT_EQ(closed.Status, 128 + SIGPIPE);
         EXPECT_EQ(closed.Err, "");
+        // Started with standard output closed (>&-): what was meant for it is lost, so the
+        // run fails as on a full disk; the output file already written stays.
+        fs::remove(root_ / "out" / "ORVALO.CVT");
+        auto none = RunMerkext(args, root_ / "out", 0, MERKEXT_PATH, [] { close(1); });
+        EXPECT_EQ(none.Status, 1);
+        EXPECT_EQ(none.Err, "merkext: standard output: write failed (Bad file descriptor)\n");
+        EXPECT_EQ(fs::exists(root_ / "out" / "ORVALO.CVT"), args[0] == "-q");
     }
 }
 
@@ -812,7 +882,9 @@ TEST_F(Cli, BashCompletesOptionsAndTables) {
     for (const char* name : {"DBF001.DBF", "orvalo.dbf", "notes.txt"})
         std::ofstream(root_ / "tables" / name) << "x";
     using TList = std::vector<std::string>;
-    EXPECT_EQ(Completions({""}, root_ / "tables"), (TList{"--merkato", "--orvalo"}));
+    EXPECT_EQ(Completions({""}, root_ / "tables"),
+              (TList{"--check", "--info", "--merkato", "--orvalo"}));
+    EXPECT_EQ(Completions({"-q", ""}, root_ / "tables"), (TList{"--merkato", "--orvalo"}));
     EXPECT_EQ(Completions({"--orvalo", ""}, root_ / "tables"),
               (TList{"DBF001.DBF", "orvalo.dbf", "sub"}));
     EXPECT_EQ(Completions({"--merkato", "x", "D"}, root_ / "tables"), (TList{"DBF001.DBF"}));
@@ -822,6 +894,39 @@ TEST_F(Cli, BashCompletesOptionsAndTables) {
     EXPECT_EQ(Completions({"--ch"}, root_), (TList{"--check"}));
     EXPECT_EQ(Completions({"--info", "o"}, root_ / "tables"), (TList{"orvalo.dbf"}));
     EXPECT_EQ(Completions({"--check", ""}, root_ / "tables"), (TList{"--merkato", "--orvalo"}));
+    // An option's value after "=": split into words of their own where "=" breaks words, as
+    // it does by default, or one word with its option where it does not.
+    EXPECT_EQ(Completions({"--jobs", "=", "7"}, root_), (TList{"7"}));
+    EXPECT_EQ(Completions({"--jobs", "="}, root_).size(), 9u);
+    EXPECT_EQ(Completions({"--jobs=8"}, root_), (TList{"--jobs=8"}));
+    EXPECT_EQ(Completions({"--output-dir", "=", "s"}, root_ / "tables"), (TList{"sub/"}));
+    EXPECT_EQ(Completions({"--output-dir=s"}, root_ / "tables"), (TList{"--output-dir=sub/"}));
+    // After "--" every word is a table, whatever it begins with.
+    std::ofstream(root_ / "tables" / "-x.DBF") << "x";
+    EXPECT_EQ(Completions({"--orvalo", "--", "-"}, root_ / "tables"), (TList{"-x.DBF"}));
+    EXPECT_EQ(Completions({"--", "D"}, root_ / "tables"), (TList{"DBF001.DBF"}));
+}
+
+// The README's example of --check runs as printed, on the damaged sample.
+TEST_F(Cli, TheReadmesCheckExampleRunsAsPrinted) {
+    const std::string readme = ReadFile(fs::path(MERK_SOURCE_DIR) / "README.md");
+    const std::string prompt = "$ merkext --check ";
+    const std::size_t at = readme.find(prompt);
+    ASSERT_NE(at, std::string::npos);
+    const std::size_t lineEnd = readme.find('\n', at);
+    std::istringstream command(readme.substr(at + 2, readme.find('#', at) - at - 2));
+    std::vector<std::string> args;
+    for (std::string word; command >> word;)
+        args.push_back(word);
+    ASSERT_GE(args.size(), 2u);
+    args.erase(args.begin()); // the program's name
+    const std::size_t next = readme.find("\n$ ", lineEnd);
+    ASSERT_NE(next, std::string::npos);
+    const std::string printed = readme.substr(lineEnd + 1, next - lineEnd);
+    auto r = RunMerkext(args, MERK_SOURCE_DIR);
+    EXPECT_EQ(r.Status, 1);
+    EXPECT_EQ(r.Out, printed);
+    EXPECT_EQ(r.Err, "");
 }
 
 using test::Block;
@@ -938,10 +1043,6 @@ TEST_F(CliDamaged, TablesAndMemosMustBeRegularFiles) {
                   "DBF002.DBF: not a regular file (directory)");
     ExpectFailure({"-q", "--orvalo", (root_ / "nowhere" / "ORVALO.DBF").string()}, 3,
                   "ORVALO.DBF: path not found");
-    // No name at all is the table ".DBF", as a path ending in "/" is: never a 1008 that
-    // names nothing.
-    ExpectFailure({"-q", "--orvalo", ""}, 2, "./.DBF: file not found");
-    ExpectFailure({"-q", "--merkato", (root_ / "shop").string() + "/"}, 2, ".DBF: file not found");
 
     // A link to a regular file works as the file does.
     fs::remove(root_ / "shop" / "DBF001.DBT");
@@ -1087,6 +1188,7 @@ TEST_F(CliDamaged, ControlBytesOfNamesAreEscapedOnATerminalOnly) {
 
 // On a terminal the progress line fits its width, a long name shortened keeping its end: no
 // line drawn is wider than the terminal, so none wraps, and the line is cleared at the end.
+// With TERM unset or "dumb" the line is drawn with carriage returns and blanks alone.
 // How often it is redrawn and how it follows a resize is the progress line's own test.
 TEST_F(CliDamaged, ProgressLineFitsTheTerminal) {
     const std::string name = std::string(90, 'n') + "-END";
@@ -1097,58 +1199,78 @@ TEST_F(CliDamaged, ProgressLineFitsTheTerminal) {
             w.Add(OrvaloRow(i));
         ASSERT_TRUE(w.Finish());
     }
-    const int master = posix_openpt(O_RDWR | O_NOCTTY);
-    ASSERT_GE(master, 0);
-    ASSERT_EQ(grantpt(master), 0);
-    ASSERT_EQ(unlockpt(master), 0);
-    winsize ws{};
-    ws.ws_row = 24;
-    ws.ws_col = 50;
-    ASSERT_EQ(ioctl(master, TIOCSWINSZ, &ws), 0);
-    const std::string slaveName = ptsname(master);
-    const pid_t pid = fork();
-    if (pid == 0) {
-        const int slave = open(slaveName.c_str(), O_RDWR);
-        dup2(slave, 2);
-        dup2(open("/dev/null", O_WRONLY), 1);
-        close(master);
-        if (chdir((root_ / "out").c_str()) != 0) _exit(120);
-        std::string bin = MERKEXT_PATH, a0 = "--orvalo", a1 = table;
-        char* argv[] = {bin.data(), a0.data(), a1.data(), nullptr};
-        execv(bin.c_str(), argv);
-        _exit(121);
-    }
-    std::string shown;
-    char buf[4096];
-    for (;;) {
-        const ssize_t n = read(master, buf, sizeof buf);
-        if (n <= 0) break; // EIO once the program has ended and the terminal is closed
-        shown.append(buf, static_cast<std::size_t>(n));
-    }
-    int st = 0;
-    waitpid(pid, &st, 0);
-    close(master);
-    ASSERT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0) << shown;
-    // The lines: each begins with a carriage return and ends by clearing the line's rest.
-    std::vector<std::string> lines;
-    for (std::size_t at = shown.find('\r'); at != std::string::npos;) {
-        const std::size_t next = shown.find('\r', at + 1);
-        std::string line = shown.substr(at + 1, next == std::string::npos ? next : next - at - 1);
-        EXPECT_TRUE(line.ends_with("\x1b[K")) << line;
-        line.erase(line.find("\x1b[K"));
-        EXPECT_EQ(line.find('\n'), std::string::npos) << line;
-        EXPECT_LE(line.size(), 49u) << line;
-        if (!line.empty()) {
-            EXPECT_TRUE(line.starts_with("...")) << line;
-            EXPECT_NE(line.find("n-END.DBF"), std::string::npos) << line;
+    for (const char* term : {"xterm", "dumb", static_cast<const char*>(nullptr)}) {
+        SCOPED_TRACE(term ? term : "TERM unset");
+        const bool clears = term != nullptr && std::string_view(term) != "dumb";
+        const int master = posix_openpt(O_RDWR | O_NOCTTY);
+        ASSERT_GE(master, 0);
+        ASSERT_EQ(grantpt(master), 0);
+        ASSERT_EQ(unlockpt(master), 0);
+        winsize ws{};
+        ws.ws_row = 24;
+        ws.ws_col = 50;
+        ASSERT_EQ(ioctl(master, TIOCSWINSZ, &ws), 0);
+        const std::string slaveName = ptsname(master);
+        const pid_t pid = fork();
+        if (pid == 0) {
+            const int slave = open(slaveName.c_str(), O_RDWR);
+            dup2(slave, 2);
+            dup2(open("/dev/null", O_WRONLY), 1);
+            close(master);
+            if (chdir((root_ / "out").c_str()) != 0) _exit(120);
+            if (term != nullptr)
+                setenv("TERM", term, 1);
+            else
+                unsetenv("TERM");
+            std::string bin = MERKEXT_PATH, a0 = "--orvalo", a1 = table;
+            char* argv[] = {bin.data(), a0.data(), a1.data(), nullptr};
+            execv(bin.c_str(), argv);
+            _exit(121);
         }
-        lines.push_back(line);
-        at = next;
+        std::string shown;
+        char buf[4096];
+        for (;;) {
+            const ssize_t n = read(master, buf, sizeof buf);
+            if (n <= 0) break; // EIO once the program has ended and the terminal is closed
+            shown.append(buf, static_cast<std::size_t>(n));
+        }
+        int st = 0;
+        waitpid(pid, &st, 0);
+        close(master);
+        ASSERT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0) << shown;
+        if (!clears) {
+            EXPECT_EQ(shown.find('\x1b'), std::string::npos) << shown;
+        }
+        // The lines: each begins with a carriage return and, where the terminal clears,
+        // ends by clearing the line's rest.
+        std::vector<std::string> lines;
+        for (std::size_t at = shown.find('\r'); at != std::string::npos;) {
+            const std::size_t next = shown.find('\r', at + 1);
+            std::string line =
+                shown.substr(at + 1, next == std::string::npos ? next : next - at - 1);
+            at = next;
+            if (clears) {
+                EXPECT_TRUE(line.ends_with("\x1b[K")) << line;
+                line.erase(line.find("\x1b[K"));
+            } else {
+                if (line.empty() && next == std::string::npos) break; // after the blanks
+                EXPECT_LE(line.size(), 49u) << "blanks that wrap: " << line;
+                while (line.ends_with(' '))
+                    line.pop_back();
+            }
+            EXPECT_EQ(line.find('\n'), std::string::npos) << line;
+            EXPECT_LE(line.size(), 49u) << line;
+            if (!line.empty()) {
+                EXPECT_TRUE(line.starts_with("...")) << line;
+                EXPECT_NE(line.find("n-END.DBF"), std::string::npos) << line;
+            }
+            lines.push_back(line);
+        }
+        // Start draws the line at once, and the end clears it.
+        ASSERT_GE(lines.size(), 2u) << shown;
+        EXPECT_TRUE(lines.front().ends_with(" 0/3000 0:00")) << lines.front();
+        EXPECT_EQ(lines.back(), "") << shown;
     }
-    // Start draws the line at once, and the end clears it.
-    ASSERT_GE(lines.size(), 2u) << shown;
-    EXPECT_TRUE(lines.front().ends_with(" 0/3000 0:00")) << lines.front();
-    EXPECT_EQ(lines.back(), "") << shown;
 }
 
 // A working directory deeper than a path may be long, and a table whose name leaves no room

@@ -9,11 +9,13 @@
 #include "tablegen/shop_tables.h"
 #include "temp_dir.h"
 #include "test_driver.h"
+#include "test_files.h"
 #include "ui/program.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -23,6 +25,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace merk::ui;
+using merk::test::ReadFile;
 
 // The dialog lies at (5, 3)-(75, 15) of the desktop, which starts on screen row 1.
 constexpr int kX = 5;
@@ -162,6 +165,26 @@ TEST_F(ExtractDialog, OkRunsTheConverterOnceAndThenCloses) {
     EXPECT_FALSE(HelpAllowed);
     d.reset();
     EXPECT_TRUE(HelpAllowed);
+}
+
+// The message names the file written: an earlier output whose name differs only in case was
+// replaced under its own name.
+TEST_F(ExtractDialog, CreatedFileIsTheFileWritten) {
+    ASSERT_TRUE(
+        tablegen::WriteMerkatoTable((Dir / "dbf001").string(), tablegen::Dbase3Style(), 3, 1));
+    std::ofstream(Dir / "DBF001.CVT") << "earlier";
+    SelectedFile = (Dir / "dbf001.DBF").string();
+    TMerkatoDialog d(SelectedFile, HelpAllowed);
+    Drv.Key(kbEnter);
+    Drv.Then([&] {
+        const std::string created = "Created File: " + (Dir / "DBF001.CVT").string();
+        EXPECT_EQ(Drv.Text(9, 8, 53), created + std::string(53 - created.size(), ' '));
+        EXPECT_FALSE(fs::exists(Dir / "dbf001.CVT"));
+        EXPECT_NE(ReadFile(Dir / "DBF001.CVT"), "earlier");
+    });
+    Drv.Key(kbEnter);
+    EXPECT_EQ(Run(d), cmOK);
+    EXPECT_TRUE(Drv.ScriptDone());
 }
 
 // The result is the dialog's own: a resize that came during the conversion, a redraw and a

@@ -24,17 +24,20 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr std::uint32_t kSampleRecords = 36;
-const char* const kSampleFiles[] = {"DBF001.DBF", "DBF001.DBT", "DBF002.DBF", "DBF002.DBT",
-                                    "ORVALO.DBF"};
+const char* const kSampleFiles[] = {"DBF001.DBF",        "DBF001.DBT", "DBF002.DBF",
+                                    "DBF002.DBT",        "ORVALO.DBF", "damaged/DBF002.DBF",
+                                    "damaged/DBF002.DBT"};
 
 using test::ReadFile;
 using test::TTempDir;
 
-// The three tables as gen-samples writes them.
+// The three tables and the damaged one as gen-samples writes them.
 void WriteSamples(const TTempDir& dir, std::uint32_t records, std::uint64_t seed) {
     ASSERT_TRUE(WriteMerkatoTable(dir / "DBF001", Dbase3Style(), records, seed));
     ASSERT_TRUE(WriteMerkatoTable(dir / "DBF002", Dbase4Style(), records, seed));
     ASSERT_TRUE(WriteOrvaloTable(dir / "ORVALO", records, seed));
+    fs::create_directories(dir.Path / "damaged");
+    ASSERT_TRUE(WriteDamagedMerkatoTable(dir / "damaged/DBF002", records, seed, 6));
 }
 
 TEST(ShopTables, CommittedSamplesAreTheGeneratorsOutput) {

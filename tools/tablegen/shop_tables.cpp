@@ -792,4 +792,23 @@ bool WriteOrvaloTable(const std::string& base, std::uint32_t records, std::uint6
     return w.Finish();
 }
 
+bool WriteDamagedMerkatoTable(const std::string& base, std::uint32_t records, std::uint64_t seed,
+                              std::uint32_t damaged) {
+    const TMerkatoStyle style = Dbase4Style();
+    if (damaged == 0 || damaged > records || !WriteMerkatoTable(base, style, records, seed))
+        return false;
+    // The memo's first block: block 0 is the file's header, each memo before it takes its
+    // blocks in turn.
+    std::uint32_t block = 1;
+    for (std::uint32_t i = 0; i + 1 < damaged; ++i) {
+        const std::size_t text = MerkatoRecord(style, seed, i).Memo.size();
+        if (text > 0) block += DbtBlocksFor(TDbtLayout::Dbase4, text); // an empty memo has none
+    }
+    if (MerkatoRecord(style, seed, damaged - 1).Memo.empty()) return false;
+    std::fstream dbt(base + ".DBT", std::ios::in | std::ios::out | std::ios::binary);
+    dbt.seekp(static_cast<std::streamoff>(block) * 512);
+    dbt.write("\0\0", 2);
+    return static_cast<bool>(dbt);
+}
+
 } // namespace merk::tablegen

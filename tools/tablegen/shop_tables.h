@@ -76,4 +76,11 @@ bool WriteMerkatoTable(const std::string& base, const TMerkatoStyle& style, std:
                        std::uint64_t seed);
 bool WriteOrvaloTable(const std::string& base, std::uint32_t records, std::uint64_t seed);
 
+// The damaged sample: DBF002 of `records` records (dBASE IV memos) whose memo of record
+// `damaged` (from 1) has lost its block signature 0xFF 0xFF, as a block written over by
+// something else would; the check lists it as the one error. False when the files could not
+// be written or that record has no memo.
+bool WriteDamagedMerkatoTable(const std::string& base, std::uint32_t records, std::uint64_t seed,
+                              std::uint32_t damaged);
+
 } // namespace merk::tablegen
