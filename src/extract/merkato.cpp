@@ -141,7 +141,6 @@ class TMerkatoConversion final : public TConversion {
 
     void WriteRecord(const TRecordView& rec, TImportWriter& out) override {
         TMerkatoFields& f = Fields_;
-        if (rec.RecNo() == 1) WriteHeader(rec, out);
         if (!Tax_.Same) out.Joined("@TAX=", TNumText(rec.Number(f.Tax), 2));
         if (!Warranty_.Same) out.Joined("@WARRANTY=", TNumText(rec.Number(f.Warranty), 0));
         out.Line(rec.Raw(f.RecType));
@@ -167,9 +166,8 @@ class TMerkatoConversion final : public TConversion {
 
     TRecordField* MemoField() override { return &Fields_.Article; }
 
-  private:
     // Record 1 is always read live: the memo width is set on the table for the memos after it.
-    void WriteHeader(const TRecordView& rec, TImportWriter& out) {
+    void WriteHeader(const TRecordView& rec, TImportWriter& out) override {
         TMerkatoFields& f = Fields_;
         if (Tax_.Same) {
             if (Tax_.First == -1)
@@ -195,6 +193,7 @@ class TMerkatoConversion final : public TConversion {
         }
     }
 
+  private:
     TMerkatoFields Fields_;
     TUniform Tax_;
     TUniform Warranty_;

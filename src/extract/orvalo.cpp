@@ -23,13 +23,6 @@ struct TOrvaloFields {
     TRecordField GifName{"GIFNAME"};
 };
 
-void WriteHeader(TImportWriter& out) {
-    out.Line("@NO_TAX");
-    out.Line("@NO_WARRANTY");
-    out.Line("@VALUTA=$");
-    out.Line("@SHOPTYPE=MEMO");
-}
-
 class TOrvaloConversion final : public TConversion {
   public:
     void Prepare() override {
@@ -39,9 +32,15 @@ class TOrvaloConversion final : public TConversion {
             field->Locate();
     }
 
+    void WriteHeader(const TRecordView&, TImportWriter& out) override {
+        out.Line("@NO_TAX");
+        out.Line("@NO_WARRANTY");
+        out.Line("@VALUTA=$");
+        out.Line("@SHOPTYPE=MEMO");
+    }
+
     void WriteRecord(const TRecordView& rec, TImportWriter& out) override {
         TOrvaloFields& f = Fields_;
-        if (rec.RecNo() == 1) WriteHeader(out);
         const std::string_view category = rec.Raw(f.Category);
         out.Line(category);
         out.Joined("Category: ", category);

@@ -454,9 +454,13 @@ class TBatchWalk {
     void WriteLive() {
         TTextBuffer& out = File_ ? static_cast<TTextBuffer&>(*File_) : Discard_;
         TImportWriter writer(out, File_ != nullptr);
-        if (!Collect_) return Conversion_.WriteRecord(TRecordView::Live(), writer);
+        const auto write = [&] {
+            if (AreaRecNo() == 1) Conversion_.WriteHeader(TRecordView::Live(), writer);
+            Conversion_.WriteRecord(TRecordView::Live(), writer);
+        };
+        if (!Collect_) return write();
         Collect_->AtRecord(AreaRecNo());
-        Step([&] { Conversion_.WriteRecord(TRecordView::Live(), writer); });
+        Step(write);
     }
 
     // The table ends before record `recNo`, as a reader found: its end mark, or the end of

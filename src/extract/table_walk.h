@@ -18,9 +18,12 @@ class TConversion {
     // Runs once the table is open in the current area, before the walk: locates the fields,
     // takes the scans the header needs.
     virtual void Prepare() = 0;
-    // Writes the block of `rec` (for record 1 the header block first). A kept record may be
-    // written on a helper thread: then this may read only `rec` and what Prepare set, and a
-    // failure is a run-time error raised as usual, which the walk reports in record order.
+    // Writes the header block, before the block of record 1, which `first` reads; only when
+    // the walk visits record 1. Always on the program's thread, from the table itself.
+    virtual void WriteHeader(const TRecordView& first, TImportWriter& out) = 0;
+    // Writes the block of `rec`. A kept record may be written on a helper thread: then this
+    // may read only `rec` and what Prepare set, and a failure is a run-time error raised as
+    // usual, which the walk reports in record order.
     virtual void WriteRecord(const TRecordView& rec, TImportWriter& out) = 0;
     // The field whose memo text the walk keeps with each record (null: none).
     virtual TRecordField* MemoField() = 0;

@@ -17,8 +17,11 @@ class TLindoConversion final : public TConversion {
         Price_.Locate();
     }
 
+    void WriteHeader(const TRecordView&, TImportWriter& out) override {
+        out.Line("@SHOPTYPE=LIST");
+    }
+
     void WriteRecord(const TRecordView& rec, TImportWriter& out) override {
-        if (rec.RecNo() == 1) out.Line("@SHOPTYPE=LIST");
         out.Line(rec.RTrim(Name_));
         out.InParts("@PRICE=", TNumText(rec.Number(Price_), 2));
         out.Line("@");

@@ -753,7 +753,9 @@ TEST_F(Cli, AnAlteredOrUnstampedProgramRefusesToRunAndWritesNothing) {
          [](TBytes& b) {
              std::span<std::uint8_t> data = Section(b, ".data");
              ASSERT_FALSE(data.empty());
-             data[data.size() / 2] ^= 0x01;
+             // Its first word (the start-of-data symbol): nothing reads it before the check,
+             // where a byte picked by position may be one the sanitizers' start-up reads.
+             data[0] ^= 0x01;
          },
          "has been altered since it was built"},
         {"relocated-constants",

@@ -272,6 +272,7 @@ class TFailingConversion final : public TConversion {
         // through the work areas, not read in ranges.
         if (Hook_) AreaTable(CurrentArea)->AcceptHook = [] { return true; };
     }
+    void WriteHeader(const TRecordView&, TImportWriter&) override {}
     void WriteRecord(const TRecordView& rec, TImportWriter& out) override {
         out.Line(rec.Raw(Item_));
         if (WithMemo_) {
