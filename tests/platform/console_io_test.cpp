@@ -18,15 +18,24 @@ TEST(SafeText, EscapesControlBytesAlwaysAndBytesNoUtf8OnATerminalOnly) {
     const Case cases[] = {
         {"plain name.DBF", "plain name.DBF", "plain name.DBF"},
         {std::string("A\0B", 3), "A\\x00B", "A\\x00B"},
-        {"A\x1b]0;owned\x07\x1b[2JB", "A\\x1b]0;owned\\x07\\x1b[2JB", "A\\x1b]0;owned\\x07\\x1b[2JB"},
+        {"A\x1b]0;owned\x07\x1b[2JB", "A\\x1b]0;owned\\x07\\x1b[2JB",
+         "A\\x1b]0;owned\\x07\\x1b[2JB"},
         {"line\nforged\r\x7F", "line\\x0aforged\\x0d\\x7f", "line\\x0aforged\\x0d\\x7f"},
         // Valid UTF-8 is kept everywhere; a lone byte of another code page only for a pipe.
         {"Caf\xC3\xA9 \xE2\x82\xAC", "Caf\xC3\xA9 \xE2\x82\xAC", "Caf\xC3\xA9 \xE2\x82\xAC"},
-        {"\x8E" "RZTE", "\x8E" "RZTE", "\\x8eRZTE"},
+        {"\x8E"
+         "RZTE",
+         "\x8E"
+         "RZTE",
+         "\\x8eRZTE"},
         {"cut \xE2\x82", "cut \xE2\x82", "cut \\xe2\\x82"},
         {"\xC0\x80", "\xC0\x80", "\\xc0\\x80"},
         // A C1 control in UTF-8 (U+009B, the one-byte CSI) acts on some terminals.
-        {"\xC2\x9B" "2J", "\xC2\x9B" "2J", "\\xc2\\x9b2J"},
+        {"\xC2\x9B"
+         "2J",
+         "\xC2\x9B"
+         "2J",
+         "\\xc2\\x9b2J"},
         // A backslash is text: kept, so that a line escaped again comes out the same.
         {"a\\b \\x1b", "a\\b \\x1b", "a\\b \\x1b"},
     };
