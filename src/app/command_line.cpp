@@ -222,8 +222,8 @@ TCommandLine ParseCommandLine(const std::vector<std::string>& args, const char* 
 std::string HelpText(std::span<const app::TSourceKind> kinds) {
     std::string text =
         "Usage: merkext [OPTION]... --KIND TABLE...\n"
-        "  or:  merkext [-q] --check --KIND TABLE...\n"
-        "  or:  merkext --info TABLE...\n"
+        "  or:  merkext [-q] [--json] --check --KIND TABLE...\n"
+        "  or:  merkext [--json] --info TABLE...\n"
         "  or:  merkext\n"
         "Convert dBASE product tables (a .DBF file with its .DBT memo file) into\n"
         "import text files NAME.CVT, each named after its table. Without arguments,\n"
@@ -248,6 +248,8 @@ std::string HelpText(std::span<const app::TSourceKind> kinds) {
             "                            damage it works around), and write no file\n"
             "      --info              describe each table (header, fields, memo file);\n"
             "                            needs no kind\n"
+            "      --json              with --check or --info: JSON Lines on standard\n"
+            "                            output, one object a line\n"
             "  -h, --help              display this help and exit\n"
             "  -V, --version           output version information and exit\n"
             "\n"

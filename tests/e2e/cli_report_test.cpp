@@ -141,20 +141,33 @@ bool OnlyLineEnds(const std::string& text) {
 }
 
 // The keys of every object, besides a `_hex` twin where a text is no UTF-8.
-const std::set<std::string> kInfoKeys = {
-    "schema",          "type",           "table",         "file",         "version",
-    "version_meaning", "date",           "date_valid",    "records_in_header",
-    "records_by_size", "end_mark_record", "records_read", "header_length", "record_length",
-    "language_driver", "fields",         "field_lengths", "memo",         "deleted_records",
-    "not_read"};
+const std::set<std::string> kInfoKeys = {"schema",
+                                         "type",
+                                         "table",
+                                         "file",
+                                         "version",
+                                         "version_meaning",
+                                         "date",
+                                         "date_valid",
+                                         "records_in_header",
+                                         "records_by_size",
+                                         "end_mark_record",
+                                         "records_read",
+                                         "header_length",
+                                         "record_length",
+                                         "language_driver",
+                                         "fields",
+                                         "field_lengths",
+                                         "memo",
+                                         "deleted_records",
+                                         "not_read"};
 const std::set<std::string> kMemoKeys = {"file", "layout", "block_size", "next_free_block",
                                          "size_in_blocks"};
 const std::set<std::string> kFieldKeys = {"name", "type", "length", "decimals"};
-const std::set<std::string> kProblemKeys = {"schema", "type",     "file",     "record", "field",
-                                            "block",  "header",   "code",     "severity",
-                                            "what"};
-const std::set<std::string> kSummaryKeys = {"schema",  "type",    "file",
-                                            "records", "errors",  "notices", "stopped"};
+const std::set<std::string> kProblemKeys = {"schema", "type",   "file", "record",   "field",
+                                            "block",  "header", "code", "severity", "what"};
+const std::set<std::string> kSummaryKeys = {"schema", "type",    "file",   "records",
+                                            "errors", "notices", "stopped"};
 
 std::set<std::string> WithoutTwins(std::set<std::string> keys) {
     std::erase_if(keys, [](const std::string& k) { return k.ends_with("_hex"); });
@@ -168,8 +181,8 @@ void ExpectInfoObject(json o) {
     EXPECT_EQ(o["schema"], 1);
     EXPECT_EQ(o["type"], "info");
     EXPECT_TRUE(o["table"].is_string() && o["file"].is_string());
-    for (const char* key : {"version", "records_in_header", "header_length", "record_length",
-                            "language_driver"})
+    for (const char* key :
+         {"version", "records_in_header", "header_length", "record_length", "language_driver"})
         EXPECT_TRUE(o[key].is_number_unsigned()) << key;
     EXPECT_TRUE(o["version_meaning"].is_string());
     EXPECT_TRUE(o["date"].is_string());
@@ -247,7 +260,8 @@ class CliReport : public ::testing::Test {
 // real tables of other programs and every damaged header.
 TEST_F(CliReport, InfoObjectsHoldEveryFact) {
     const std::string real = MERK_REAL_FIXTURES;
-    const TResult r = RunPiped({"--info", "--json", real + "/dbase_03.dbf", real + "/dbase_83.dbf"});
+    const TResult r =
+        RunPiped({"--info", "--json", real + "/dbase_03.dbf", real + "/dbase_83.dbf"});
     EXPECT_EQ(r.Status, 0) << r.Err;
     EXPECT_EQ(r.Err, "");
     std::vector<json> objects = JsonLines(r.Out);
@@ -273,8 +287,7 @@ TEST_F(CliReport, InfoObjectsHoldEveryFact) {
     EXPECT_EQ(memo["memo"]["layout"], "dBASE III");
     EXPECT_EQ(memo["memo"]["block_size"], 512);
     EXPECT_TRUE(memo["memo"]["next_free_block"].is_number_unsigned());
-    EXPECT_EQ(memo["memo"]["size_in_blocks"],
-              (fs::file_size(real + "/dbase_83.dbt") + 511) / 512);
+    EXPECT_EQ(memo["memo"]["size_in_blocks"], (fs::file_size(real + "/dbase_83.dbt") + 511) / 512);
     const auto desc = std::find_if(memo["fields"].begin(), memo["fields"].end(),
                                    [](const json& f) { return f["name"] == "DESC"; });
     ASSERT_NE(desc, memo["fields"].end());
@@ -310,8 +323,8 @@ TEST_F(CliReport, InfoObjectsHoldEveryFact) {
 // What the text says "cannot be read" is null in JSON, with the same reason.
 TEST_F(CliReport, InfoObjectsSayWhatCouldNotBeRead) {
     test::TBytes dbf = merk::tablegen::BuildDbf(test::SmallTable(0x83), test::kSmallRecords);
-    dbf[10] = dbf[11] = 0;                       // record length 0
-    dbf[test::kSmallHeaderLen] = 0x1A;           // irrelevant without a record length
+    dbf[10] = dbf[11] = 0;             // record length 0
+    dbf[test::kSmallHeaderLen] = 0x1A; // irrelevant without a record length
     ASSERT_TRUE(merk::tablegen::WriteFile(Tmp / "Z.DBF", dbf));
     std::ofstream(Tmp / "Z.DBT", std::ios::binary) << "\x05";
     test::TBytes early = merk::tablegen::BuildDbf(test::SmallTable(0x03), test::kSmallRecords);
@@ -323,10 +336,9 @@ TEST_F(CliReport, InfoObjectsSayWhatCouldNotBeRead) {
     ASSERT_EQ(objects.size(), 2u);
     json& z = objects[0];
     ExpectInfoObject(z);
-    EXPECT_EQ(z["not_read"],
-              (json{{"records_by_size", "cannot be told (record length 0)"},
-                    {"memo_next_free_block", "the file is shorter than 4 bytes"},
-                    {"deleted_records", "cannot be counted (record length 0)"}}));
+    EXPECT_EQ(z["not_read"], (json{{"records_by_size", "cannot be told (record length 0)"},
+                                   {"memo_next_free_block", "the file is shorter than 4 bytes"},
+                                   {"deleted_records", "cannot be counted (record length 0)"}}));
     EXPECT_TRUE(z["records_read"].is_null());
     EXPECT_TRUE(z["memo"]["next_free_block"].is_null());
     EXPECT_EQ(z["memo"]["size_in_blocks"], 1);
@@ -341,8 +353,8 @@ TEST_F(CliReport, InfoObjectsSayWhatCouldNotBeRead) {
 // table; integers are numbers, not texts with separators.
 TEST_F(CliReport, CheckObjectsAreTheProblemsAndTheSummary) {
     // A dBASE IV memo block without its signature.
-    const std::string bad = WriteMerkato("BAD", 'M', "1", 0x8B,
-                                         test::Block(test::Le32(3)) + test::Block("AB text"));
+    const std::string bad =
+        WriteMerkato("BAD", 'M', "1", 0x8B, test::Block(test::Le32(3)) + test::Block("AB text"));
     const std::string notice = WriteMerkato("NOTICE", 'M', "12x");
     const std::string real = std::string(MERK_REAL_FIXTURES) + "/dbase_83.dbf";
 
@@ -396,7 +408,8 @@ TEST_F(CliReport, CheckObjectsAreTheProblemsAndTheSummary) {
 TEST_F(CliReport, JsonGoesWithInfoOrCheckOnly) {
     const std::string table = WriteMerkato("DBF001", 'M');
     for (const std::vector<std::string>& args :
-         {std::vector<std::string>{"--json", "--merkato", table}, {"--json"},
+         {std::vector<std::string>{"--json", "--merkato", table},
+          {"--json"},
           {"--json", "-o", "/tmp", "--merkato", table}}) {
         const TResult r = RunPiped(args);
         EXPECT_EQ(r.Status, 2);
@@ -480,8 +493,7 @@ TEST_F(CliReport, CraftedBytesNeverReachTheOutputRaw) {
                 << info.Out;
             const std::string type = c.Type == '\0' ? "0x00" : c.Type == '\x1b' ? "0x1B" : "";
             if (!type.empty()) {
-                EXPECT_NE(info.Out.find("\nARTICLE      " + type + "      10"),
-                          std::string::npos)
+                EXPECT_NE(info.Out.find("\nARTICLE      " + type + "      10"), std::string::npos)
                     << info.Out;
             }
         }
@@ -496,7 +508,7 @@ TEST_F(CliReport, CraftedBytesNeverReachTheOutputRaw) {
         ASSERT_EQ(info.size(), 1u);
         ExpectInfoObject(info[0]);
         json article = *std::find_if(info[0]["fields"].begin(), info[0]["fields"].end(),
-                                            [](const json& f) { return f["name"] == "ARTICLE"; });
+                                     [](const json& f) { return f["name"] == "ARTICLE"; });
         EXPECT_EQ(article["type"], std::string(1, c.Type));
         EXPECT_EQ(info[0]["table"].get<std::string>().ends_with(".DBF"), true);
 
@@ -507,9 +519,8 @@ TEST_F(CliReport, CraftedBytesNeverReachTheOutputRaw) {
         for (const json& o : objects)
             ExpectCheckObject(o);
         if (c.Type != 'M') {
-            EXPECT_EQ(objects[0]["what"],
-                      "field \"ARTICLE\" of type " + std::string(1, c.Type) +
-                          " is no memo field (type M needed)");
+            EXPECT_EQ(objects[0]["what"], "field \"ARTICLE\" of type " + std::string(1, c.Type) +
+                                              " is no memo field (type M needed)");
         } else {
             EXPECT_EQ(objects[0]["what"],
                       "memo block number \"" + c.MemoRef + "\" is not a number (no memo read)");
@@ -520,7 +531,8 @@ TEST_F(CliReport, CraftedBytesNeverReachTheOutputRaw) {
 // A name that is no UTF-8: U+FFFD in its place and the exact bytes in the twin key, so that a
 // script gets the path back; a field name too.
 TEST_F(CliReport, NamesThatAreNoUtf8HaveTheirBytesBeside) {
-    const std::string name = "K\x8E" "SE";
+    const std::string name = "K\x8E"
+                             "SE";
     merk::tablegen::TGenTable layout = test::SmallTable(0x03);
     layout.Fields[0].Name = "N\x8E\x1b";
     const std::string table = Tmp / (name + ".DBF");
