@@ -557,6 +557,16 @@ TEST_F(CliReport, NamesThatAreNoUtf8HaveTheirBytesBeside) {
     EXPECT_EQ(o["fields"][0]["name_hex"], "4e8e1b");
     EXPECT_FALSE(o["fields"][1].contains("name_hex"));
 
+    // The text: the control byte escaped once, on a terminal too; the byte that is no UTF-8
+    // escaped on a terminal only.
+    const std::string row = "       C         10         0\n";
+    const TResult piped = RunPiped({"--info", table});
+    EXPECT_NE(piped.Out.find("\nN\x8E\\x1b" + row), std::string::npos) << piped.Out;
+    const TResult shown = RunOnTerminal({"--info", table});
+    EXPECT_NE(shown.Out.find("\nN\\x8e\\x1b" + row), std::string::npos) << shown.Out;
+    EXPECT_NE(shown.Out.find("Table: " + Tmp.Path.string() + "/K\\x8eSE.DBF\n"), std::string::npos)
+        << shown.Out;
+
     const TResult check = RunPiped({"-q", "--check", "--json", "--orvalo", table});
     std::vector<json> lines = JsonLines(check.Out);
     ASSERT_FALSE(lines.empty()) << check.Out;
