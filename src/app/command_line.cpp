@@ -2,6 +2,7 @@
 #include "app/command_line.h"
 
 #include "app/build_config.h"
+#include "app/json_report.h"
 #include "app/kind_guess.h"
 #include "app/progress_line.h"
 #include "app/table_info.h"
@@ -28,13 +29,23 @@ namespace merk {
 namespace {
 
 // The options besides one per source kind, which follow them in the definitions.
-enum : std::size_t { opHelp, opVersion, opQuiet, opJobs, opOutputDir, opCheck, opInfo, opKinds };
+enum : std::size_t {
+    opHelp,
+    opVersion,
+    opQuiet,
+    opJobs,
+    opOutputDir,
+    opCheck,
+    opInfo,
+    opJson,
+    opKinds
+};
 
 std::vector<TOptionDef> OptionDefs(std::span<const app::TSourceKind> kinds) {
     std::vector<TOptionDef> defs = {
         {"help", 'h', false}, {"version", 'V', false},   {"quiet", 'q', false},
         {"jobs", 'j', true},  {"output-dir", 'o', true}, {"check", 0, false},
-        {"info", 0, false},
+        {"info", 0, false},   {"json", 0, false},
     };
     for (const app::TSourceKind& kind : kinds)
         defs.push_back({kind.Option, 0, false});
@@ -67,9 +78,15 @@ TCommandLine Mistake(std::string problem) {
     return cmd;
 }
 
-// A name on standard error: escaped when that is a terminal, the exact bytes for a script.
+// A line on standard error: its control bytes escaped, and bytes that are no UTF-8 too when
+// that is a terminal (the exact bytes of a path for a script).
 std::string ForStderr(const std::string& text) {
-    return StderrIsTerminal() ? TerminalSafe(text) : text;
+    return SafeText(text, StderrIsTerminal());
+}
+
+// The same for standard output.
+std::string ForStdout(std::string_view text) {
+    return SafeText(text, StdoutIsTerminal());
 }
 
 std::string BaseNameOf(const std::string& path) {
@@ -209,6 +226,9 @@ TCommandLine ParseCommandLine(const std::vector<std::string>& args, const char* 
             if (notForInfo == nullptr) notForInfo = "--output-dir";
             if (notForCheck == nullptr) notForCheck = "--output-dir";
             break;
+        case opJson:
+            cmd.Json = true;
+            break;
         case opCheck:
         case opInfo: {
             const auto mode =
@@ -246,6 +266,8 @@ TCommandLine ParseCommandLine(const std::vector<std::string>& args, const char* 
     const bool check = cmd.Action == TCommandLine::TAction::Check;
     if (check && notForCheck != nullptr)
         return Mistake(std::string(notForCheck) + " cannot be used with --check");
+    // JSON is the report of --info and --check; a conversion's output is its files.
+    if (cmd.Json && !check) return Mistake("--json goes with --info or --check");
     if (cmd.Kind == nullptr && cmd.Tables.empty() && !convertOption && !check)
         return cmd; // full screen
     if (cmd.Kind == nullptr) return Mistake("say which kind of table: " + KindOptions(kinds));
@@ -257,8 +279,8 @@ TCommandLine ParseCommandLine(const std::vector<std::string>& args, const char* 
 std::string HelpText(std::span<const app::TSourceKind> kinds) {
     std::string text =
         "Usage: merkext [OPTION]... --KIND TABLE...\n"
-        "  or:  merkext [-q] --check --KIND TABLE...\n"
-        "  or:  merkext --info TABLE...\n"
+        "  or:  merkext [-q] [--json] --check --KIND TABLE...\n"
+        "  or:  merkext [--json] --info TABLE...\n"
         "  or:  merkext\n"
         "Convert dBASE product tables (a .DBF file with its .DBT memo file) into\n"
         "import text files NAME.CVT, each named after its table. Without arguments,\n"
@@ -283,6 +305,8 @@ std::string HelpText(std::span<const app::TSourceKind> kinds) {
             "                            damage it works around), and write no file\n"
             "      --info              describe each table (header, fields, memo file);\n"
             "                            needs no kind\n"
+            "      --json              with --check or --info: JSON Lines on standard\n"
+            "                            output, one object a line\n"
             "  -h, --help              display this help and exit\n"
             "  -V, --version           output version information and exit\n"
             "\n"
@@ -329,7 +353,10 @@ std::string FailureLine(const TFailedFile& names, const TProblem& fault) {
             shown = file;
         }
     }
-    return shown + ": " + what + " (run-time error " + std::to_string(fault.Code) + ")";
+    // One line that ends with its code, whatever bytes of the table the names and the text
+    // carry.
+    return SafeText(shown + ": " + what + " (run-time error " + std::to_string(fault.Code) + ")",
+                    false);
 }
 
 int RunConversions(const TCommandLine& cmd) {
@@ -397,8 +424,8 @@ int RunConversions(const TCommandLine& cmd) {
             }
             // The file written: an output that was there under another case of its name was
             // replaced and kept that name.
-            std::string created = ResolveDosName(*cmd.Kind->Conversion->CreatedFile);
-            if (StdoutIsTerminal()) created = TerminalSafe(created);
+            const std::string created =
+                ForStdout(ResolveDosName(*cmd.Kind->Conversion->CreatedFile));
             std::printf("Created File: %s\n", created.c_str());
             // A script that cannot be told which file was written learns it from the status.
             if (!StdoutWritten()) Halt(1);
@@ -412,6 +439,11 @@ int RunConversions(const TCommandLine& cmd) {
 
 namespace {
 
+// A line, or an object's line, of --check or --info on stdout.
+void WriteStdout(const std::string& line) {
+    std::fwrite(line.data(), 1, line.size(), stdout);
+}
+
 // The lines of a check on stdout, the progress line cleared before each (it is drawn again
 // with the next record).
 class TStdoutReport final : public TCheckReport {
@@ -419,9 +451,7 @@ class TStdoutReport final : public TCheckReport {
     explicit TStdoutReport(TProgressSink& progress) : Progress_(progress) {}
     void Line(std::string_view text) override {
         Progress_.Finish();
-        std::string line = StdoutIsTerminal() ? TerminalSafe(text) : std::string(text);
-        line += '\n';
-        std::fwrite(line.data(), 1, line.size(), stdout);
+        WriteStdout(ForStdout(text) + '\n');
     }
 
   private:
@@ -444,7 +474,12 @@ int RunChecks(const TCommandLine& cmd) {
             TProgressLine line(TerminalSafe(BaseNameOf(table)));
             TProgressSink& progress =
                 showProgress ? static_cast<TProgressSink&>(line) : NoProgress();
-            TStdoutReport report(progress);
+            TStdoutReport text(progress);
+            TJsonCheckReport json([&](const std::string& object) {
+                progress.Finish();
+                WriteStdout(object);
+            });
+            TCheckReport& report = cmd.Json ? static_cast<TCheckReport&>(json) : text;
             {
                 const TProgressScope sink(progress);
                 if (CheckAs(*cmd.Kind->Conversion, table, report).Errors > 0) failed = true;
@@ -466,16 +501,26 @@ int RunInfo(const TCommandLine& cmd) {
             failed = true;
             continue;
         }
-        std::string text;
-        if (!DescribeTable(table, text)) {
+        TTableFacts facts;
+        std::string failure;
+        if (!ReadTableFacts(table, facts, failure)) {
             failed = true;
-            std::fprintf(stderr, "merkext: %s", ForStderr(text).c_str());
+            std::fprintf(stderr, "merkext: %s\n", ForStderr(failure).c_str());
             continue;
         }
-        if (!first) std::fputc('\n', stdout);
-        first = false;
-        if (StdoutIsTerminal()) text = TerminalSafe(text);
-        std::fwrite(text.data(), 1, text.size(), stdout);
+        if (cmd.Json) {
+            WriteStdout(JsonLine(TableInfoJson(facts)));
+        } else {
+            if (!first) std::fputc('\n', stdout);
+            first = false;
+            // Line by line: the text's line ends are its own.
+            const std::string text = TableInfoText(facts);
+            for (std::size_t at = 0; at < text.size();) {
+                const std::size_t end = text.find('\n', at);
+                WriteStdout(ForStdout(std::string_view(text).substr(at, end - at)) + '\n');
+                at = end + 1;
+            }
+        }
         if (!StdoutWritten()) return 1;
     }
     return failed ? 1 : 0;

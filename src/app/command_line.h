@@ -22,6 +22,7 @@ struct TCommandLine {
     } Action = TAction::Interactive;
     const app::TSourceKind* Kind = nullptr;
     bool Quiet = false;
+    bool Json = false;     // --info and --check: JSON Lines on stdout
     int Jobs = 0;          // threads that format record blocks; 0: the program chooses
     std::string OutputDir; // empty: the current directory
     std::vector<std::string> Tables;

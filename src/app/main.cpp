@@ -8,6 +8,7 @@
 #include "dbase/disk_file.h"
 #include "dbase/work_area.h"
 #include "errors/error_report.h"
+#include "platform/console_io.h"
 #include "platform/dos_files.h"
 #include "platform/exe_image.h"
 #include "platform/runtime.h"
@@ -95,7 +96,10 @@ int main(int argc, char** argv) {
     case TAction::Version:
         return WriteStdout(merk::VersionText());
     case TAction::Usage:
-        std::fputs(merk::UsageProblemText(cmd.Problem).c_str(), stderr);
+        // The problem quotes an argument, which may hold any byte.
+        std::fputs(
+            merk::UsageProblemText(merk::SafeText(cmd.Problem, merk::StderrIsTerminal())).c_str(),
+            stderr);
         return 2;
     case TAction::Interactive:
         merk::SetConversionJobs(cmd.Jobs);
@@ -106,7 +110,8 @@ int main(int argc, char** argv) {
         break;
     }
     for (const std::string& warning : cmd.Warnings)
-        std::fprintf(stderr, "merkext: warning: %s\n", warning.c_str());
+        std::fprintf(stderr, "merkext: warning: %s\n",
+                     merk::SafeText(warning, merk::StderrIsTerminal()).c_str());
     if (!InitLayers()) return 1;
     if (cmd.Action == TAction::Info) return merk::RunInfo(cmd);
     if (cmd.Action == TAction::Check) return merk::RunChecks(cmd);

@@ -9,6 +9,7 @@
 #include "dbase/memo_header.h"
 #include "dbase/text_utils.h"
 #include "extract/import_writer.h"
+#include "platform/console_io.h"
 #include "platform/dos_files.h"
 #include "platform/dos_names.h"
 
@@ -68,10 +69,12 @@ struct THandle {
     }
 };
 
+// A line of the text; the value may hold a name of the table or of a file, whose control
+// bytes are escaped.
 void Key(std::string& out, std::string_view key, std::string_view value) {
     out += key;
     out += ": ";
-    out += value;
+    out += SafeText(value, false);
     out += '\n';
 }
 
@@ -82,36 +85,49 @@ std::string Padded(std::string text, std::size_t width, bool right) {
 }
 
 // The memo file of a table whose header is `h` and whose name without extension is `base`.
-void DescribeMemo(std::string& out, const TDbfHeader& h, const std::string& base) {
-    const TMemoLayout layout = MemoLayoutOf(h.Version);
-    if (layout != TMemoLayout::III && layout != TMemoLayout::IV) {
-        Key(out, "Memo file",
-            layout == TMemoLayout::NotRead ? "not read (FoxPro memo file)" : "none");
+void ReadMemo(TMemoFacts& memo, const TDbfHeader& h, const std::string& base) {
+    memo = {};
+    memo.Layout = MemoLayoutOf(h.Version);
+    if (memo.Layout != TMemoLayout::III && memo.Layout != TMemoLayout::IV) return;
+    memo.File = ResolveDosName(base + ".DBT");
+    THandle file;
+    if (const std::uint16_t code = DosOpen(memo.File, kReadMode, file.H); code != 0) {
+        file.H = -1;
+        memo.OpenFailure = OpenFailureText(code, memo.File);
         return;
     }
-    const std::string path = ResolveDosName(base + ".DBT");
-    THandle memo;
-    if (const std::uint16_t code = DosOpen(path, kReadMode, memo.H); code != 0) {
-        memo.H = -1;
-        Key(out, "Memo file", path + ": " + OpenFailureText(code, path));
-        return;
-    }
-    Key(out, "Memo file", path);
-    Key(out, "Memo layout", layout == TMemoLayout::III ? "dBASE III" : "dBASE IV");
-    Key(out, "Memo block size", std::to_string(kMemoBlockSize));
     std::int64_t size = 0;
     std::array<std::uint8_t, kMemoHeadSize> head{};
     std::size_t done = 0;
-    if (DosFileSize(memo.H, size) != 0 ||
-        DosReadAt(memo.H, 0, head.data(), head.size(), done) != 0) {
-        Key(out, "Memo next free block", "cannot be read (read failed)");
+    if (DosFileSize(file.H, size) != 0 ||
+        DosReadAt(file.H, 0, head.data(), head.size(), done) != 0) {
+        memo.NextFreeProblem = "read failed";
     } else if (const TMemoHeader m = ParseMemoHeader(head.data(), done); !m.Whole) {
-        Key(out, "Memo next free block", "cannot be read (the file is shorter than 4 bytes)");
+        memo.NextFreeProblem = "the file is shorter than 4 bytes";
     } else {
-        Key(out, "Memo next free block", GroupedNumber(m.NextFree));
+        memo.NextFreeRead = true;
+        memo.NextFree = m.NextFree;
     }
-    Key(out, "Memo size in blocks",
-        GroupedNumber(static_cast<std::uint64_t>(MemoFileBlocks(size))));
+    memo.Blocks = MemoFileBlocks(size);
+}
+
+void DescribeMemo(std::string& out, const TMemoFacts& memo) {
+    if (memo.Layout != TMemoLayout::III && memo.Layout != TMemoLayout::IV) {
+        Key(out, "Memo file",
+            memo.Layout == TMemoLayout::NotRead ? "not read (FoxPro memo file)" : "none");
+        return;
+    }
+    if (!memo.OpenFailure.empty()) {
+        Key(out, "Memo file", memo.File + ": " + memo.OpenFailure);
+        return;
+    }
+    Key(out, "Memo file", memo.File);
+    Key(out, "Memo layout", memo.Layout == TMemoLayout::III ? "dBASE III" : "dBASE IV");
+    Key(out, "Memo block size", std::to_string(kMemoBlockSize));
+    Key(out, "Memo next free block",
+        memo.NextFreeRead ? GroupedNumber(memo.NextFree)
+                          : "cannot be read (" + memo.NextFreeProblem + ")");
+    Key(out, "Memo size in blocks", GroupedNumber(static_cast<std::uint64_t>(memo.Blocks)));
 }
 
 // What the first byte of each record says, up to an end mark.
@@ -146,46 +162,32 @@ bool ScanRecords(int handle, const TDbfHeader& h, std::int64_t held, TRecordFlag
     return true;
 }
 
-// The date of the header as stored, with a word when it is no calendar date.
+// The date of the header as stored.
 std::string DateText(const TDbfHeader& h) {
     char date[32];
     std::snprintf(date, sizeof date, "%04d-%02d-%02d", 1900 + h.Year, h.Month, h.Day);
-    std::string text = date;
-    if (!ValidDate(h.Month, h.Day, static_cast<std::uint16_t>(1900 + h.Year))) {
-        text += " (no valid date)";
-    }
-    return text;
+    return date;
 }
 
-// A field's name as stored, a control byte written as \xHH so that it cannot act on the
-// terminal.
-std::string NameText(std::string_view name) {
-    std::string text;
-    for (const char c : name) {
-        const auto b = static_cast<std::uint8_t>(c);
-        if (b < 0x20 || b == 0x7F) {
-            char escaped[8];
-            std::snprintf(escaped, sizeof escaped, "\\x%02X", b);
-            text += escaped;
-        } else {
-            text += c;
-        }
-    }
-    return text;
+// A fact that could not be read: null, and why in `notRead` under its key.
+void NotRead(TJson& object, TJson& notRead, const char* key, const std::string& why) {
+    object[key] = nullptr;
+    notRead[key] = why;
 }
 
 } // namespace
 
-bool DescribeTable(const std::string& path, std::string& out) {
-    out.clear();
+bool ReadTableFacts(const std::string& path, TTableFacts& facts, std::string& failure) {
+    facts = {};
+    facts.Table = path;
     const TTablePath parts = SplitTablePath(path);
     const std::string base =
         parts.Dir.empty() && parts.Name.empty() ? "./" : parts.Dir + parts.Name;
-    const std::string file = ResolveDosName(base + ".DBF");
+    facts.File = ResolveDosName(base + ".DBF");
     THandle table;
-    if (const std::uint16_t code = DosOpen(file, kReadMode, table.H); code != 0) {
+    if (const std::uint16_t code = DosOpen(facts.File, kReadMode, table.H); code != 0) {
         table.H = -1;
-        out = path + ": " + OpenFailureText(code, file) + "\n";
+        failure = path + ": " + OpenFailureText(code, facts.File);
         return false;
     }
     std::int64_t size = 0;
@@ -193,79 +195,185 @@ bool DescribeTable(const std::string& path, std::string& out) {
     std::size_t done = 0;
     if (DosFileSize(table.H, size) != 0 ||
         DosReadAt(table.H, 0, header.data(), header.size(), done) != 0) {
-        out = path + ": read failed\n";
+        failure = path + ": read failed";
         return false;
     }
-    TDbfHeader h = ParseDbfHeader(header.data(), done);
+    TDbfHeader& h = facts.Header;
+    h = ParseDbfHeader(header.data(), done);
     if (!h.Whole) {
-        out = path + ": header cannot be read: the file is shorter than 32 bytes\n";
+        failure = path + ": header cannot be read: the file is shorter than 32 bytes";
         return false;
     }
+    facts.DateValid = ValidDate(h.Month, h.Day, static_cast<std::uint16_t>(1900 + h.Year));
     const std::int64_t held = h.RecordsBySize(size);
     const bool tooMany = held > kMaxRecNo;
+    if (h.RecordLen == 0)
+        facts.RecordsBySizeProblem = "cannot be told (record length 0)";
+    else if (tooMany)
+        facts.RecordsBySizeProblem = TooManyRecordsText(held);
+    else
+        facts.RecordsBySize = held;
     // Deleted records and the end mark: the first byte of each record, up to the end mark.
     TRecordFlags flags;
     const bool scanned = h.RecordLen != 0 && !tooMany && ScanRecords(table.H, h, held, flags);
-
-    Key(out, "Table", path);
-    if (file != path) Key(out, "Found as", file);
-    Key(out, "Version", Hex(h.Version) + " (" + VersionMeaning(h.Version) + ")");
-    Key(out, "Date", DateText(h));
-    Key(out, "Records in the header", GroupedNumber(h.Records));
-    Key(out, "Records by the file size",
-        h.RecordLen == 0 ? std::string("cannot be told (record length 0)")
-        : tooMany        ? TooManyRecordsText(held)
-                         : GroupedNumber(static_cast<std::uint64_t>(held)));
-    if (scanned && flags.EndMark > 0) {
-        Key(out, "Records read",
-            GroupedNumber(static_cast<std::uint64_t>(flags.EndMark - 1)) +
-                " (the end mark 0x1A where record " +
-                GroupedNumber(static_cast<std::uint64_t>(flags.EndMark)) +
-                " starts ends the table)");
-    }
-    Key(out, "Header length", std::to_string(h.HeaderLen));
-    Key(out, "Record length", std::to_string(h.RecordLen));
-    Key(out, "Language driver", std::to_string(h.LanguageDriver));
+    if (scanned) facts.EndMark = flags.EndMark;
 
     // The descriptors, as many as the table library reads for its versions, up to the end byte
     // for any other.
     const std::size_t area = h.DescriptorBytes();
     std::vector<std::uint8_t> bytes(area);
     if (h.HeaderLen <= kDbfHeaderSize) {
-        Key(out, "Fields",
-            "cannot be read (the header length " + std::to_string(h.HeaderLen) + " is below 33)");
+        facts.FieldsProblem = "the header length " + std::to_string(h.HeaderLen) + " is below 33";
     } else {
         if (DosReadAt(table.H, kDbfHeaderSize, bytes.data(), area, done) != 0) done = 0;
         ParseDbfDescriptors(h, bytes.data(), done);
-        Key(out, "Fields",
-            h.FieldsRead ? std::to_string(h.Fields.size())
-                         : "cannot be read (the header length " + std::to_string(h.HeaderLen) +
-                               " reaches past the end of the file)");
+        if (!h.FieldsRead)
+            facts.FieldsProblem = "the header length " + std::to_string(h.HeaderLen) +
+                                  " reaches past the end of the file";
     }
-    DescribeMemo(out, h, base);
+    ReadMemo(facts.Memo, h, base);
 
-    if (h.RecordLen == 0) {
-        Key(out, "Deleted records", "cannot be counted (record length 0)");
-    } else if (tooMany) {
-        Key(out, "Deleted records", "not counted (more records than a record number holds)");
-    } else if (scanned) {
-        Key(out, "Deleted records", GroupedNumber(static_cast<std::uint64_t>(flags.Deleted)));
+    if (h.RecordLen == 0)
+        facts.DeletedProblem = "cannot be counted (record length 0)";
+    else if (tooMany)
+        facts.DeletedProblem = "not counted (more records than a record number holds)";
+    else if (scanned)
+        facts.Deleted = flags.Deleted;
+    else
+        facts.DeletedProblem = "cannot be counted (read failed)";
+    return true;
+}
+
+std::string TableInfoText(const TTableFacts& facts) {
+    const TDbfHeader& h = facts.Header;
+    std::string out;
+    Key(out, "Table", facts.Table);
+    if (facts.File != facts.Table) Key(out, "Found as", facts.File);
+    Key(out, "Version", Hex(h.Version) + " (" + VersionMeaning(h.Version) + ")");
+    Key(out, "Date", DateText(h) + (facts.DateValid ? "" : " (no valid date)"));
+    Key(out, "Records in the header", GroupedNumber(h.Records));
+    Key(out, "Records by the file size",
+        facts.RecordsBySizeProblem.empty()
+            ? GroupedNumber(static_cast<std::uint64_t>(facts.RecordsBySize))
+            : facts.RecordsBySizeProblem);
+    if (facts.EndMark > 0) {
+        Key(out, "Records read",
+            GroupedNumber(static_cast<std::uint64_t>(facts.EndMark - 1)) +
+                " (the end mark 0x1A where record " +
+                GroupedNumber(static_cast<std::uint64_t>(facts.EndMark)) +
+                " starts ends the table)");
+    }
+    Key(out, "Header length", std::to_string(h.HeaderLen));
+    Key(out, "Record length", std::to_string(h.RecordLen));
+    Key(out, "Language driver", std::to_string(h.LanguageDriver));
+    Key(out, "Fields",
+        facts.FieldsProblem.empty() ? std::to_string(h.Fields.size())
+                                    : "cannot be read (" + facts.FieldsProblem + ")");
+    DescribeMemo(out, facts.Memo);
+    Key(out, "Deleted records",
+        facts.DeletedProblem.empty() ? GroupedNumber(static_cast<std::uint64_t>(facts.Deleted))
+                                     : facts.DeletedProblem);
+    if (!h.Fields.empty()) {
+        if (const std::size_t total = 1 + h.FieldsLength(); total != h.RecordLen) {
+            Key(out, "Field lengths",
+                std::to_string(total) + " with the deletion flag, not the record length");
+        }
+        out += "Name         Type  Length  Decimals\n";
+        for (const TDbfField& f : h.Fields) {
+            const auto type = static_cast<std::uint8_t>(f.Type);
+            // The name escaped before it is padded, so that its column stays in place.
+            out +=
+                Padded(SafeText(f.NameText(), false), 11, false) + "  " +
+                Padded(type >= 0x20 && type < 0x7F ? std::string(1, f.Type) : Hex(type), 4, false) +
+                "  " + Padded(std::to_string(f.Length), 6, true) + "  " +
+                Padded(std::to_string(f.Decimals), 8, true) + "\n";
+        }
+    }
+    return out;
+}
+
+TJson TableInfoJson(const TTableFacts& facts) {
+    const TDbfHeader& h = facts.Header;
+    TJson o = JsonObject("info");
+    TJson notRead = TJson::object();
+    PutText(o, "table", facts.Table);
+    PutText(o, "file", facts.File);
+    o["version"] = h.Version;
+    o["version_meaning"] = VersionMeaning(h.Version);
+    o["date"] = DateText(h);
+    o["date_valid"] = facts.DateValid;
+    o["records_in_header"] = h.Records;
+    if (facts.RecordsBySizeProblem.empty())
+        o["records_by_size"] = facts.RecordsBySize;
+    else
+        NotRead(o, notRead, "records_by_size", facts.RecordsBySizeProblem);
+    if (facts.EndMark > 0) {
+        o["end_mark_record"] = facts.EndMark;
+        o["records_read"] = facts.EndMark - 1;
     } else {
-        Key(out, "Deleted records", "cannot be counted (read failed)");
+        o["end_mark_record"] = nullptr;
+        o["records_read"] =
+            facts.RecordsBySizeProblem.empty() ? TJson(facts.RecordsBySize) : TJson(nullptr);
     }
-    if (h.Fields.empty()) return true;
-    if (const std::size_t total = 1 + h.FieldsLength(); total != h.RecordLen) {
-        Key(out, "Field lengths",
-            std::to_string(total) + " with the deletion flag, not the record length");
+    o["header_length"] = h.HeaderLen;
+    o["record_length"] = h.RecordLen;
+    o["language_driver"] = h.LanguageDriver;
+    if (facts.FieldsProblem.empty()) {
+        TJson fields = TJson::array();
+        for (const TDbfField& f : h.Fields) {
+            TJson field = TJson::object();
+            PutText(field, "name", f.NameText());
+            PutText(field, "type", std::string_view(&f.Type, 1));
+            field["length"] = f.Length;
+            field["decimals"] = f.Decimals;
+            fields.push_back(std::move(field));
+        }
+        o["fields"] = std::move(fields);
+        o["field_lengths"] = 1 + h.FieldsLength();
+    } else {
+        NotRead(o, notRead, "fields", facts.FieldsProblem);
+        o["field_lengths"] = nullptr;
     }
-    out += "Name         Type  Length  Decimals\n";
-    for (const TDbfField& f : h.Fields) {
-        const auto type = static_cast<std::uint8_t>(f.Type);
-        out += Padded(NameText(f.NameText()), 11, false) + "  " +
-               Padded(type >= 0x20 && type < 0x7F ? std::string(1, f.Type) : Hex(type), 4, false) +
-               "  " + Padded(std::to_string(f.Length), 6, true) + "  " +
-               Padded(std::to_string(f.Decimals), 8, true) + "\n";
+    const TMemoFacts& m = facts.Memo;
+    if (m.Layout == TMemoLayout::None) {
+        o["memo"] = nullptr;
+    } else {
+        TJson memo = TJson::object();
+        if (m.File.empty())
+            memo["file"] = nullptr;
+        else
+            PutText(memo, "file", m.File);
+        memo["layout"] = m.Layout == TMemoLayout::III  ? "dBASE III"
+                         : m.Layout == TMemoLayout::IV ? "dBASE IV"
+                                                       : "FoxPro";
+        const bool open = m.Layout != TMemoLayout::NotRead && m.OpenFailure.empty();
+        memo["block_size"] = open ? TJson(kMemoBlockSize) : TJson(nullptr);
+        memo["next_free_block"] = open && m.NextFreeRead ? TJson(m.NextFree) : TJson(nullptr);
+        memo["size_in_blocks"] = open ? TJson(m.Blocks) : TJson(nullptr);
+        o["memo"] = std::move(memo);
+        if (m.Layout == TMemoLayout::NotRead)
+            notRead["memo"] = "not read (FoxPro memo file)";
+        else if (!m.OpenFailure.empty())
+            notRead["memo"] = m.OpenFailure;
+        else if (!m.NextFreeRead)
+            notRead["memo_next_free_block"] = m.NextFreeProblem;
     }
+    if (facts.DeletedProblem.empty())
+        o["deleted_records"] = facts.Deleted;
+    else
+        NotRead(o, notRead, "deleted_records", facts.DeletedProblem);
+    o["not_read"] = std::move(notRead);
+    return o;
+}
+
+bool DescribeTable(const std::string& path, std::string& out) {
+    TTableFacts facts;
+    std::string failure;
+    if (!ReadTableFacts(path, facts, failure)) {
+        out = SafeText(failure, false) + "\n";
+        return false;
+    }
+    out = TableInfoText(facts);
     return true;
 }
 

@@ -1,6 +1,7 @@
 // The run-time error report.
 #include "errors/error_report.h"
 
+#include "platform/console_io.h"
 #include "platform/runtime.h"
 #include "platform/text_file.h"
 
@@ -117,8 +118,10 @@ void ShowOnScreen(TReportConsole& con) {
     con.Bell();
     con.Bell();
     con.EndLine();
+    // The detail line names a file and carries bytes of it: written as one line whatever they
+    // are. The console's texts are code page 437, so only control bytes are escaped.
     if (const std::string detail = RunErrorDetail(); !detail.empty()) {
-        con.Write(detail);
+        con.Write(SafeText(detail, false));
         con.EndLine();
     }
 }
@@ -132,8 +135,10 @@ void AppendLogLine() {
                        RunErrorText(static_cast<std::int16_t>(ExitCode)) + ")";
     TTextFile log;
     if (std::string_view kind = log.Append(gLogPath); !kind.empty()) {
-        Console().Write(FileErrorDetail(gLogPath, "not a regular file (" + std::string(kind) +
-                                                      "), nothing logged"));
+        Console().Write(
+            SafeText(FileErrorDetail(gLogPath, "not a regular file (" + std::string(kind) +
+                                                   "), nothing logged"),
+                     false));
         Console().EndLine();
         return;
     }

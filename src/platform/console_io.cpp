@@ -2,6 +2,9 @@
 // terminal, /proc/self/exe.
 #include "platform/console_io.h"
 
+#include "platform/utf8.h"
+
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <sys/ioctl.h>
@@ -24,23 +27,45 @@ bool StdoutIsTerminal() {
     return isatty(STDOUT_FILENO) == 1;
 }
 
-std::string TerminalSafe(std::string_view text) {
+namespace {
+
+void AppendEscaped(std::string& out, std::uint8_t byte) {
+    constexpr char kDigits[] = "0123456789abcdef";
+    out += "\\x";
+    out += kDigits[byte >> 4];
+    out += kDigits[byte & 0xF];
+}
+
+} // namespace
+
+std::string SafeText(std::string_view text, bool terminal) {
     std::string out;
     out.reserve(text.size());
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte == '\\') {
-            out += "\\\\";
-        } else if (byte < 0x20 || byte == 0x7F) {
-            out += '\\';
-            out += static_cast<char>('0' + (byte >> 6));
-            out += static_cast<char>('0' + ((byte >> 3) & 7));
-            out += static_cast<char>('0' + (byte & 7));
+    for (std::size_t i = 0; i < text.size();) {
+        const auto byte = static_cast<std::uint8_t>(text[i]);
+        if (byte < 0x20 || byte == 0x7F) {
+            AppendEscaped(out, byte);
+            ++i;
+        } else if (byte < 0x80 || !terminal) {
+            out += text[i];
+            ++i;
         } else {
-            out += c;
+            const TUtf8Char ch = Utf8CharAt(text, i);
+            const bool shown = ch.Valid() && (ch.Code < 0x80 || ch.Code > 0x9F);
+            for (std::size_t k = 0; k < ch.Length; ++k) {
+                if (shown)
+                    out += text[i + k];
+                else
+                    AppendEscaped(out, static_cast<std::uint8_t>(text[i + k]));
+            }
+            i += ch.Length;
         }
     }
     return out;
+}
+
+std::string TerminalSafe(std::string_view text) {
+    return SafeText(text, true);
 }
 
 void RingBell(int times) {

@@ -13,10 +13,16 @@ bool StdoutIsTerminal();
 // The width of the terminal standard error is, in cells; 0 when it is none or does not say.
 int StderrColumns();
 
-// `text` with its control bytes (below 0x20, and 0x7F) written as a backslash and three octal
-// digits and each backslash doubled, as `ls -b` shows names: a crafted file name cannot then
-// retitle, clear or recolour the terminal it is shown on. For a stream that is no terminal the
-// exact bytes are written instead, since scripts read the path.
+// `text` made safe to put into a line of text: each control byte (below 0x20, and 0x7F) is
+// written as `\x` and two lower-case hexadecimal digits (`\x1b`), wherever the line goes, so
+// a crafted table or file name can neither retitle, clear or recolour a terminal nor split a
+// line of a log in two. For a terminal (`terminal`), each byte that is no UTF-8 is escaped the
+// same way, and so is a C1 control character (U+0080 to U+009F), which some terminals act on;
+// for a pipe or a file those bytes stay as they are, so a script can reuse a path. Backslashes
+// are kept: what comes out has no control byte, so escaping it again changes nothing, and a
+// line that passes two edges is never escaped twice.
+std::string SafeText(std::string_view text, bool terminal);
+// SafeText for a terminal.
 std::string TerminalSafe(std::string_view text);
 
 // Rings the bell of the controlling terminal `times` times; nothing without one.

@@ -1,6 +1,8 @@
 // The run-time layer: exit chain, run-time errors and the user break.
 #include "platform/runtime.h"
 
+#include "platform/console_io.h"
+
 #include <array>
 #include <atomic>
 #include <cerrno>
@@ -380,7 +382,7 @@ int RunProgram(const std::function<void()>& body) {
         std::fprintf(stderr, "Runtime error %d at %04X:%04X.\n", ExitCode, ErrorAddr.Segment,
                      ErrorAddr.Offset);
         if (const std::string detail = DetailLine(gEnd); !detail.empty())
-            std::fprintf(stderr, "%s\n", detail.c_str());
+            std::fprintf(stderr, "%s\n", SafeText(detail, StderrIsTerminal()).c_str());
     }
     std::fflush(stdout);
     return gStatus;

@@ -342,6 +342,31 @@ TEST(CommandLine, OnlyADbfFileIsATable) {
         EXPECT_EQ(merk::TableNameProblem(c.Name), c.Problem) << "[" << c.Name << "]";
 }
 
+// JSON is the report of --info and --check; a conversion writes files, so --json with one, or
+// alone, is a mistake.
+TEST(CommandLine, JsonGoesWithInfoOrCheck) {
+    struct TCase {
+        std::vector<std::string> Args;
+        TAction Action;
+    };
+    const TCase cases[] = {
+        {{"--json", "--info", "a"}, TAction::Info},
+        {{"--check", "--orvalo", "--json", "a"}, TAction::Check},
+        {{"--json", "--orvalo", "a"}, TAction::Usage},
+        {{"--json"}, TAction::Usage},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Args.size());
+        const TCommandLine cmd = merk::ParseCommandLine(c.Args);
+        EXPECT_EQ(cmd.Action, c.Action);
+        if (c.Action == TAction::Usage)
+            EXPECT_EQ(cmd.Problem, "--json goes with --info or --check");
+        else
+            EXPECT_TRUE(cmd.Json);
+    }
+    EXPECT_FALSE(merk::ParseCommandLine({"--info", "a"}).Json);
+}
+
 TEST(CommandLine, HelpFitsEightyColumnsAndNamesEveryKind) {
     const std::string help = merk::HelpText();
     EXPECT_TRUE(help.starts_with("Usage: merkext "));
@@ -385,6 +410,9 @@ TEST(CommandLine, FailureLinesNameTheFileAsGiven) {
         {"shop/DBF001.DBF", 3, -1, "", "shop/DBF001.DBF: failed at record 3 (run-time error 1005)"},
         {"", 0, -1, "", "shop/DBF001.DBF: failed (run-time error 1005)"},
         {"", 0, -1, "out of memory", "shop/DBF001.DBF: out of memory (run-time error 1005)"},
+        // Bytes of a crafted file: one line that ends with its code.
+        {"shop/A\nB.DBT", 2, -1, "block number \"\x1b[2J\r\"",
+         "shop/A\\x0aB.DBT: record 2: block number \"\\x1b[2J\\x0d\" (run-time error 1005)"},
     };
     for (const TCase& c : cases) {
         merk::TRunFault fault;

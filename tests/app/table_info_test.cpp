@@ -132,7 +132,7 @@ TEST_F(TableInfo, FieldsAreCountedAsTheTableCountsThem) {
         EXPECT_EQ(out.find("\nField lengths: ") != std::string::npos, c.LengthsLine) << out;
         // The end byte is shown, not sent to the terminal.
         EXPECT_EQ(out.find('\r'), std::string::npos);
-        EXPECT_EQ(out.find("\n\\x0DRICE     N          8         2\n") != std::string::npos,
+        EXPECT_EQ(out.find("\n\\x0dRICE     N          8         2\n") != std::string::npos,
                   !c.LengthsLine)
             << out;
     }

@@ -1139,10 +1139,10 @@ TEST_F(CliDamaged, ErrorLogIsNeverTouched) {
     EXPECT_EQ(ReadFile(target), "keep");
 }
 
-// Control bytes of a file name are shown escaped on a terminal and kept as they are for a
-// script reading a pipe.
-TEST_F(CliDamaged, ControlBytesOfNamesAreEscapedOnATerminalOnly) {
-    const std::string name = "A\x1b]0;owned\x07\x1b[2JB";
+// Control bytes of a file name are escaped wherever the line goes; a byte that is no UTF-8
+// is escaped on a terminal and kept as it is for a script reading a pipe.
+TEST_F(CliDamaged, ControlBytesOfNamesAreAlwaysEscapedOtherBytesOnATerminalOnly) {
+    const std::string name = "A\x1b]0;owned\x07\x1b[2JB\x8E";
     const std::string table = (root_ / "shop" / (name + ".DBF")).string();
     TGenRecord row = OrvaloRow(0);
     ASSERT_TRUE(merk::tablegen::WriteFile(table, merk::tablegen::BuildDbf(OrvaloLayout(), {row})));
@@ -1150,7 +1150,7 @@ TEST_F(CliDamaged, ControlBytesOfNamesAreEscapedOnATerminalOnly) {
 
     auto piped = RunMerkext({"-q", "--orvalo", table}, root_ / "out");
     EXPECT_EQ(piped.Status, 0) << piped.Err;
-    EXPECT_EQ(piped.Out, "Created File: " + dir + name + ".CVT\n");
+    EXPECT_EQ(piped.Out, "Created File: " + dir + "A\\x1b]0;owned\\x07\\x1b[2JB\x8E.CVT\n");
 
     const int master = posix_openpt(O_RDWR | O_NOCTTY);
     ASSERT_GE(master, 0);
@@ -1181,7 +1181,7 @@ TEST_F(CliDamaged, ControlBytesOfNamesAreEscapedOnATerminalOnly) {
     waitpid(pid, &st, 0);
     close(master);
     EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0);
-    EXPECT_NE(shown.find("Created File: " + dir + "A\\033]0;owned\\007\\033[2JB.CVT"),
+    EXPECT_NE(shown.find("Created File: " + dir + "A\\x1b]0;owned\\x07\\x1b[2JB\\x8e.CVT"),
               std::string::npos)
         << shown;
     EXPECT_EQ(shown.find("\x1b]0;"), std::string::npos);

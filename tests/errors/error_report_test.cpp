@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -85,6 +86,24 @@ TEST_F(ErrorReport, AddressAndDetailLineAreShown) {
     EXPECT_NE(console_.Log.find("(Unknown error (#1003))<bell><bell><bell>\n"
                                 "DBF001.DBF: no numeric field \"TAX\"\n"),
               std::string::npos);
+}
+
+// The bytes of a crafted table and its name in the detail line: escaped, so the report's
+// line is one line, ends with what failed and acts on no terminal; the log line is its own.
+TEST_F(ErrorReport, DetailLineOfCraftedBytesIsOneLine) {
+    Run([] {
+        RunFileError(1004, "/shop/A\nB\x1b]0;x\x07.DBF",
+                     std::string("field \"ARTICLE\" of type \0 is no memo field", 42));
+    });
+    EXPECT_NE(console_.Log.find("<bell><bell><bell>\n"
+                                "A\\x0aB\\x1b]0;x\\x07.DBF: field \"ARTICLE\" of type \\x00 is no "
+                                "memo field\n"),
+              std::string::npos)
+        << console_.Log;
+    const std::string log = ReadFile(log_);
+    EXPECT_TRUE(log.starts_with("01/02/1997 09:05:03 Runtime error 1004 at ")) << log;
+    EXPECT_TRUE(log.ends_with(" (Unknown error (#1004))\r\n")) << log;
+    EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1);
 }
 
 TEST_F(ErrorReport, ExistingLogGetsTheLineAtItsEnd) {
