@@ -83,10 +83,12 @@ function(merk_symbols_depends names libraries out_depends out_report out_missing
     foreach(name IN LISTS names)
         set(found "")
         foreach(soname IN LISTS sections)
-            string(REGEX MATCH "\n ${name}@[^ \n]+ ([^ \n]+)" line "${section_${soname}}")
+            # A symbol line may start with tags: " (arch=amd64)name@VERSION MINVER".
+            string(REGEX MATCH "\n (\\([^)\n]*\\))?${name}@[^ \n]+ ([^ \n]+)" line
+                   "${section_${soname}}")
             if(line)
                 set(found ${soname})
-                set(version ${CMAKE_MATCH_1})
+                set(version ${CMAKE_MATCH_2})
                 break()
             endif()
         endforeach()
