@@ -115,8 +115,9 @@ function(merk_symbols_depends names libraries out_depends out_report out_missing
     foreach(package IN LISTS packages)
         list(APPEND depends "${package} (>= ${min_${package}})")
         list(LENGTH names_${package} count)
-        list(APPEND report
-             "${package} (>= ${min_${package}}) for ${count} names, the newest ${newest_${package}}")
+        set(min ${min_${package}})
+        set(newest ${newest_${package}})
+        list(APPEND report "${package} (>= ${min}) for ${count} names, the newest ${newest}")
     endforeach()
     list(JOIN depends ", " depends)
     list(JOIN report "; " report)
