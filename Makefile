@@ -30,11 +30,14 @@ release: deps
 
 # A packager's build: plain CMake Release (no tests), installed into a scratch directory and
 # checked, the Debian package made (scripts/install-check); CI runs it after the tests.
-install-check: deps
+# It installs only what the build, the package and lintian need.
+install-check:
+	./scripts/install-deps install-check
 	JOBS=$(JOBS) ./scripts/install-check build/plain
 
 # The Debian package build/plain/merkext_VERSION_ARCH.deb.
-package: deps
+package:
+	./scripts/install-deps package
 	cmake -S . -B build/plain -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr >/dev/null
 	cmake --build build/plain -j $(JOBS)
 	cd build/plain && cpack -G DEB

@@ -2,7 +2,9 @@
 # must name `name` and `version`, and its trailer " -- NAME <ADDRESS>  Day, DD Mon YYYY ..."
 # gives the release date, set as YYYY-MM-DD in `out_date`. Anything else stops the build.
 #
-# As a script: cmake -DCHANGELOG=FILE -DNAME=N -DVERSION=V -P changelog.cmake prints the date.
+# As a script: cmake -DCHANGELOG=FILE -DNAME=N -DVERSION=V -P changelog.cmake prints the date;
+# with -DMAINTAINER=M -DOUT=FILE it also writes the changelog with that maintainer and prints
+# its trailers.
 function(merk_changelog_release file name version out_date)
     file(STRINGS ${file} heads REGEX "^[a-z0-9][a-z0-9.+-]* \\(")
     file(STRINGS ${file} trailers REGEX "^ -- ")
@@ -34,7 +36,41 @@ function(merk_changelog_release file name version out_date)
     set(${out_date} ${CMAKE_MATCH_3}-${month}-${CMAKE_MATCH_1} PARENT_SCOPE)
 endfunction()
 
+# The changelog `file` as the package installs it, in `out`: the latest entry's trailer names
+# `maintainer` (NAME <ADDRESS>), who makes the package, as its control file does; the earlier
+# entries keep theirs. `out` is written only when its bytes change, so it is rebuilt only then.
+function(merk_changelog_maintainer file out maintainer)
+    if(NOT maintainer MATCHES "^[^<>\n]*[^<> \n] <[^<> \n]+@[^<> \n]+>$")
+        message(FATAL_ERROR "the maintainer must be NAME <ADDRESS>, not: ${maintainer}")
+    endif()
+    file(READ ${file} text)
+    string(REGEX MATCH "\n -- [^\n]*" trailer "${text}")
+    if(NOT trailer MATCHES "^\n -- [^<]+<[^>]+>(  .*)$")
+        message(FATAL_ERROR "${file}: the latest entry's trailer names no maintainer: ${trailer}")
+    endif()
+    set(date "${CMAKE_MATCH_1}")
+    string(FIND "${text}" "${trailer}" at)
+    string(LENGTH "${trailer}" length)
+    math(EXPR after "${at} + ${length}")
+    string(SUBSTRING "${text}" 0 ${at} head)
+    string(SUBSTRING "${text}" ${after} -1 tail)
+    set(text "${head}\n -- ${maintainer}${date}${tail}")
+    set(old "")
+    if(EXISTS ${out})
+        file(READ ${out} old)
+    endif()
+    if(NOT old STREQUAL text)
+        file(WRITE ${out} "${text}")
+    endif()
+endfunction()
+
 if(CMAKE_SCRIPT_MODE_FILE STREQUAL CMAKE_CURRENT_LIST_FILE)
     merk_changelog_release(${CHANGELOG} ${NAME} ${VERSION} date)
     message(STATUS "${date}")
+    if(DEFINED MAINTAINER)
+        merk_changelog_maintainer(${CHANGELOG} ${OUT} "${MAINTAINER}")
+        file(STRINGS ${OUT} trailers REGEX "^ -- ")
+        list(JOIN trailers "|" trailers)
+        message(STATUS "trailers:${trailers}")
+    endif()
 endif()
