@@ -127,6 +127,15 @@ std::string WithArticle(std::string_view name) {
     return (vowel ? "an " : "a ") + std::string(name);
 }
 
+// "; it has the fields of an Orvalo table: try --orvalo" for a table of a kind other than
+// `given`, else empty.
+std::string OtherKindAdvice(const std::string& table, const app::TSourceKind& given) {
+    const app::TSourceKind* other = app::OtherKindOfTable(table, given);
+    if (other == nullptr) return {};
+    return "; it has the fields of " + WithArticle(other->Name) + " table: try --" +
+           std::string(other->Option);
+}
+
 // A table of the command line and its output.
 struct TPlanned {
     TFailedFile Names;
@@ -411,12 +420,8 @@ int RunConversions(const TCommandLine& cmd) {
                 RunRecoverable([] { AreaCloseAll(); }, ignored);
                 // A table of another kind lacks a field of this one: the line says which
                 // option its fields are those of.
-                if (fault.Structural && !fault.Field.empty() && !fault.What.empty()) {
-                    if (const app::TSourceKind* other =
-                            app::OtherKindOfTable(p.Names.Table, *cmd.Kind))
-                        fault.What += "; it has the fields of " + WithArticle(other->Name) +
-                                      " table: try --" + std::string(other->Option);
-                }
+                if (fault.Structural && !fault.Field.empty() && !fault.What.empty())
+                    fault.What += OtherKindAdvice(p.Names.Table, *cmd.Kind);
                 std::fprintf(stderr, "merkext: %s\n",
                              ForStderr(FailureLine(p.Names, fault)).c_str());
                 failed = true;
@@ -458,6 +463,39 @@ class TStdoutReport final : public TCheckReport {
     TProgressSink& Progress_;
 };
 
+// A check of a table that has the fields of another kind: the first field it lacks is said
+// once, with the option its fields are those of, as the conversion's line says it; the other
+// fields it lacks are not listed, nor counted.
+class TOtherKindReport final : public TCheckReport {
+  public:
+    TOtherKindReport(TCheckReport& report, std::string advice)
+        : Report_(report), Advice_(std::move(advice)) {}
+    void Problem(const TProblem& problem, std::string_view file) override {
+        if (problem.Kind != TProblemKind::Error || !problem.Structural || problem.Field.empty())
+            return Report_.Problem(problem, file);
+        if (Said_) {
+            ++Dropped_;
+            return;
+        }
+        Said_ = true;
+        TProblem said = problem;
+        said.What += Advice_;
+        Report_.Problem(said, file);
+    }
+    void Summary(std::string_view file, const TCheckCounts& counts) override {
+        TCheckCounts shown = counts;
+        shown.Errors -= Dropped_;
+        Report_.Summary(file, shown);
+    }
+    void Line(std::string_view text) override { Report_.Line(text); }
+
+  private:
+    TCheckReport& Report_;
+    const std::string Advice_;
+    bool Said_ = false;
+    int Dropped_ = 0;
+};
+
 } // namespace
 
 int RunChecks(const TCommandLine& cmd) {
@@ -479,7 +517,10 @@ int RunChecks(const TCommandLine& cmd) {
                 progress.Finish();
                 WriteStdout(object);
             });
-            TCheckReport& report = cmd.Json ? static_cast<TCheckReport&>(json) : text;
+            TCheckReport& shown = cmd.Json ? static_cast<TCheckReport&>(json) : text;
+            const std::string advice = OtherKindAdvice(table, *cmd.Kind);
+            TOtherKindReport otherKind(shown, advice);
+            TCheckReport& report = advice.empty() ? shown : otherKind;
             {
                 const TProgressScope sink(progress);
                 if (CheckAs(*cmd.Kind->Conversion, table, report).Errors > 0) failed = true;

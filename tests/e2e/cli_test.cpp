@@ -278,6 +278,12 @@ TEST_F(Cli, TheWrongKindSaysWhichFits) {
     EXPECT_EQ(orvalo.Status, 1);
     EXPECT_EQ(orvalo.Err, "merkext: ../shop/DBF001.DBF: no field \"MARKUP\"; it has the fields "
                           "of a Merkato table: try --merkato (run-time error 1003)\n");
+    // The check says it once, not once for every field the table lacks.
+    auto check = RunMerkext({"--check", "--merkato", "../shop/ORVALO.DBF"}, root_ / "out");
+    EXPECT_EQ(check.Status, 1);
+    EXPECT_EQ(check.Out, "../shop/ORVALO.DBF: field TAX: no field \"TAX\"; it has the fields of "
+                         "an Orvalo table: try --orvalo (run-time error 1003)\n"
+                         "../shop/ORVALO.DBF: 36 records read, 1 error, 0 notices\n");
     EXPECT_TRUE(Entries(root_ / "out").empty());
 }
 
