@@ -10,6 +10,7 @@
 #include "extract/import_writer.h"
 #include "extract/kind_conversion.h"
 #include "extract/progress.h"
+#include "extract/table_salvage.h"
 #include "extract/table_walk.h"
 #include "platform/ascii.h"
 #include "platform/console_io.h"
@@ -38,6 +39,7 @@ enum : std::size_t {
     opCheck,
     opInfo,
     opJson,
+    opSalvage,
     opKinds
 };
 
@@ -45,7 +47,7 @@ std::vector<TOptionDef> OptionDefs(std::span<const app::TSourceKind> kinds) {
     std::vector<TOptionDef> defs = {
         {"help", 'h', false}, {"version", 'V', false},   {"quiet", 'q', false},
         {"jobs", 'j', true},  {"output-dir", 'o', true}, {"check", 0, false},
-        {"info", 0, false},   {"json", 0, false},
+        {"info", 0, false},   {"json", 0, false},        {"salvage", 0, false},
     };
     for (const app::TSourceKind& kind : kinds)
         defs.push_back({kind.Option, 0, false});
@@ -208,6 +210,7 @@ TCommandLine ParseCommandLine(const std::vector<std::string>& args, const char* 
     // The first option given that --info has no use for, and one that --check has none for.
     const char* notForInfo = nullptr;
     const char* notForCheck = nullptr;
+    bool salvage = false;
     for (const TParsedOption& o : parsed.Options) {
         switch (o.Index) {
         case opHelp:
@@ -238,6 +241,10 @@ TCommandLine ParseCommandLine(const std::vector<std::string>& args, const char* 
         case opJson:
             cmd.Json = true;
             break;
+        case opSalvage:
+            salvage = true;
+            convertOption = true;
+            break;
         case opCheck:
         case opInfo: {
             const auto mode =
@@ -266,6 +273,13 @@ TCommandLine ParseCommandLine(const std::vector<std::string>& args, const char* 
     // --info needs no kind: it reads no table as a converter would.
     // It writes no file and shows no progress: an option of the conversions is a mistake, not
     // silently dropped.
+    // A salvage is a conversion of its own: it writes the files the report of the others
+    // would only describe.
+    if (salvage && cmd.Action == TCommandLine::TAction::Info)
+        return Mistake("--salvage cannot be used with --info");
+    if (salvage && cmd.Action == TCommandLine::TAction::Check)
+        return Mistake("--salvage cannot be used with --check");
+    if (salvage && cmd.Json) return Mistake("--json goes with --info or --check");
     if (cmd.Action == TCommandLine::TAction::Info) {
         if (notForInfo != nullptr)
             return Mistake(std::string(notForInfo) + " cannot be used with --info");
@@ -281,13 +295,15 @@ TCommandLine ParseCommandLine(const std::vector<std::string>& args, const char* 
         return cmd; // full screen
     if (cmd.Kind == nullptr) return Mistake("say which kind of table: " + KindOptions(kinds));
     if (cmd.Tables.empty()) return Mistake("no table given");
-    cmd.Action = check ? TCommandLine::TAction::Check : TCommandLine::TAction::Convert;
+    cmd.Action = check     ? TCommandLine::TAction::Check
+                 : salvage ? TCommandLine::TAction::Salvage
+                           : TCommandLine::TAction::Convert;
     return cmd;
 }
 
 std::string HelpText(std::span<const app::TSourceKind> kinds) {
     std::string text =
-        "Usage: merkext [OPTION]... --KIND TABLE...\n"
+        "Usage: merkext [OPTION]... [--salvage] --KIND TABLE...\n"
         "  or:  merkext [-q] [--json] --check --KIND TABLE...\n"
         "  or:  merkext [--json] --info TABLE...\n"
         "  or:  merkext\n"
@@ -309,6 +325,10 @@ std::string HelpText(std::span<const app::TSourceKind> kinds) {
             "  -j, --jobs=N            read and format the records with N threads, 0 to 8\n"
             "                            (0, the default: MERKEXT_JOBS, else from the cores)\n"
             "  -q, --quiet             show no progress line (errors are always shown)\n"
+            "      --salvage           convert what a damaged table still holds: a memo\n"
+            "                            that fails to read is left empty, a record that\n"
+            "                            cannot be written is left out, each loss a line\n"
+            "                            on standard error; the tables are only read\n"
             "      --check             convert nothing: list every problem each table's\n"
             "                            conversion would meet, one line each (notices:\n"
             "                            damage it works around), and write no file\n"
@@ -328,6 +348,7 @@ std::string HelpText(std::span<const app::TSourceKind> kinds) {
             " 1  a table failed, or the output directory or standard output cannot be used\n"
             "      (--check: a table would fail; --info: a table cannot be read)\n"
             " 2  a mistake in the arguments\n"
+            " 3  --salvage: converted with losses (an output lacks something of its table)\n"
             "Ended by SIGINT, SIGTERM or SIGHUP, it removes its partial output and ends by\n"
             "that signal.\n"
             "\n"
@@ -368,6 +389,42 @@ std::string FailureLine(const TFailedFile& names, const TProblem& fault) {
                     false);
 }
 
+namespace {
+
+// The exit status of a run whose salvaged outputs lack something, none failing.
+constexpr int kConvertedWithLosses = 3;
+
+// The lines of a salvage on stderr, the progress line cleared before each; a table refused
+// is one line as its conversion's failure is.
+class TSalvageLines final : public TSalvageReport {
+  public:
+    TSalvageLines(TProgressSink& progress, const TFailedFile& names, const app::TSourceKind& kind)
+        : Progress_(progress), Names_(names), Kind_(kind) {}
+    void Line(std::string_view text) override {
+        Progress_.Finish();
+        std::fprintf(stderr, "%s\n", ForStderr(std::string(text)).c_str());
+    }
+    void Refused(const TProblem& problem, std::string_view) override {
+        Progress_.Finish();
+        if (problem.Code == 0) {
+            std::fprintf(stderr, "merkext: %s: not converted: nothing could be read\n",
+                         ForStderr(Names_.Table).c_str());
+            return;
+        }
+        TRunFault fault = problem;
+        if (fault.Structural && !fault.Field.empty() && !fault.What.empty())
+            fault.What += OtherKindAdvice(Names_.Table, Kind_);
+        std::fprintf(stderr, "merkext: %s\n", ForStderr(FailureLine(Names_, fault)).c_str());
+    }
+
+  private:
+    TProgressSink& Progress_;
+    const TFailedFile& Names_;
+    const app::TSourceKind& Kind_;
+};
+
+} // namespace
+
 int RunConversions(const TCommandLine& cmd) {
     EnableSignalEnds();
     SetConversionJobs(cmd.Jobs);
@@ -383,6 +440,8 @@ int RunConversions(const TCommandLine& cmd) {
     const bool showProgress = !cmd.Quiet && StderrIsTerminal();
     const std::string shownDir =
         cmd.OutputDir.empty() || cmd.OutputDir.back() == '/' ? cmd.OutputDir : cmd.OutputDir + "/";
+    const bool salvage = cmd.Action == TCommandLine::TAction::Salvage;
+    bool lossy = false; // a salvaged output lacks something of its table
     const int status = RunProgram([&] {
         bool failed = false;
         const std::vector<TPlanned> plan = PlanOutputs(cmd.Tables, shownDir);
@@ -404,6 +463,7 @@ int RunConversions(const TCommandLine& cmd) {
                 continue;
             }
             TRunFault fault;
+            TSalvageCounts counts;
             const bool broken = RunRecoverable(
                 [&] {
                     // The sink of this conversion however it ends; the line is cleared by its
@@ -411,7 +471,9 @@ int RunConversions(const TCommandLine& cmd) {
                     TProgressLine line(TerminalSafe(BaseNameOf(p.Names.Table)));
                     const TProgressScope sink(showProgress ? static_cast<TProgressSink&>(line)
                                                            : NoProgress());
-                    ConvertAs(*cmd.Kind->Conversion, p.Names.Table);
+                    if (!salvage) return ConvertAs(*cmd.Kind->Conversion, p.Names.Table);
+                    TSalvageLines lines(line, p.Names, *cmd.Kind);
+                    counts = SalvageAs(*cmd.Kind->Conversion, p.Names.Table, lines);
                 },
                 fault);
             if (broken) {
@@ -427,6 +489,11 @@ int RunConversions(const TCommandLine& cmd) {
                 failed = true;
                 continue;
             }
+            if (counts.Refused) {
+                failed = true;
+                continue;
+            }
+            lossy = lossy || counts.Lost();
             // The file written: an output that was there under another case of its name was
             // replaced and kept that name.
             const std::string created =
@@ -439,7 +506,8 @@ int RunConversions(const TCommandLine& cmd) {
         if (failed) Halt(1);
     });
     if (status == 255) EndByBreakSignal();
-    return status;
+    // Lost data is never a success; a table that failed is the worse news.
+    return status == 0 && lossy ? kConvertedWithLosses : status;
 }
 
 namespace {

@@ -14,6 +14,7 @@ struct TCommandLine {
     enum class TAction {
         Interactive,
         Convert,
+        Salvage,
         Check,
         Info,
         Help,
@@ -60,7 +61,9 @@ std::string FailureLine(const TFailedFile& names, const TRunFault& fault);
 
 // Converts every table of `cmd` in order; each created file is announced on stdout, each
 // failed table reported in one line on stderr and the next one converted. Returns the exit
-// status: 0, or 1 when any table failed; a user break ends the process by its signal.
+// status: 0, or 1 when any table failed; a user break ends the process by its signal. With
+// --salvage each table is salvaged instead (SalvageAs), its lines and summary on stderr:
+// 3 when a table's output lacks something and none failed.
 int RunConversions(const TCommandLine& cmd);
 
 // --check: every problem of every table of `cmd` as its conversion would meet it, one line

@@ -107,6 +107,7 @@ int main(int argc, char** argv) {
     case TAction::Info:
     case TAction::Check:
     case TAction::Convert:
+    case TAction::Salvage:
         break;
     }
     for (const std::string& warning : cmd.Warnings)

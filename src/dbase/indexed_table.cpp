@@ -276,6 +276,8 @@ void TIndexedTable::NoMemo(const TFieldDesc* field, std::string_view name) {
     }
     problem.What = std::move(what);
     problem.Structural = true;
+    // A memo field whose memo file is not there: the memo file is what could not be opened.
+    problem.NotOpened = field != nullptr && field->FieldType == 'M';
     Raise(std::move(problem));
 }
 

@@ -65,6 +65,8 @@ struct TBatch : TRecordRun {
     // read.
     std::vector<TProblem> Problems;
     bool Stopped = false;
+    // A walk that salvages: what it did about records of the batch, in record order.
+    std::vector<std::pair<std::int32_t, TLoss>> Losses;
     bool Done = false;         // formatted: guarded by the walk's mutex while helpers run
     std::uint64_t Written = 0; // the file's number of its held blocks
 
@@ -83,6 +85,7 @@ struct TBatch : TRecordRun {
         Faulted = false;
         Problems.clear();
         Stopped = false;
+        Losses.clear();
         Done = false;
     }
 };
@@ -166,8 +169,13 @@ class TBatchWalk {
     // every problem goes, for a walk that goes on after one (null: the first error in record
     // order ends the walk).
     TBatchWalk(TTextFile* file, TConversion& conversion, int jobs, TWalkProblems* collect)
-        : File_(file), Collect_(collect), Conversion_(conversion), Sizes_(gSizes),
-          RecordLen_(AreaRecordView().size()), ContextFile_(RunErrorContext().File), Jobs_(jobs) {}
+        : File_(file), Collect_(collect), Salvage_(file != nullptr && collect != nullptr),
+          Conversion_(conversion), Sizes_(gSizes), RecordLen_(AreaRecordView().size()),
+          ContextFile_(RunErrorContext().File), Jobs_(jobs) {
+        // A salvage of a table whose memo file is not open: every memo reads as none.
+        if (const TWorkAreaTable* table = AreaTable(CurrentArea); Salvage_ && table)
+            MemoLost_ = Conversion_.MemoField() && (!table->Memo || !table->Memo->FileVar.IsOpen());
+    }
     // After a normal end every batch is written; a walk that ends the program gives the
     // file up, so that nothing writes from its batches any more.
     ~TBatchWalk() {
@@ -189,7 +197,7 @@ class TBatchWalk {
             bool inRanges = false; // or while the ranges were read
             const bool failed = CaptureRunError(
                 [&] {
-                    while (!AreaEof()) {
+                    while (!AreaEof() && !Refused()) {
                         CheckBreak();
                         RunErrorContext().Record = AreaRecNo();
                         if (!first && ranges && (ranges = StartRanges())) {
@@ -286,7 +294,8 @@ class TBatchWalk {
     void RunRanges(std::int32_t first, std::int32_t last) {
         std::int64_t r = first;
         // Ranges after the table's end, once a reader found it, would only be dropped.
-        while (r <= last && !TableEnded_ && r < EndAt_.load(std::memory_order_relaxed)) {
+        while (r <= last && !TableEnded_ && !Refused() &&
+               r < EndAt_.load(std::memory_order_relaxed)) {
             CheckBreak();
             RunErrorContext().Record = static_cast<std::int32_t>(r);
             const bool probe = r == first;
@@ -331,6 +340,7 @@ class TBatchWalk {
             part.Clear();
             TRunFault readFault;
             bool readFailed = false;
+            const std::size_t readFrom = batch.Problems.size();
             {
                 TThreadErrorContext own;
                 TCollectScope collecting(Collect_ != nullptr, batch.Problems);
@@ -352,7 +362,7 @@ class TBatchWalk {
                 batch.Stopped = true;
             }
             if (batch.End.Stop == TRunEnd::kTableEnd) NoteEnd(batch.End.Next);
-            Format(batch, part);
+            Format(batch, part, readFrom);
             if (batch.Faulted) return;
             if (readFailed && Collect_) {
                 // Listed already: what the reading did not reach cannot be read.
@@ -425,17 +435,23 @@ class TBatchWalk {
     // In a walk that collects, the problems found with the records of a batch handed on, in
     // record order.
     void ListProblems(TBatch& batch) {
-        if (Collect_) {
-            std::stable_sort(
-                batch.Problems.begin(), batch.Problems.end(),
-                [](const TProblem& a, const TProblem& b) { return a.Record < b.Record; });
-            for (const TProblem& problem : batch.Problems) {
-                if (problem.Record > 0) Collect_->AtRecord(problem.Record);
-                Collect_->Report(problem);
-            }
-            if (!batch.RecNos.empty()) Collect_->AtRecord(batch.RecNos.back());
+        if (!Collect_) return;
+        std::stable_sort(batch.Problems.begin(), batch.Problems.end(),
+                         [](const TProblem& a, const TProblem& b) { return a.Record < b.Record; });
+        auto loss = batch.Losses.begin();
+        for (const TProblem& problem : batch.Problems) {
+            // What was done about a record comes after its problems.
+            for (; loss != batch.Losses.end() && loss->first < problem.Record; ++loss)
+                Collect_->Lost(loss->first, loss->second);
+            if (problem.Record > 0) Collect_->AtRecord(problem.Record);
+            Collect_->Report(problem);
         }
+        for (; loss != batch.Losses.end(); ++loss)
+            Collect_->Lost(loss->first, loss->second);
+        if (!batch.RecNos.empty()) Collect_->AtRecord(batch.RecNos.back());
     }
+
+    bool Refused() const { return Collect_ && Collect_->Refused(); }
 
     // A record read: the counter shows it.
     void Count(std::int32_t recNo) {
@@ -460,7 +476,60 @@ class TBatchWalk {
         };
         if (!Collect_) return write();
         Collect_->AtRecord(AreaRecNo());
-        Step(write);
+        if (!Salvage_) {
+            Step(write);
+            return;
+        }
+        SalvageLive(writer);
+    }
+
+    // Writes the current record from the table in a walk that salvages. It is first written
+    // into nothing, its problems listed: where that fails the record is left out, where its
+    // memo failed to read it is written with the memo empty; else it is written as in a
+    // conversion. A header block that cannot be written refuses the table.
+    void SalvageLive(TImportWriter& writer) {
+        const std::int32_t recNo = AreaRecNo();
+        if (recNo == 1 && !Step([&] { Conversion_.WriteHeader(TRecordView::Live(), writer); })) {
+            Collect_->Lost(recNo, TLoss::Refused);
+            return;
+        }
+        std::vector<TProblem> seen;
+        TRunFault fault;
+        bool failed = false;
+        {
+            TCollectScope collecting(true, seen);
+            TImportWriter none(Discard_, false);
+            failed =
+                CaptureRunError([&] { Conversion_.WriteRecord(TRecordView::Live(), none); }, fault);
+        }
+        bool memoFailed = false;
+        for (const TProblem& problem : seen) {
+            memoFailed = memoFailed || problem.Kind == TProblemKind::Error;
+            Collect_->Report(problem);
+        }
+        if (failed) {
+            if (!fault.Reported) Collect(FaultProblem(fault, recNo));
+            Collect_->Lost(recNo, TLoss::RecordLeftOut);
+            return;
+        }
+        memoFailed = memoFailed || (MemoLost_ && HasMemo(AreaRecordView()));
+        const TRecordView noMemo(recNo, AreaRecordView(), {}, 0);
+        // Its problems are listed: written again, they would be twice.
+        std::vector<TProblem> again;
+        const bool written = Step([&] {
+            TCollectScope collecting(true, again);
+            Conversion_.WriteRecord(memoFailed ? noMemo : TRecordView::Live(), writer);
+        });
+        if (!written || memoFailed)
+            Collect_->Lost(recNo, written ? TLoss::MemoEmptied : TLoss::RecordLeftOut);
+    }
+
+    // Whether the record `bytes` has a memo, by its memo field.
+    bool HasMemo(std::string_view bytes) {
+        const TRecordField* memo = Conversion_.MemoField();
+        if (!memo || !memo->Present) return false;
+        return bytes.substr(memo->Offset, memo->Length).find_first_not_of(' ') !=
+               std::string_view::npos;
     }
 
     // The table ends before record `recNo`, as a reader found: its end mark, or the end of
@@ -552,7 +621,11 @@ class TBatchWalk {
     // outside the capture: running out of memory is this batch's failure like any other.
     // `run`: the records to format, the batch's own or a part of its range (whose numbers
     // are then added to the batch's).
-    void Format(TBatch& batch, const TRecordRun& run) {
+    // `readFrom`: where the problems found while reading `run` start among the batch's.
+    void Format(TBatch& batch, const TRecordRun& run, std::size_t readFrom) {
+        // The problems found while reading the records, for a walk that salvages.
+        const std::size_t readTo = batch.Problems.size();
+        std::size_t readAt = readFrom;
         TThreadErrorContext own;
         TErrorContext& context = own.Context;
         TCollectScope collecting(Collect_ != nullptr, batch.Problems);
@@ -579,9 +652,18 @@ class TBatchWalk {
                         mark = batch.Out.Size();
                         context.Record = run.RecNos[next];
                         const TMemoSpan& span = run.Memos[next];
-                        const TRecordView rec(
-                            run.RecNos[next], records.substr(next * RecordLen_, RecordLen_),
-                            memo.substr(span.Begin, span.End - span.Begin), span.Width);
+                        const std::string_view bytes =
+                            records.substr(next * RecordLen_, RecordLen_);
+                        const TRecordView rec(run.RecNos[next], bytes,
+                                              memo.substr(span.Begin, span.End - span.Begin),
+                                              span.Width);
+                        if (Salvage_ && MemoFailed(batch, run.RecNos[next], readAt, readTo, bytes))
+                            [[unlikely]] {
+                            Conversion_.WriteRecord(TRecordView(run.RecNos[next], bytes, {}, 0),
+                                                    out);
+                            batch.Losses.emplace_back(run.RecNos[next], TLoss::MemoEmptied);
+                            continue;
+                        }
                         Conversion_.WriteRecord(rec, out);
                     }
                 },
@@ -591,8 +673,31 @@ class TBatchWalk {
             if (!Collect_) return;
             batch.Faulted = false;
             KeepFault(batch, batch.Fault, context.Record);
+            if (Salvage_) KeepLoss(batch, context.Record);
             ++next;
         }
+    }
+
+    // In a walk that salvages, whether the memo of record `recNo` (`bytes`) failed to read:
+    // an error found while reading it, among the batch's problems from `at` to `to` (in record
+    // order; `at` moves on with the records), or the memo file is not open and it has a memo.
+    bool MemoFailed(const TBatch& batch, std::int32_t recNo, std::size_t& at, std::size_t to,
+                    std::string_view bytes) {
+        if (MemoLost_ && HasMemo(bytes)) return true;
+        while (at < to && batch.Problems[at].Record < recNo)
+            ++at;
+        for (std::size_t i = at; i < to && batch.Problems[i].Record == recNo; ++i)
+            if (batch.Problems[i].Kind == TProblemKind::Error) return true;
+        return false;
+    }
+
+    // A record of a batch left out in a walk that salvages, in place of what was done about
+    // it before it failed. Where there is no memory left for that, nothing after it is read.
+    static void KeepLoss(TBatch& batch, std::int32_t recNo) {
+        if (!batch.Losses.empty() && batch.Losses.back().first == recNo) batch.Losses.pop_back();
+        TRunFault none;
+        if (CaptureRunError([&] { batch.Losses.emplace_back(recNo, TLoss::RecordLeftOut); }, none))
+            batch.Stopped = true;
     }
 
     // A batch of a walk that collects stops at `record`, its failure listed there; a
@@ -679,7 +784,7 @@ class TBatchWalk {
         // A range before this one found the table's end: nothing of this one is the table's,
         // whatever it read (a file cut short while it was read, records after an end mark)
         // and whatever failed there.
-        if (TableEnded_) {
+        if (TableEnded_ || Refused()) {
             batch.Clear();
             Free_.push_back(std::move(InFlight_.front()));
             InFlight_.pop_front();
@@ -721,7 +826,7 @@ class TBatchWalk {
         else if (batch.Last > 0)
             ReadAndFormat(batch, *reading);
         else
-            Format(batch, batch);
+            Format(batch, batch, 0);
     }
 
     // The oldest batch handed on is used again once the file has written its blocks.
@@ -813,6 +918,8 @@ class TBatchWalk {
 
     TTextFile* const File_;        // null: the walk writes nothing
     TWalkProblems* const Collect_; // null: the first error in record order ends the walk
+    const bool Salvage_;           // both: a walk that salvages
+    bool MemoLost_ = false;        // it salvages a table whose memo file is not open
     TDiscardBuffer Discard_;       // what a walk that writes nothing writes into
     std::int32_t Visited_ = 0;     // records read
     bool Stopped_ = false;         // a failure of the reading ended the walk early
@@ -913,6 +1020,41 @@ void ConvertTable(const std::string& path, std::string& createdFile, TConversion
     Progress().Finish();
     AreaCloseAll();
     file.Close();
+}
+
+bool WalkSalvaging(const std::string& path, std::string& createdFile, TConversion& conversion,
+                   TWalkProblems& problems, TWalkEnd& end) {
+    const TTablePath table = SplitTablePath(path);
+    TErrorContextScope context(path);
+    createdFile = ImportFilePath(table.Name);
+    TTextFile file;
+    file.RewriteAtomic(createdFile);
+    TProblemSinkScope scope(problems);
+    const std::string name = OpenName(table);
+    problems.SetTableFile(name + ".DBF");
+    const auto step = [&](auto&& body) {
+        TRunFault fault;
+        if (!CaptureRunError(body, fault)) return !problems.Refused();
+        if (!fault.Reported) problems.Report(FaultProblem(fault, RunErrorContext().Record));
+        return false;
+    };
+    const bool opened = OpenForWalk(name, conversion, &problems, step) && !problems.Refused();
+    if (opened) {
+        TBatchWalk walk(&file, conversion, ConversionJobs(), &problems);
+        walk.Run();
+        end = walk.End();
+    } else {
+        end.Stopped = true;
+    }
+    RunErrorContext().Record = 0;
+    Progress().Finish();
+    step([] { AreaCloseAll(); });
+    if (!opened || problems.Refused()) {
+        file.Abandon();
+        return false;
+    }
+    file.Close();
+    return true;
 }
 
 TWalkEnd WalkCollecting(const std::string& path, TConversion& conversion, TWalkProblems& problems) {

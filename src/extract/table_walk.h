@@ -32,10 +32,17 @@ class TConversion {
     virtual ~TConversion() = default;
 };
 
-// Where a walk that goes on after a problem puts every problem of the table (the check's
-// policy), in record order: as the sink in force on the program's thread it takes the
-// problems of the table's opening, of Prepare and of the records read there; those found on
-// a helper thread travel with their batch and come to it when the batch is handed on.
+// What a walk that salvages did about a record's errors, or about the table.
+enum class TLoss : std::uint8_t {
+    MemoEmptied,   // the record is written with its memo empty, as for an empty memo pointer
+    RecordLeftOut, // the record is not written
+    Refused,       // the table cannot be salvaged (its header block cannot be written)
+};
+
+// Where a walk that goes on after a problem puts every problem of the table (the check's and
+// the salvage's policies), in record order: as the sink in force on the program's thread it takes
+// the problems of the table's opening, of Prepare and of the records read there; those found on a
+// helper thread travel with their batch and come to it when the batch is handed on.
 class TWalkProblems : public TProblemSink {
   public:
     // The file of the table as its object names it, once the name is known.
@@ -45,6 +52,10 @@ class TWalkProblems : public TProblemSink {
     virtual void Hold(bool on) = 0;
     // The walk is at `record`: what was held for it and the records before it comes first.
     virtual void AtRecord(std::int32_t record) = 0;
+    // A walk that salvages: what it did about `record`, after the record's problems.
+    virtual void Lost(std::int32_t, TLoss) {}
+    // Whether the table is found not to be salvaged: the walk then ends.
+    virtual bool Refused() const { return false; }
 };
 
 // What a walk with the policy of TWalkProblems found besides its problems.
@@ -59,6 +70,16 @@ struct TWalkEnd {
 // format and read as in a conversion, their problems kept with their batches. Ends the
 // program only for a user break.
 TWalkEnd WalkCollecting(const std::string& path, TConversion& conversion, TWalkProblems& problems);
+
+// Converts the table at `path` as ConvertTable does, with every problem going to `problems`
+// as in WalkCollecting, but where a conversion would fail, going on as the file allows: a
+// record whose memo fails to read is written with the memo empty, a record that cannot be
+// written is left out (TWalkProblems::Lost says which), a memo file that cannot be opened
+// leaves every memo empty. A table that `problems` refuses is not converted: the import text
+// file then keeps its earlier content. Its full path goes to `createdFile`; false when
+// refused.
+bool WalkSalvaging(const std::string& path, std::string& createdFile, TConversion& conversion,
+                   TWalkProblems& problems, TWalkEnd& end);
 
 // Converts the table at `path` (a .DBF file) into the import text file of its base name in
 // the current directory, whose full path goes to `createdFile`. Every record is visited in

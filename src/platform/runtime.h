@@ -53,7 +53,8 @@ struct TProblem {
     // About the make-up of the file (a field that is missing, a file that is not open): the
     // same for every record it is met at, and named without one.
     bool Structural = false;
-    // The file could not be opened at all: nothing more of it can be read.
+    // The file could not be opened at all: nothing more of it can be read. For a problem of
+    // the make-up, the memo file a memo field needs is not there.
     bool NotOpened = false;
     // Raised again after the sink in force took it, only to end the work it stops: whoever
     // kept it from the sink must not count it twice.

@@ -52,9 +52,9 @@ TEST(KindLists, TheCompletionOffersTheKindsOfTheTable) {
     const std::string script = test::ReadFile(MERK_SOURCE_DIR "/packaging/bash-completion/merkext");
     ASSERT_FALSE(script.empty());
     // Every option: the kinds, then the others.
-    const TList others = {"--check", "--info", "--json",    "--output-dir", "--jobs",
-                          "--quiet", "--help", "--version", "-o",           "-j",
-                          "-q",      "-h",     "-V"};
+    const TList others = {"--check", "--info",  "--json", "--salvage", "--output-dir",
+                          "--jobs",  "--quiet", "--help", "--version", "-o",
+                          "-j",      "-q",      "-h",     "-V"};
     TList all = KindOptions();
     all.insert(all.end(), others.begin(), others.end());
     EXPECT_EQ(Words(Between(script, "local opts=\"", "\"")), all);
@@ -99,13 +99,14 @@ TEST(KindLists, TheManualPageNamesTheKindsOfTheTable) {
     for (std::size_t at = 0; (at = synopsis.find("\n.IR TABLE ...\n", at)) != std::string::npos;
          ++at)
         ++lines;
-    // The conversions' lines, the check's and --info's.
-    EXPECT_EQ(lines, kinds.size() + 2);
-    // The sentences that list the kinds: the command-line mode, --check, the completion.
+    // The conversions' lines, the salvage's, the check's and --info's.
+    EXPECT_EQ(lines, kinds.size() + 3);
+    // The sentences that list the kinds: the command-line mode, --check, --salvage, the
+    // completion.
     std::size_t sentences = 0;
     for (std::size_t at = 0; (at = page.find(either, at)) != std::string::npos; ++at)
         ++sentences;
-    EXPECT_EQ(sentences, 3u) << either;
+    EXPECT_EQ(sentences, 4u) << either;
 }
 
 } // namespace
