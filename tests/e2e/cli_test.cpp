@@ -618,6 +618,60 @@ TEST_F(Cli, ReadsThatFailAreListedWhereTheyHappen) {
     EXPECT_EQ(Entries(root_ / "out"), std::vector<std::string>{});
 }
 
+// --salvage: its lines on standard error (never hidden by -q), the created files on standard
+// output, and the status: 0 when nothing was lost, 3 when an output lacks something, 1 when
+// a table could not be converted; over several tables the highest of 1, 3, 0.
+TEST_F(Cli, SalvageSaysWhatItLeftOutAndItsStatusWhetherAnythingWasLost) {
+    const fs::path samples = fs::path(MERK_SOURCE_DIR) / "samples";
+    fs::copy_file(samples / "DBF001.DBF", root_ / "shop" / "DBF001.DBF");
+    fs::copy_file(samples / "DBF001.DBT", root_ / "shop" / "DBF001.DBT");
+    fs::copy_file(samples / "damaged" / "DBF002.DBF", root_ / "shop" / "DBF002.DBF");
+    fs::copy_file(samples / "damaged" / "DBF002.DBT", root_ / "shop" / "DBF002.DBT");
+    fs::copy_file(samples / "ORVALO.DBF", root_ / "shop" / "ORVALO.DBF");
+    const std::string good = "../shop/DBF001.DBF";
+    const std::string damaged = "../shop/DBF002.DBF";
+    const std::string other = "../shop/ORVALO.DBF";
+    const std::string loss = "../shop/DBF002.DBT: record 6, field ARTICLE, block 14: no memo "
+                             "signature 0xFF 0xFF: a damaged block, or no dBASE IV memo file "
+                             "(table version 0x8B) (run-time error 1005); salvaged: memo text "
+                             "left empty\n"
+                             "../shop/DBF002.DBF: 36 records converted, 1 memo left empty, 0 "
+                             "records left out\n";
+    const std::string refused = "merkext: ../shop/ORVALO.DBF: no field \"TAX\"; it has the "
+                                "fields of an Orvalo table: try --orvalo (run-time error 1003)\n";
+    auto ok = RunMerkext({"-q", "--salvage", "--merkato", good}, root_ / "out");
+    EXPECT_EQ(ok.Status, 0) << ok.Err;
+    EXPECT_EQ(ok.Err, "../shop/DBF001.DBF: 36 records converted, 0 memos left empty, 0 records "
+                      "left out\n");
+    const std::string converted = ReadFile(root_ / "out" / "DBF001.CVT");
+    auto plain = RunMerkext({"-q", "--merkato", good}, root_ / "out");
+    EXPECT_TRUE(ReadFile(root_ / "out" / "DBF001.CVT") == converted);
+    for (const char* jobs : {"1", "4"}) {
+        auto lossy =
+            RunMerkext({"-q", "-j", jobs, "--salvage", "--merkato", damaged}, root_ / "out");
+        EXPECT_EQ(lossy.Status, 3);
+        EXPECT_EQ(lossy.Err, loss);
+        EXPECT_EQ(lossy.Out, "Created File: " + (root_ / "out" / "DBF002.CVT").string() + "\n");
+    }
+    auto notConverted = RunMerkext({"-q", "--salvage", "--merkato", other}, root_ / "out");
+    EXPECT_EQ(notConverted.Status, 1);
+    EXPECT_EQ(notConverted.Err, refused);
+    EXPECT_EQ(notConverted.Out, "");
+    auto both = RunMerkext({"-q", "--salvage", "--merkato", good, damaged}, root_ / "out");
+    EXPECT_EQ(both.Status, 3);
+    auto all = RunMerkext({"-q", "--salvage", "--merkato", damaged, other, good}, root_ / "out");
+    EXPECT_EQ(all.Status, 1);
+    EXPECT_NE(all.Err.find(loss + refused), std::string::npos) << all.Err;
+    for (const auto& args :
+         std::vector<std::vector<std::string>>{{"--salvage", "--check", "--merkato", good},
+                                               {"--salvage", "--info", good},
+                                               {"--salvage", "--json", "--merkato", good}}) {
+        auto r = RunMerkext(args, root_ / "out");
+        EXPECT_EQ(r.Status, 2) << args[1];
+    }
+    EXPECT_EQ(Entries(root_ / "out"), (std::vector<std::string>{"DBF001.CVT", "DBF002.CVT"}));
+}
+
 TEST_F(Cli, UsageMistakesExitWithTwo) {
     for (const auto& args : std::vector<std::vector<std::string>>{
              {"--merkato"}, {"--bogus", "x"}, {"x.dbf"}, {"--orvalo", "x", "--jobs"}}) {
