@@ -6,6 +6,7 @@
 #include "app/kind_guess.h"
 #include "app/progress_line.h"
 #include "app/table_info.h"
+#include "dbase/dbf_header.h"
 #include "dbase/work_area.h"
 #include "extract/import_writer.h"
 #include "extract/kind_conversion.h"
@@ -40,6 +41,7 @@ enum : std::size_t {
     opInfo,
     opJson,
     opSalvage,
+    opMemo,
     opKinds
 };
 
@@ -48,6 +50,7 @@ std::vector<TOptionDef> OptionDefs(std::span<const app::TSourceKind> kinds) {
         {"help", 'h', false}, {"version", 'V', false},   {"quiet", 'q', false},
         {"jobs", 'j', true},  {"output-dir", 'o', true}, {"check", 0, false},
         {"info", 0, false},   {"json", 0, false},        {"salvage", 0, false},
+        {"memo", 0, true},
     };
     for (const app::TSourceKind& kind : kinds)
         defs.push_back({kind.Option, 0, false});
@@ -119,6 +122,21 @@ bool Refused(const std::string& table) {
         std::fprintf(stderr, "merkext: %s\n", problem.c_str());
     else
         std::fprintf(stderr, "merkext: %s: %s\n", ForStderr(table).c_str(), problem.c_str());
+    return true;
+}
+
+// Says on stderr that `memo`, named by hand, cannot be the memo file of `table`, when the
+// table's version has none; false when it may be (or the table's failure will say more).
+bool MemoRefused(const std::string& table, const std::string& memo) {
+    std::uint8_t version = 0;
+    if (memo.empty() || !app::TableVersion(table, version)) return false;
+    const TMemoLayout layout = MemoLayoutOf(version);
+    if (layout == TMemoLayout::III || layout == TMemoLayout::IV) return false;
+    char hex[8];
+    std::snprintf(hex, sizeof hex, "0x%02X", version);
+    std::fprintf(stderr,
+                 "merkext: %s: not read: a table of version %s, as %s is, has no memo file\n",
+                 ForStderr(memo).c_str(), hex, ForStderr(table).c_str());
     return true;
 }
 
@@ -245,6 +263,10 @@ TCommandLine ParseCommandLine(const std::vector<std::string>& args, const char* 
             salvage = true;
             convertOption = true;
             break;
+        case opMemo:
+            if (o.Argument.empty()) return Mistake("empty memo file name");
+            cmd.Memo = o.Argument;
+            break;
         case opCheck:
         case opInfo: {
             const auto mode =
@@ -264,6 +286,9 @@ TCommandLine ParseCommandLine(const std::vector<std::string>& args, const char* 
         }
     }
     cmd.Tables = parsed.Operands;
+    if (!cmd.Memo.empty() && cmd.Tables.size() > 1)
+        return Mistake("--memo names the memo file of one table, not of " +
+                       std::to_string(cmd.Tables.size()));
     // An empty MERKEXT_JOBS is one not set, as an empty NO_COLOR is.
     if (jobsVariable != nullptr && *jobsVariable != '\0' && JobsOf(jobsVariable) < 0) {
         cmd.Warnings.push_back("ignoring MERKEXT_JOBS='" + std::string(jobsVariable) +
@@ -325,6 +350,8 @@ std::string HelpText(std::span<const app::TSourceKind> kinds) {
             "  -j, --jobs=N            read and format the records with N threads, 0 to 8\n"
             "                            (0, the default: MERKEXT_JOBS, else from the cores)\n"
             "  -q, --quiet             show no progress line (errors are always shown)\n"
+            "      --memo=FILE         the memo file of the one table given, by its own\n"
+            "                            name (else the table's name with .DBT)\n"
             "      --salvage           convert what a damaged table still holds: a memo\n"
             "                            that fails to read is left empty, a record that\n"
             "                            cannot be written is left out, each loss a line\n"
@@ -454,6 +481,10 @@ int RunConversions(const TCommandLine& cmd) {
                 failed = true;
                 continue;
             }
+            if (MemoRefused(p.Names.Table, cmd.Memo)) {
+                failed = true;
+                continue;
+            }
             if (p.SameAs != i) {
                 std::fprintf(stderr, "merkext: %s: not converted: its output %s is that of %s\n",
                              ForStderr(p.Names.Table).c_str(),
@@ -471,9 +502,9 @@ int RunConversions(const TCommandLine& cmd) {
                     TProgressLine line(TerminalSafe(BaseNameOf(p.Names.Table)));
                     const TProgressScope sink(showProgress ? static_cast<TProgressSink&>(line)
                                                            : NoProgress());
-                    if (!salvage) return ConvertAs(*cmd.Kind->Conversion, p.Names.Table);
+                    if (!salvage) return ConvertAs(*cmd.Kind->Conversion, p.Names.Table, cmd.Memo);
                     TSalvageLines lines(line, p.Names, *cmd.Kind);
-                    counts = SalvageAs(*cmd.Kind->Conversion, p.Names.Table, lines);
+                    counts = SalvageAs(*cmd.Kind->Conversion, p.Names.Table, lines, cmd.Memo);
                 },
                 fault);
             if (broken) {
@@ -573,7 +604,7 @@ int RunChecks(const TCommandLine& cmd) {
         bool failed = false;
         for (const std::string& table : cmd.Tables) {
             CheckBreak();
-            if (Refused(table)) {
+            if (Refused(table) || MemoRefused(table, cmd.Memo)) {
                 failed = true;
                 continue;
             }
@@ -591,7 +622,8 @@ int RunChecks(const TCommandLine& cmd) {
             TCheckReport& report = advice.empty() ? shown : otherKind;
             {
                 const TProgressScope sink(progress);
-                if (CheckAs(*cmd.Kind->Conversion, table, report).Errors > 0) failed = true;
+                if (CheckAs(*cmd.Kind->Conversion, table, report, cmd.Memo).Errors > 0)
+                    failed = true;
             }
             if (!StdoutWritten()) Halt(1);
         }
@@ -606,13 +638,13 @@ int RunInfo(const TCommandLine& cmd) {
     bool failed = false;
     bool first = true;
     for (const std::string& table : cmd.Tables) {
-        if (Refused(table)) {
+        if (Refused(table) || MemoRefused(table, cmd.Memo)) {
             failed = true;
             continue;
         }
         TTableFacts facts;
         std::string failure;
-        if (!ReadTableFacts(table, facts, failure)) {
+        if (!ReadTableFacts(table, facts, failure, cmd.Memo)) {
             failed = true;
             std::fprintf(stderr, "merkext: %s\n", ForStderr(failure).c_str());
             continue;

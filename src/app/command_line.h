@@ -26,6 +26,7 @@ struct TCommandLine {
     bool Json = false;     // --info and --check: JSON Lines on stdout
     int Jobs = 0;          // threads that format record blocks; 0: the program chooses
     std::string OutputDir; // empty: the current directory
+    std::string Memo;      // the one table's memo file named by hand; empty: beside it
     std::vector<std::string> Tables;
     std::string Problem;               // for Usage: what was wrong, one line
     std::vector<std::string> Warnings; // lines to show, the run going on

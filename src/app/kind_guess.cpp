@@ -25,13 +25,15 @@ struct TOpenFile {
 
 } // namespace
 
-bool TableFieldNames(const std::string& path, std::vector<std::string>& names) {
-    names.clear();
-    // The file the conversion opened: the base name with ".DBF", found regardless of case.
+namespace {
+
+// Opens the file the conversion opens for the table at `path`: the base name with ".DBF",
+// found regardless of case, and parses its first 32 bytes into `header`; false when they
+// cannot be read.
+bool ReadHeader(const std::string& path, TOpenFile& file, TDbfHeader& header) {
     const TTablePath parts = SplitTablePath(path);
     const std::string base =
         parts.Dir.empty() && parts.Name.empty() ? "./" : parts.Dir + parts.Name;
-    TOpenFile file;
     if (DosOpen(ResolveDosName(base + ".DBF"), kReadMode, file.Handle) != 0) {
         file.Handle = -1;
         return false;
@@ -39,8 +41,26 @@ bool TableFieldNames(const std::string& path, std::vector<std::string>& names) {
     std::array<std::uint8_t, kDbfHeaderSize> fixed{};
     std::size_t done = 0;
     if (DosReadAt(file.Handle, 0, fixed.data(), fixed.size(), done) != 0) return false;
-    TDbfHeader header = ParseDbfHeader(fixed.data(), done);
-    if (!header.Whole) return false;
+    header = ParseDbfHeader(fixed.data(), done);
+    return header.Whole;
+}
+
+} // namespace
+
+bool TableVersion(const std::string& path, std::uint8_t& version) {
+    TOpenFile file;
+    TDbfHeader header;
+    if (!ReadHeader(path, file, header)) return false;
+    version = header.Version;
+    return true;
+}
+
+bool TableFieldNames(const std::string& path, std::vector<std::string>& names) {
+    names.clear();
+    TOpenFile file;
+    TDbfHeader header;
+    if (!ReadHeader(path, file, header)) return false;
+    std::size_t done = 0;
     std::vector<std::uint8_t> descriptors(header.DescriptorBytes());
     if (DosReadAt(file.Handle, kDbfHeaderSize, descriptors.data(), descriptors.size(), done) != 0)
         return false;

@@ -5,6 +5,7 @@
 
 #include "app/source_kinds.h"
 
+#include <cstdint>
 #include <span>
 #include <string>
 #include <vector>
@@ -15,6 +16,8 @@ namespace merk::app {
 // found regardless of case), as its header stores them; false when the file or its field
 // descriptors cannot be read.
 bool TableFieldNames(const std::string& path, std::vector<std::string>& names);
+// The version byte of the table at `path`, found as above; false when it cannot be read.
+bool TableVersion(const std::string& path, std::uint8_t& version);
 
 // The kinds among `kinds` all of whose fields are among `names` (compared as stored, as the
 // conversions look fields up), in the order of `kinds`.

@@ -84,12 +84,14 @@ std::string Padded(std::string text, std::size_t width, bool right) {
     return right ? pad + text : text + pad;
 }
 
-// The memo file of a table whose header is `h` and whose name without extension is `base`.
-void ReadMemo(TMemoFacts& memo, const TDbfHeader& h, const std::string& base) {
+// The memo file of a table whose header is `h` and whose name without extension is `base`:
+// `given`, when it is named by hand, as it is named.
+void ReadMemo(TMemoFacts& memo, const TDbfHeader& h, const std::string& base,
+              const std::string& given) {
     memo = {};
     memo.Layout = MemoLayoutOf(h.Version);
     if (memo.Layout != TMemoLayout::III && memo.Layout != TMemoLayout::IV) return;
-    memo.File = ResolveDosName(base + ".DBT");
+    memo.File = given.empty() ? ResolveDosName(base + ".DBT") : given;
     THandle file;
     if (const std::uint16_t code = DosOpen(memo.File, kReadMode, file.H); code != 0) {
         file.H = -1;
@@ -177,7 +179,8 @@ void NotRead(TJson& object, TJson& notRead, const char* key, const std::string& 
 
 } // namespace
 
-bool ReadTableFacts(const std::string& path, TTableFacts& facts, std::string& failure) {
+bool ReadTableFacts(const std::string& path, TTableFacts& facts, std::string& failure,
+                    const std::string& memo) {
     facts = {};
     facts.Table = path;
     const TTablePath parts = SplitTablePath(path);
@@ -231,7 +234,7 @@ bool ReadTableFacts(const std::string& path, TTableFacts& facts, std::string& fa
             facts.FieldsProblem = "the header length " + std::to_string(h.HeaderLen) +
                                   " reaches past the end of the file";
     }
-    ReadMemo(facts.Memo, h, base);
+    ReadMemo(facts.Memo, h, base, memo);
 
     if (h.RecordLen == 0)
         facts.DeletedProblem = "cannot be counted (record length 0)";

@@ -40,8 +40,10 @@ struct TTableFacts {
 
 // Reads the make-up of the table at `path` (a .DBF file, found regardless of case, as a
 // conversion finds it) into `facts`. False when the file or its header cannot be read at
-// all; `failure` then holds one line (without its end) saying why.
-bool ReadTableFacts(const std::string& path, TTableFacts& facts, std::string& failure);
+// all; `failure` then holds one line (without its end) saying why. `memo`: the memo file's
+// path, when it is not the table's with ".DBT".
+bool ReadTableFacts(const std::string& path, TTableFacts& facts, std::string& failure,
+                    const std::string& memo = {});
 
 // The block of `Key: value` lines and the field table; its control bytes escaped.
 std::string TableInfoText(const TTableFacts& facts);

@@ -22,13 +22,14 @@ bool IsMoveCode(std::int32_t n) {
 
 } // namespace
 
-TIndexedTable::TIndexedTable(const std::string& name, TErrorRoute route, bool readOnly)
+TIndexedTable::TIndexedTable(const std::string& name, TErrorRoute route, bool readOnly,
+                             const std::string& memoFile)
     : TDbfTable(name, route, readOnly) {
     if (!HasMemo) return;
     if (MemoLayoutOf(Version) == TMemoLayout::III) {
-        Memo = std::make_unique<TMemoFile>(name, Version, route, readOnly);
+        Memo = std::make_unique<TMemoFile>(name, Version, route, readOnly, memoFile);
     } else if (MemoLayoutOf(Version) == TMemoLayout::IV) {
-        Memo = std::make_unique<TMemoFile4>(name, Version, route, readOnly);
+        Memo = std::make_unique<TMemoFile4>(name, Version, route, readOnly, memoFile);
     }
 }
 

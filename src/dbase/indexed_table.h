@@ -48,9 +48,10 @@ class TIndexedTable : public TDbfTable {
   public:
     // `route` receives the failures of the table and of its memo file, also those raised
     // while they are constructed (see TDiskFile).
-    // `readOnly`: the table and its memo file are opened for reading only.
+    // `readOnly`: the table and its memo file are opened for reading only. `memoFile`: the
+    // memo file's path when it is not the table's name with ".DBT".
     explicit TIndexedTable(const std::string& name, TErrorRoute route = nullptr,
-                           bool readOnly = false);
+                           bool readOnly = false, const std::string& memoFile = {});
     ~TIndexedTable() override;
 
     void Close() override;

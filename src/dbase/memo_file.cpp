@@ -44,8 +44,9 @@ std::int64_t BlocksFor(std::int64_t bytes) {
 } // namespace
 
 TMemoFile::TMemoFile(const std::string& name, std::uint8_t version, TErrorRoute route,
-                     bool readOnly)
-    : TDiskFile(name + ".DBT", readOnly ? kMemoReadMode : kMemoOpenMode, route),
+                     bool readOnly, const std::string& memoFile)
+    : TDiskFile(memoFile.empty() ? name + ".DBT" : memoFile,
+                readOnly ? kMemoReadMode : kMemoOpenMode, route),
       TableVersion(version),
       ReadBuf(std::make_unique<std::uint8_t[]>(kMaxRunBlocks * kMemoBlockSize)) {
     Width = kDefaultMemoWidth;
@@ -87,12 +88,11 @@ void TMemoFile::SetReadAhead(bool on) {
 }
 
 std::unique_ptr<TMemoFile> TMemoFile::OpenCopy() const {
-    // The name as the table gave it: the file's name without its extension.
-    const std::string name = FileName.substr(0, FileName.size() - 4);
+    // The same file by the name it was opened by, whatever its extension.
     std::unique_ptr<TMemoFile> copy =
         dynamic_cast<const TMemoFile4*>(this) != nullptr
-            ? std::make_unique<TMemoFile4>(name, TableVersion, Route, true)
-            : std::make_unique<TMemoFile>(name, TableVersion, Route, true);
+            ? std::make_unique<TMemoFile4>(std::string(), TableVersion, Route, true, FileName)
+            : std::make_unique<TMemoFile>(std::string(), TableVersion, Route, true, FileName);
     copy->OpenMemo();
     copy->SetReadAhead(true);
     copy->Width = Width;

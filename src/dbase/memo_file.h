@@ -52,11 +52,12 @@ constexpr std::uint16_t kDefaultMemoWidth = 70;
 // a failure must be seen. The memo file keeps the default Error: failures end the program.
 class TMemoFile : public TDiskFile {
   public:
-    // `name`: the table's name without extension, path allowed. A missing file gives
-    // Error(2, 6101).
+    // `name`: the table's name without extension, path allowed; the memo file is `name` +
+    // ".DBT", or `memoFile` when one is given (its whole path, named by hand). A missing file
+    // gives Error(2, 6101).
     // `readOnly`: opened for reading only (kMemoReadMode), for a caller that never writes.
     TMemoFile(const std::string& name, std::uint8_t version, TErrorRoute route = nullptr,
-              bool readOnly = false);
+              bool readOnly = false, const std::string& memoFile = {});
     ~TMemoFile() override;
 
     // Empties Lines and closes the file; OpenMemo opens it again.

@@ -97,11 +97,11 @@ void AreaSelect(std::uint8_t area) {
 
 namespace {
 
-void UseIn(const std::string& name, bool readOnly) {
+void UseIn(const std::string& name, bool readOnly, const std::string& memoFile = {}) {
     CheckAreaThread("AreaUse");
     CloseArea(CurrentArea);
     if (name.empty()) return;
-    auto table = std::make_unique<TWorkAreaTable>(name, readOnly);
+    auto table = std::make_unique<TWorkAreaTable>(name, readOnly, memoFile);
     table->Open();
     gAreas[CurrentArea - 1] = std::move(table);
 }
@@ -112,8 +112,8 @@ void AreaUse(const std::string& name) {
     UseIn(name, false);
 }
 
-void AreaUseReadOnly(const std::string& name) {
-    UseIn(name, true);
+void AreaUseReadOnly(const std::string& name, const std::string& memoFile) {
+    UseIn(name, true, memoFile);
 }
 
 void AreaGoTop() {

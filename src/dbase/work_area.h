@@ -42,8 +42,8 @@ void AreaSelect(std::uint8_t area);
 void AreaUse(const std::string& name);
 // AreaUse for a caller that only reads: the table and its memo file are opened read-only,
 // so nothing of the caller can write them (not even through a descriptor mixed up with a
-// standard stream).
-void AreaUseReadOnly(const std::string& name);
+// standard stream). `memoFile`: the memo file's path, when it is not `name` + ".DBT".
+void AreaUseReadOnly(const std::string& name, const std::string& memoFile = {});
 
 // These need a table in the current area; an empty area ends the program with run-time
 // error 1008.

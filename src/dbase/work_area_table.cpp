@@ -49,8 +49,8 @@ std::uint64_t NextSerial() {
 
 } // namespace
 
-TWorkAreaTable::TWorkAreaTable(const std::string& name, bool readOnly)
-    : TIndexedTable(name, ToAreaErrorHandler, readOnly), Serial(NextSerial()) {
+TWorkAreaTable::TWorkAreaTable(const std::string& name, bool readOnly, const std::string& memoFile)
+    : TIndexedTable(name, ToAreaErrorHandler, readOnly, memoFile), Serial(NextSerial()) {
     AcceptHook = AcceptEveryRecord;
     CompileKeyHook = [](const std::string&, TKeyDesc&) { return false; };
     KeyValueHook = [](std::string&, const TKeyDesc&) { return false; };

@@ -35,7 +35,8 @@ class TWorkAreaTable : public TIndexedTable {
     using TCompileKeyHook = std::function<bool(const std::string& expr, TKeyDesc& desc)>;
     using TKeyValueHook = std::function<bool(std::string& key, const TKeyDesc& desc)>;
 
-    explicit TWorkAreaTable(const std::string& name, bool readOnly = false);
+    explicit TWorkAreaTable(const std::string& name, bool readOnly = false,
+                            const std::string& memoFile = {});
 
     void Error(std::uint16_t code, std::uint16_t where) override;
     TFieldDesc* FieldByName(std::string_view name) override;

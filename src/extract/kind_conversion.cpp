@@ -3,14 +3,15 @@
 
 namespace merk {
 
-void ConvertAs(const TKindConversion& kind, const std::string& path) {
+void ConvertAs(const TKindConversion& kind, const std::string& path, const std::string& memo) {
     const std::unique_ptr<TConversion> conversion = kind.Make();
-    ConvertTable(path, *kind.CreatedFile, *conversion);
+    ConvertTable(path, *kind.CreatedFile, *conversion, memo);
 }
 
-TCheckCounts CheckAs(const TKindConversion& kind, const std::string& path, TCheckReport& report) {
+TCheckCounts CheckAs(const TKindConversion& kind, const std::string& path, TCheckReport& report,
+                     const std::string& memo) {
     const std::unique_ptr<TConversion> conversion = kind.Make();
-    return CheckTable(path, *conversion, report);
+    return CheckTable(path, *conversion, report, memo);
 }
 
 } // namespace merk

@@ -27,8 +27,10 @@ template <class TKind> std::unique_ptr<TConversion> MakeConversion() {
 }
 
 // Converts the table at `path` as ConvertTable does with the kind's conversion.
-void ConvertAs(const TKindConversion& kind, const std::string& path);
+// `memo`: the memo file's path, when it is not the table's with ".DBT".
+void ConvertAs(const TKindConversion& kind, const std::string& path, const std::string& memo = {});
 // Checks the table at `path` as CheckTable does with the kind's conversion.
-TCheckCounts CheckAs(const TKindConversion& kind, const std::string& path, TCheckReport& report);
+TCheckCounts CheckAs(const TKindConversion& kind, const std::string& path, TCheckReport& report,
+                     const std::string& memo = {});
 
 } // namespace merk

@@ -77,10 +77,11 @@ std::string CheckSummaryLine(std::string_view file, const TCheckCounts& counts) 
     return line;
 }
 
-TCheckCounts CheckTable(const std::string& path, TConversion& conversion, TCheckReport& report) {
+TCheckCounts CheckTable(const std::string& path, TConversion& conversion, TCheckReport& report,
+                        const std::string& memo) {
     TCheckCounts counts;
     TCheckSink sink(path, report, counts);
-    const TWalkEnd end = WalkCollecting(path, conversion, sink);
+    const TWalkEnd end = WalkCollecting(path, conversion, sink, memo);
     sink.FlushHeld();
     counts.Records = end.Records;
     counts.Stopped = end.Stopped || sink.ReadFailed();

@@ -49,6 +49,7 @@ std::string CheckSummaryLine(std::string_view file, const TCheckCounts& counts);
 // record order, the table's own file named `path` as given; the summary line comes last. The
 // check goes on after an error wherever the file still allows and stops only where nothing
 // more can be read. Ends the program only for a user break.
-TCheckCounts CheckTable(const std::string& path, TConversion& conversion, TCheckReport& report);
+TCheckCounts CheckTable(const std::string& path, TConversion& conversion, TCheckReport& report,
+                        const std::string& memo = {});
 
 } // namespace merk

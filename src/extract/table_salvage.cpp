@@ -154,12 +154,12 @@ std::string SalvageSummaryLine(std::string_view file, const TSalvageCounts& coun
 }
 
 TSalvageCounts SalvageAs(const TKindConversion& kind, const std::string& path,
-                         TSalvageReport& report) {
+                         TSalvageReport& report, const std::string& memo) {
     const std::unique_ptr<TConversion> conversion = kind.Make();
     TSalvageCounts counts;
     TSalvageSink sink(path, report, counts);
     TWalkEnd end;
-    const bool converted = WalkSalvaging(path, *kind.CreatedFile, *conversion, sink, end);
+    const bool converted = WalkSalvaging(path, *kind.CreatedFile, *conversion, sink, end, memo);
     sink.Finish();
     if (!converted) {
         if (!counts.Refused) report.Refused({}, path);

@@ -49,6 +49,6 @@ std::string SalvageSummaryLine(std::string_view file, const TSalvageCounts& coun
 // read, or a table of other fields is refused, as the conversion refuses it, and nothing is
 // written. Failures to write the output end the program as a conversion's do.
 TSalvageCounts SalvageAs(const TKindConversion& kind, const std::string& path,
-                         TSalvageReport& report);
+                         TSalvageReport& report, const std::string& memo = {});
 
 } // namespace merk

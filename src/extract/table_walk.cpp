@@ -983,10 +983,10 @@ std::string OpenName(const TTablePath& table) {
 // Opens the table in area 1 for a walk, runs Prepare and goes to its top; each step through
 // `step`, which runs it and says whether the walk can go on.
 template <class TStep>
-bool OpenForWalk(const std::string& name, TConversion& conversion, TWalkProblems* collect,
-                 TStep&& step) {
+bool OpenForWalk(const std::string& name, const std::string& memo, TConversion& conversion,
+                 TWalkProblems* collect, TStep&& step) {
     AreaSelect(1);
-    if (!step([&] { AreaUseReadOnly(name); })) return false;
+    if (!step([&] { AreaUseReadOnly(name, memo); })) return false;
     // A conversion raises whatever keeps the table from opening; a walk that collects has
     // it listed and finds the area without a table.
     const TWorkAreaTable* opened = AreaTable(1);
@@ -1002,14 +1002,15 @@ bool OpenForWalk(const std::string& name, TConversion& conversion, TWalkProblems
 
 } // namespace
 
-void ConvertTable(const std::string& path, std::string& createdFile, TConversion& conversion) {
+void ConvertTable(const std::string& path, std::string& createdFile, TConversion& conversion,
+                  const std::string& memo) {
     TTablePath table = SplitTablePath(path);
     // Failures of the conversion name the table and the record they happened at.
     TErrorContextScope context(path);
     createdFile = ImportFilePath(table.Name);
     TTextFile file;
     file.RewriteAtomic(createdFile);
-    OpenForWalk(OpenName(table), conversion, nullptr, [](auto&& body) {
+    OpenForWalk(OpenName(table), memo, conversion, nullptr, [](auto&& body) {
         body();
         return true;
     });
@@ -1023,7 +1024,7 @@ void ConvertTable(const std::string& path, std::string& createdFile, TConversion
 }
 
 bool WalkSalvaging(const std::string& path, std::string& createdFile, TConversion& conversion,
-                   TWalkProblems& problems, TWalkEnd& end) {
+                   TWalkProblems& problems, TWalkEnd& end, const std::string& memo) {
     const TTablePath table = SplitTablePath(path);
     TErrorContextScope context(path);
     createdFile = ImportFilePath(table.Name);
@@ -1038,7 +1039,7 @@ bool WalkSalvaging(const std::string& path, std::string& createdFile, TConversio
         if (!fault.Reported) problems.Report(FaultProblem(fault, RunErrorContext().Record));
         return false;
     };
-    const bool opened = OpenForWalk(name, conversion, &problems, step) && !problems.Refused();
+    const bool opened = OpenForWalk(name, memo, conversion, &problems, step) && !problems.Refused();
     if (opened) {
         TBatchWalk walk(&file, conversion, ConversionJobs(), &problems);
         walk.Run();
@@ -1057,7 +1058,8 @@ bool WalkSalvaging(const std::string& path, std::string& createdFile, TConversio
     return true;
 }
 
-TWalkEnd WalkCollecting(const std::string& path, TConversion& conversion, TWalkProblems& problems) {
+TWalkEnd WalkCollecting(const std::string& path, TConversion& conversion, TWalkProblems& problems,
+                        const std::string& memo) {
     TWalkEnd end;
     TProblemSinkScope scope(problems);
     TErrorContextScope context(path);
@@ -1073,7 +1075,7 @@ TWalkEnd WalkCollecting(const std::string& path, TConversion& conversion, TWalkP
         }
         return false;
     };
-    if (OpenForWalk(name, conversion, &problems, step)) {
+    if (OpenForWalk(name, memo, conversion, &problems, step)) {
         TBatchWalk walk(nullptr, conversion, ConversionJobs(), &problems);
         walk.Run();
         end = walk.End();

@@ -69,7 +69,8 @@ struct TWalkEnd {
 // or the move to the next), and the walk goes on wherever the file still allows. The helpers
 // format and read as in a conversion, their problems kept with their batches. Ends the
 // program only for a user break.
-TWalkEnd WalkCollecting(const std::string& path, TConversion& conversion, TWalkProblems& problems);
+TWalkEnd WalkCollecting(const std::string& path, TConversion& conversion, TWalkProblems& problems,
+                        const std::string& memo = {});
 
 // Converts the table at `path` as ConvertTable does, with every problem going to `problems`
 // as in WalkCollecting, but where a conversion would fail, going on as the file allows: a
@@ -79,7 +80,7 @@ TWalkEnd WalkCollecting(const std::string& path, TConversion& conversion, TWalkP
 // file then keeps its earlier content. Its full path goes to `createdFile`; false when
 // refused.
 bool WalkSalvaging(const std::string& path, std::string& createdFile, TConversion& conversion,
-                   TWalkProblems& problems, TWalkEnd& end);
+                   TWalkProblems& problems, TWalkEnd& end, const std::string& memo = {});
 
 // Converts the table at `path` (a .DBF file) into the import text file of its base name in
 // the current directory, whose full path goes to `createdFile`. Every record is visited in
@@ -87,7 +88,10 @@ bool WalkSalvaging(const std::string& path, std::string& createdFile, TConversio
 // their bytes and memo texts, in batches. Failures end the program as run-time errors: the
 // first in record order, after the blocks of the records before it, as in a walk on one
 // thread; the import text file then keeps its earlier content.
-void ConvertTable(const std::string& path, std::string& createdFile, TConversion& conversion);
+// `memo`: the memo file's path, when it is not the table's with ".DBT" (the walks above take
+// it too).
+void ConvertTable(const std::string& path, std::string& createdFile, TConversion& conversion,
+                  const std::string& memo = {});
 
 // The threads that format record blocks: 1 formats them on the program's own thread, between
 // reading them (the same code, without helpers); 0, the start value, takes the environment

@@ -52,9 +52,9 @@ TEST(KindLists, TheCompletionOffersTheKindsOfTheTable) {
     const std::string script = test::ReadFile(MERK_SOURCE_DIR "/packaging/bash-completion/merkext");
     ASSERT_FALSE(script.empty());
     // Every option: the kinds, then the others.
-    const TList others = {"--check", "--info",  "--json", "--salvage", "--output-dir",
-                          "--jobs",  "--quiet", "--help", "--version", "-o",
-                          "-j",      "-q",      "-h",     "-V"};
+    const TList others = {"--check",      "--info", "--json",  "--salvage", "--memo",
+                          "--output-dir", "--jobs", "--quiet", "--help",    "--version",
+                          "-o",           "-j",     "-q",      "-h",        "-V"};
     TList all = KindOptions();
     all.insert(all.end(), others.begin(), others.end());
     EXPECT_EQ(Words(Between(script, "local opts=\"", "\"")), all);

@@ -672,6 +672,58 @@ TEST_F(Cli, SalvageSaysWhatItLeftOutAndItsStatusWhetherAnythingWasLost) {
     EXPECT_EQ(Entries(root_ / "out"), (std::vector<std::string>{"DBF001.CVT", "DBF002.CVT"}));
 }
 
+// --memo: a memo file restored under another name and directory is the table's for a
+// conversion, a salvage, a check and --info, and lines name it as it was given.
+TEST_F(Cli, AMemoFileNamedByHand) {
+    const fs::path samples = fs::path(MERK_SOURCE_DIR) / "samples";
+    fs::create_directories(root_ / "saved");
+    fs::copy_file(samples / "DBF001.DBF", root_ / "shop" / "DBF001.DBF");
+    fs::copy_file(samples / "DBF001.DBT", root_ / "saved" / "copy of dbf001.dbt");
+    fs::copy_file(samples / "damaged" / "DBF002.DBF", root_ / "shop" / "DBF002.DBF");
+    fs::copy_file(samples / "damaged" / "DBF002.DBT", root_ / "saved" / "old.memo");
+    fs::copy_file(samples / "ORVALO.DBF", root_ / "shop" / "ORVALO.DBF");
+    const std::string memo = "../saved/copy of dbf001.dbt";
+    auto conv =
+        RunMerkext({"-q", "--memo", memo, "--merkato", "../shop/DBF001.DBF"}, root_ / "out");
+    EXPECT_EQ(conv.Status, 0) << conv.Err;
+    // The same bytes as with the memo file beside the table.
+    fs::create_directories(root_ / "ref");
+    auto beside = RunMerkext({"-q", "--merkato", (samples / "DBF001.DBF").string()}, root_ / "ref");
+    EXPECT_EQ(beside.Status, 0) << beside.Err;
+    EXPECT_TRUE(ReadFile(root_ / "out" / "DBF001.CVT") == ReadFile(root_ / "ref" / "DBF001.CVT"));
+    // Without it the memo file beside the table is missing.
+    EXPECT_EQ(RunMerkext({"-q", "--merkato", "../shop/DBF001.DBF"}, root_ / "out").Status, 1);
+    const std::string damaged = "../saved/old.memo";
+    const std::string loss = damaged + ": record 6, field ARTICLE, block 14: no memo signature "
+                                       "0xFF 0xFF: a damaged block, or no dBASE IV memo file "
+                                       "(table version 0x8B) (run-time error 1005)";
+    auto check = RunMerkext({"--check", "--memo=" + damaged, "--merkato", "../shop/DBF002.DBF"},
+                            root_ / "out");
+    EXPECT_EQ(check.Status, 1);
+    EXPECT_EQ(check.Out, loss + "\n../shop/DBF002.DBF: 36 records read, 1 error, 0 notices\n");
+    auto salvage = RunMerkext(
+        {"-q", "--salvage", "--memo", damaged, "--merkato", "../shop/DBF002.DBF"}, root_ / "out");
+    EXPECT_EQ(salvage.Status, 3);
+    EXPECT_TRUE(salvage.Err.starts_with(loss + "; salvaged: memo text left empty\n"))
+        << salvage.Err;
+    auto info = RunMerkext({"--info", "--memo", damaged, "../shop/DBF002.DBF"}, root_ / "out");
+    EXPECT_EQ(info.Status, 0) << info.Err;
+    EXPECT_NE(info.Out.find("\nMemo file: " + damaged + "\n"), std::string::npos) << info.Out;
+    // One table only, and one whose version has a memo file.
+    auto two =
+        RunMerkext({"--memo", damaged, "--merkato", "../shop/DBF001.DBF", "../shop/DBF002.DBF"},
+                   root_ / "out");
+    EXPECT_EQ(two.Status, 2);
+    EXPECT_TRUE(two.Err.starts_with("merkext: --memo names the memo file of one table, not of 2\n"))
+        << two.Err;
+    auto none =
+        RunMerkext({"-q", "--memo", damaged, "--orvalo", "../shop/ORVALO.DBF"}, root_ / "out");
+    EXPECT_EQ(none.Status, 1);
+    EXPECT_EQ(none.Err, "merkext: " + damaged +
+                            ": not read: a table of version 0x03, as "
+                            "../shop/ORVALO.DBF is, has no memo file\n");
+}
+
 TEST_F(Cli, UsageMistakesExitWithTwo) {
     for (const auto& args : std::vector<std::vector<std::string>>{
              {"--merkato"}, {"--bogus", "x"}, {"x.dbf"}, {"--orvalo", "x", "--jobs"}}) {

@@ -123,8 +123,8 @@ class TableSalvage : public test::TConversionTest {
         TSalvaged s;
         const test::TRunOutcome out = test::RunAsProgram(
             [&] {
-                s.Counts = SalvageAs(orvalo ? kOrvaloConversion : kMerkatoConversion, path,
-                                     s.Lines);
+                s.Counts =
+                    SalvageAs(orvalo ? kOrvaloConversion : kMerkatoConversion, path, s.Lines);
             },
             [] { InitWorkAreas(); });
         EXPECT_FALSE(out.Ended) << out.Detail;
@@ -172,9 +172,9 @@ TEST_F(TableSalvage, WhatTheConversionWorksAroundIsNoLoss) {
     const TSalvaged valid = SalvagedEveryWay(t, "DBF002", false);
     EXPECT_TRUE(valid.Output == Converted(t, "DBF002", false));
     EXPECT_FALSE(valid.Counts.Lost());
-    EXPECT_EQ(valid.Lines.All, std::vector<std::string>{
-                                   path + ": 300 records converted, 0 memos left empty, 0 "
-                                          "records left out"});
+    EXPECT_EQ(valid.Lines.All,
+              std::vector<std::string>{path + ": 300 records converted, 0 memos left empty, 0 "
+                                              "records left out"});
     // An end mark at record 290 and a header that says 5 records.
     t.Dbf[RecordStart(t.Dbf, 290)] = 0x1A;
     PutLE32(reinterpret_cast<std::uint8_t*>(t.Dbf.data()) + 4, 5);
@@ -289,9 +289,9 @@ TEST_F(TableSalvage, WhatCannotBeSalvagedIsRefused) {
         std::ofstream(root_ / "out" / "DBF002.CVT") << "earlier";
         const std::string path = Write(c.Files, "DBF002");
         TSalvaged s;
-        const test::TRunOutcome out = test::RunAsProgram(
-            [&] { s.Counts = SalvageAs(kMerkatoConversion, path, s.Lines); },
-            [] { InitWorkAreas(); });
+        const test::TRunOutcome out =
+            test::RunAsProgram([&] { s.Counts = SalvageAs(kMerkatoConversion, path, s.Lines); },
+                               [] { InitWorkAreas(); });
         EXPECT_FALSE(out.Ended) << out.Detail;
         EXPECT_TRUE(s.Counts.Refused);
         EXPECT_TRUE(s.Lines.All.empty()) << testing::PrintToString(s.Lines.All);
