@@ -12,7 +12,8 @@
 # both sides alike; /proc/loadavg is printed before and after every row.
 #
 # Rows: each generated table, fresh and replacing, with the CPU of the default against
-# --jobs 1; --check against a one-thread conversion; the peak memory of a conversion and of a
+# --jobs 1; --check against a one-thread conversion; --salvage of a valid table against its
+# conversion; the peak memory of a conversion and of a
 # check of a two-record table with a 100 MB memo; the full-screen conversion against the
 # quiet one; the start-up against /bin/true (bench/startup.sh).
 #   --large or MERK_BENCH_LARGE=1  adds 2000000 records (about 7 GB of tables, generated once)
@@ -255,6 +256,37 @@ for entry in "${tables[@]}"; do
     fi
     mark "$check_peak" 65535
     echo " < 64 MiB $verdict"
+done
+
+# --salvage of a valid table writes the conversion's bytes with the conversion's work; its
+# time beside the conversion's (default jobs, fresh outputs, alternating turns), at most 1.05x.
+echo "== salvage: $pairs alternating turns, merkext -q --salvage against merkext -q (load $(load))"
+printf '%-34s %9s %9s %9s %8s %-11s\n' table "salvage s" "convert s" "peak MiB" ratio "(quartiles)"
+for entry in "${tables[@]}"; do
+    read -r name option _ <<<"$entry"
+    salvages=() converts=()
+    salvage_peak=0
+    for ((i = 0; i < pairs; i++)); do
+        for ((k = 0; k < 2; k++)); do
+            if [ $(((i + k) % 2)) -eq 0 ]; then
+                # Its summary line goes to standard error: not shown here.
+                run_once "$work/$name.CVT" -C "$work" "$merkext" -q --salvage "--$option" \
+                    "$data/$name.DBF" 2>/dev/null
+                salvages+=("$run_s")
+                if [ "$run_kib" -gt "$salvage_peak" ]; then salvage_peak=$run_kib; fi
+            else
+                run_once "$work/$name.CVT" -C "$work" "$merkext" -q "--$option" "$data/$name.DBF"
+                converts+=("$run_s")
+            fi
+        done
+    done
+    rm -f "$work/$name.CVT"
+    ratio=$(median_ratio "${salvages[*]}" "${converts[*]}")
+    mark "$ratio" 1.05
+    printf '%-34s %9.3f %9.3f %9.1f %7.2fx %-11s <= 1.05x %s\n' "$name" \
+        "$(median_of "${salvages[*]}")" "$(median_of "${converts[*]}")" \
+        "$(awk -v k="$salvage_peak" 'BEGIN { print k / 1024 }')" "$ratio" \
+        "($(spread_ratio "${salvages[*]}" "${converts[*]}"))" "$verdict"
 done
 
 # Memory: a two-record table whose first memo is 100 MB, converted and checked in turn. A
