@@ -17,8 +17,9 @@ test: build release
 	ctest --preset debug -j $(JOBS)
 	ctest --preset release -j $(JOBS)
 
-# The tests of the threaded code (run-time layer, output file, table walk, converters, the
-# program in both modes) built and run with ThreadSanitizer; CI runs it after `make test`.
+# The tests of the threaded code (run-time layer, output file, table walk, check, salvage,
+# converters, the program in both modes) built and run with ThreadSanitizer; CI runs it after
+# `make test`.
 tsan: deps
 	cmake --preset tsan >/dev/null
 	cmake --build --preset tsan -j $(JOBS)
