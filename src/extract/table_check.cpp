@@ -10,11 +10,11 @@
 
 namespace merk {
 
-namespace {
-
-std::string Plural(std::int64_t n, std::string_view one, std::string_view many) {
+std::string CountOf(std::int64_t n, std::string_view one, std::string_view many) {
     return GroupedNumber(static_cast<std::uint64_t>(n)) + " " + std::string(n == 1 ? one : many);
 }
+
+namespace {
 
 // Writes the lines of the problems of one table and counts them.
 class TCheckSink final : public TProblemList {
@@ -70,9 +70,9 @@ std::string ProblemLine(const TProblem& problem, std::string_view file) {
 
 std::string CheckSummaryLine(std::string_view file, const TCheckCounts& counts) {
     std::string line(file);
-    line += ": " + Plural(counts.Records, "record", "records") + " read, " +
-            Plural(counts.Errors, "error", "errors") + ", " +
-            Plural(counts.Notices, "notice", "notices");
+    line += ": " + CountOf(counts.Records, "record", "records") + " read, " +
+            CountOf(counts.Errors, "error", "errors") + ", " +
+            CountOf(counts.Notices, "notice", "notices");
     if (counts.Stopped) line += "; stopped: nothing more can be read";
     return line;
 }

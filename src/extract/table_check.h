@@ -40,6 +40,9 @@ class TCheckReport {
 // make-up, which is the same at every record. `file` is the name to show for the file.
 std::string ProblemLine(const TProblem& problem, std::string_view file);
 
+// `n` and the noun for it: "1 record", "200,000 records".
+std::string CountOf(std::int64_t n, std::string_view one, std::string_view many);
+
 // The summary line of a check: records read, errors and notices, and where it stopped.
 std::string CheckSummaryLine(std::string_view file, const TCheckCounts& counts);
 

@@ -2,7 +2,6 @@
 #include "extract/table_salvage.h"
 
 #include "dbase/disk_file.h"
-#include "dbase/text_utils.h"
 #include "extract/problem_list.h"
 #include "extract/table_check.h"
 
@@ -12,10 +11,6 @@
 namespace merk {
 
 namespace {
-
-std::string Counted(std::int64_t n, std::string_view one, std::string_view many) {
-    return GroupedNumber(static_cast<std::uint64_t>(n)) + " " + std::string(n == 1 ? one : many);
-}
 
 // Says each problem of a salvaged table with what was done about it, and decides which
 // problems refuse the table.
@@ -146,9 +141,9 @@ class TSalvageSink final : public TProblemList {
 
 std::string SalvageSummaryLine(std::string_view file, const TSalvageCounts& counts) {
     std::string line(file);
-    line += ": " + Counted(counts.Converted, "record", "records") + " converted, " +
-            Counted(counts.MemosEmptied, "memo", "memos") + " left empty, " +
-            Counted(counts.LeftOut, "record", "records") + " left out";
+    line += ": " + CountOf(counts.Converted, "record", "records") + " converted, " +
+            CountOf(counts.MemosEmptied, "memo", "memos") + " left empty, " +
+            CountOf(counts.LeftOut, "record", "records") + " left out";
     if (counts.Stopped) line += "; stopped: nothing more can be read";
     return line;
 }

@@ -4,6 +4,7 @@
 #include "damaged_tables.h"
 #include "tablegen/table_gen.h"
 #include "temp_dir.h"
+#include "terminal_run.h"
 
 #include <nlohmann/json.hpp>
 
@@ -91,27 +92,16 @@ TResult RunPiped(const std::vector<std::string>& args) {
 
 // The program with standard output and error on one terminal: all it wrote there.
 TResult RunOnTerminal(const std::vector<std::string>& args) {
-    const int master = posix_openpt(O_RDWR | O_NOCTTY);
-    EXPECT_GE(master, 0);
-    EXPECT_EQ(grantpt(master), 0);
-    EXPECT_EQ(unlockpt(master), 0);
-    const std::string slaveName = ptsname(master);
-    const pid_t pid = fork();
-    if (pid == 0) {
-        const int slave = open(slaveName.c_str(), O_RDWR);
-        dup2(slave, 1);
-        dup2(slave, 2);
-        close(master);
-        Exec(args);
-    }
+    const test::TTerminalRun run = test::RunOnTerminal(MERKEXT_PATH, args, [] {
+        if (!gCwd.empty() && chdir(gCwd.c_str()) != 0) _exit(120);
+    });
     TResult r;
-    const std::string shown = ReadAll(master); // ends with EIO once the program has ended
-    close(master);
     // The terminal's line ends are its own: CR LF, read as LF.
+    const std::string& shown = run.Shown;
     for (std::size_t i = 0; i < shown.size(); ++i) {
         if (!(shown[i] == '\r' && i + 1 < shown.size() && shown[i + 1] == '\n')) r.Out += shown[i];
     }
-    r.Status = StatusOf(pid);
+    r.Status = run.Status;
     return r;
 }
 

@@ -8,6 +8,7 @@
 #include "platform/little_endian.h"
 #include "stop_shim.h"
 #include "temp_dir.h"
+#include "terminal_run.h"
 #include "test_files.h"
 
 #include <gtest/gtest.h>
@@ -1264,35 +1265,11 @@ TEST_F(CliDamaged, ControlBytesOfNamesAreAlwaysEscapedOtherBytesOnATerminalOnly)
     EXPECT_EQ(piped.Status, 0) << piped.Err;
     EXPECT_EQ(piped.Out, "Created File: " + dir + "A\\x1b]0;owned\\x07\\x1b[2JB\x8E.CVT\n");
 
-    const int master = posix_openpt(O_RDWR | O_NOCTTY);
-    ASSERT_GE(master, 0);
-    ASSERT_EQ(grantpt(master), 0);
-    ASSERT_EQ(unlockpt(master), 0);
-    const std::string slaveName = ptsname(master);
-    const pid_t pid = fork();
-    if (pid == 0) {
-        const int slave = open(slaveName.c_str(), O_RDWR);
-        dup2(slave, 1);
-        dup2(slave, 2);
-        close(master);
+    const test::TTerminalRun run = test::RunOnTerminal(MERKEXT_PATH, {"--orvalo", table}, [this] {
         if (chdir((root_ / "out").c_str()) != 0) _exit(120);
-        std::string bin = MERKEXT_PATH, a0 = "--orvalo";
-        std::string a1 = table;
-        char* argv[] = {bin.data(), a0.data(), a1.data(), nullptr};
-        execv(bin.c_str(), argv);
-        _exit(121);
-    }
-    std::string shown;
-    char buf[4096];
-    for (;;) {
-        const ssize_t n = read(master, buf, sizeof buf);
-        if (n <= 0) break; // EIO once the program has ended and the terminal is closed
-        shown.append(buf, static_cast<std::size_t>(n));
-    }
-    int st = 0;
-    waitpid(pid, &st, 0);
-    close(master);
-    EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0);
+    });
+    const std::string& shown = run.Shown;
+    EXPECT_EQ(run.Status, 0);
     EXPECT_NE(shown.find("Created File: " + dir + "A\\x1b]0;owned\\x07\\x1b[2JB\\x8e.CVT"),
               std::string::npos)
         << shown;
@@ -1316,42 +1293,19 @@ TEST_F(CliDamaged, ProgressLineFitsTheTerminal) {
     for (const char* term : {"xterm", "dumb", static_cast<const char*>(nullptr)}) {
         SCOPED_TRACE(term ? term : "TERM unset");
         const bool clears = term != nullptr && std::string_view(term) != "dumb";
-        const int master = posix_openpt(O_RDWR | O_NOCTTY);
-        ASSERT_GE(master, 0);
-        ASSERT_EQ(grantpt(master), 0);
-        ASSERT_EQ(unlockpt(master), 0);
-        winsize ws{};
-        ws.ws_row = 24;
-        ws.ws_col = 50;
-        ASSERT_EQ(ioctl(master, TIOCSWINSZ, &ws), 0);
-        const std::string slaveName = ptsname(master);
-        const pid_t pid = fork();
-        if (pid == 0) {
-            const int slave = open(slaveName.c_str(), O_RDWR);
-            dup2(slave, 2);
-            dup2(open("/dev/null", O_WRONLY), 1);
-            close(master);
-            if (chdir((root_ / "out").c_str()) != 0) _exit(120);
-            if (term != nullptr)
-                setenv("TERM", term, 1);
-            else
-                unsetenv("TERM");
-            std::string bin = MERKEXT_PATH, a0 = "--orvalo", a1 = table;
-            char* argv[] = {bin.data(), a0.data(), a1.data(), nullptr};
-            execv(bin.c_str(), argv);
-            _exit(121);
-        }
-        std::string shown;
-        char buf[4096];
-        for (;;) {
-            const ssize_t n = read(master, buf, sizeof buf);
-            if (n <= 0) break; // EIO once the program has ended and the terminal is closed
-            shown.append(buf, static_cast<std::size_t>(n));
-        }
-        int st = 0;
-        waitpid(pid, &st, 0);
-        close(master);
-        ASSERT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0) << shown;
+        const test::TTerminalRun run = test::RunOnTerminal(
+            MERKEXT_PATH, {"--orvalo", table},
+            [&] {
+                dup2(open("/dev/null", O_WRONLY), 1);
+                if (chdir((root_ / "out").c_str()) != 0) _exit(120);
+                if (term != nullptr)
+                    setenv("TERM", term, 1);
+                else
+                    unsetenv("TERM");
+            },
+            50);
+        const std::string& shown = run.Shown;
+        ASSERT_EQ(run.Status, 0) << shown;
         if (!clears) {
             EXPECT_EQ(shown.find('\x1b'), std::string::npos) << shown;
         }
