@@ -1,5 +1,6 @@
 // The check of a table: its lines for damaged tables, and its agreement with the conversion on
 // every damaged table of the tests.
+#include "all_damaged_tables.h"
 #include "conversion_fixture.h"
 #include "damaged_tables.h"
 #include "extract/converters.h"
@@ -20,65 +21,14 @@ namespace {
 namespace fs = std::filesystem;
 using tablegen::TGenRecord;
 using tablegen::TGenTable;
+using test::AllDamagedTables;
+using test::Text;
+using test::TTableFiles;
 
 struct TLines final : TCheckReport {
     void Line(std::string_view text) override { All.emplace_back(text); }
     std::vector<std::string> All;
 };
-
-// A table's files as bytes ("-": no memo file), and which converter takes it.
-struct TTableFiles {
-    std::string Name;
-    std::vector<std::uint8_t> Dbf;
-    std::string Dbt = "-";
-};
-
-std::string Text(const std::vector<std::uint8_t>& bytes) {
-    return std::string(bytes.begin(), bytes.end());
-}
-
-// Every damaged table of the tests, with a few that are only damaged for the converters.
-std::vector<TTableFiles> AllDamagedTables() {
-    std::vector<TTableFiles> all;
-    for (const test::TDamagedHeaderCase& c : test::kDamagedHeaderCases) {
-        test::TBytes bytes = tablegen::BuildDbf(test::SmallTable(), test::kSmallRecords);
-        c.Damage(bytes);
-        all.push_back({std::string("header: ") + c.What, bytes});
-    }
-    all.push_back(
-        {"a table of other fields", tablegen::BuildDbf(test::SmallTable(), test::kSmallRecords)});
-    for (const test::TMemoHeaderCase& c : test::kMemoHeaderCases) {
-        const test::TMerkatoMemoCase table{"", 0x8B, 'M', "", 0, ""};
-        all.push_back({std::string("memo header: ") + c.Name, test::MerkatoMemoTable(table),
-                       test::MemoHeaderImage(c)});
-    }
-    for (const auto& [bytes, fails] : test::kCutBlockCases) {
-        const test::TMerkatoMemoCase table{"", 0x8B, 'M', "", 0, ""};
-        all.push_back({"memo block cut after " + std::to_string(bytes.size()) + " bytes" +
-                           (fails ? ", damaged" : ""),
-                       test::MerkatoMemoTable(table), test::Block(test::Le32(2)) + bytes});
-    }
-    for (const test::TMerkatoMemoCase& c : test::MerkatoMemoCases())
-        all.push_back({std::string("memo: ") + c.Name, test::MerkatoMemoTable(c), c.Memo});
-    for (const test::TMerkatoLayoutCase& c : test::MerkatoLayoutCases()) {
-        std::vector<int> blocks;
-        all.push_back({std::string("layout: ") + c.What,
-                       tablegen::BuildDbf(c.Layout, {TGenRecord(c.Layout.Fields.size(), "1")}),
-                       Text(test::MemoFileIII({"text"}, blocks))});
-    }
-    for (const test::TNotFiniteCase& c : test::kNotFiniteCases)
-        all.push_back({std::string("not finite: ") + c.Cost, test::NotFiniteTable(c)});
-    for (const test::TToleratedCase& c : test::ToleratedCases())
-        all.push_back({std::string("tolerated: ") + c.Name, c.Dbf, c.Dbt});
-    // The real tables: good tables, of other fields than the converters need.
-    for (const char* name : {"dbase_03", "dbase_83"}) {
-        const std::string base = std::string(MERK_REAL_FIXTURES) + "/" + name;
-        const std::string dbf = test::ReadFile(base + ".dbf");
-        const std::string dbt = fs::exists(base + ".dbt") ? test::ReadFile(base + ".dbt") : "-";
-        all.push_back({std::string("real: ") + name, {dbf.begin(), dbf.end()}, dbt});
-    }
-    return all;
-}
 
 class TableCheck : public test::TConversionTest {
   protected:

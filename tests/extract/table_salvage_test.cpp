@@ -1,5 +1,6 @@
 // The salvage of a damaged table, held to the conversion itself: a salvaged output is the
 // conversion of the same table with what was lost taken out of it by hand.
+#include "all_damaged_tables.h"
 #include "conversion_fixture.h"
 #include "damaged_tables.h"
 #include "extract/converters.h"
@@ -299,6 +300,45 @@ TEST_F(TableSalvage, WhatCannotBeSalvagedIsRefused) {
         EXPECT_EQ(s.Lines.Refusals[0].Code, c.Code);
         EXPECT_EQ(test::ReadFile(root_ / "out" / "DBF002.CVT"), "earlier");
         EXPECT_EQ(std::distance(fs::directory_iterator(root_ / "out"), {}), 1);
+    }
+}
+
+// Every damaged table of the tests, with either converter: the salvage is the same with 1 and
+// 4 jobs; where the conversion succeeds it is the conversion, nothing lost; where it fails,
+// the salvage either refuses the table with the conversion's code or converts it with losses.
+TEST_F(TableSalvage, EveryDamagedTableOfTheTestsAgainstItsConversion) {
+    for (const test::TTableFiles& t : test::AllDamagedTables()) {
+        for (const bool orvalo : {false, true}) {
+            SCOPED_TRACE(t.Name + (orvalo ? " (Orvalo)" : " (Merkato)"));
+            const std::string name = orvalo ? "ORVALO" : "DBF001";
+            const TFiles files{test::Text(t.Dbf), t.Dbt == "-" ? "" : t.Dbt};
+            const std::string path = Write(files, name);
+            fs::remove(root_ / "out" / (name + ".CVT"));
+            SetConversionJobs(1);
+            const test::TRunOutcome conv =
+                test::RunAsProgram([&] { orvalo ? ExtractOrvalo(path) : ExtractMerkato(path); },
+                                   [] { InitWorkAreas(); });
+            const std::string converted = Output(name);
+            const TSalvaged s = SalvagedEveryWay(files, name, orvalo);
+            if (!conv.Ended) {
+                EXPECT_FALSE(s.Counts.Refused);
+                EXPECT_FALSE(s.Counts.Lost());
+                EXPECT_TRUE(s.Output == converted);
+                continue;
+            }
+            EXPECT_TRUE(s.Counts.Refused || s.Counts.Lost()) << conv.Detail;
+            if (s.Counts.Refused) {
+                ASSERT_EQ(s.Lines.Refusals.size(), 1u);
+                // The conversion's code, unless it failed first on what a salvage goes past
+                // (a memo file that is not there) and the refusal came after it.
+                if (s.Lines.Refusals[0].Code != conv.Code) {
+                    EXPECT_TRUE(s.Counts.MemoFileLost) << conv.Detail;
+                }
+                EXPECT_EQ(s.Output, "-");
+            } else {
+                EXPECT_NE(s.Output, "-") << conv.Detail;
+            }
+        }
     }
 }
 
