@@ -102,13 +102,15 @@ void SetConversionJobs(int jobs);
 int ConversionJobs();
 
 // The sizes the walk hands its work out in. The defaults keep a hand-off cheap beside the
-// work it hands on and the batches in flight within a few MiB; tests make them small, so
-// that helpers run on tables of a few dozen records. The result never depends on them.
+// work it hands on and the batches in flight within a few tens of MiB (a batch of 1 MiB
+// measured some 5 % faster on tables with memos than one of 512 KiB, 2 MiB slower again);
+// tests make them small, so that helpers run on tables of a few dozen records. The result
+// never depends on them.
 struct TWalkSizes {
     // A batch is handed on when it holds this many records or bytes of records and memo
     // texts.
     std::size_t BatchRecords = 2048;
-    std::size_t BatchBytes = 512 * 1024;
+    std::size_t BatchBytes = 1024 * 1024;
     // A longer memo is not copied: its record is written from the table, streaming.
     std::size_t KeptMemoLimit = 256 * 1024;
     // Records of a table without memos taken at a time, between two looks for a user break.
@@ -120,7 +122,7 @@ struct TWalkSizes {
     // A range is read in parts of this many bytes, each formatted while it is in the cache,
     // until its output holds RangeOutput; the program's thread reads the rest.
     std::size_t PartBytes = 128 * 1024;
-    std::size_t RangeOutput = 2 * 1024 * 1024;
+    std::size_t RangeOutput = 4 * 1024 * 1024;
 };
 // Sizes for the walks after it (TWalkSizes{} for the defaults).
 void SetWalkSizes(const TWalkSizes& sizes);

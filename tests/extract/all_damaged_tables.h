@@ -31,12 +31,11 @@ inline std::vector<TTableFiles> AllDamagedTables() {
         c.Damage(bytes);
         all.push_back({std::string("header: ") + c.What, bytes});
     }
-    all.push_back(
-        {"a table of other fields", tablegen::BuildDbf(SmallTable(), kSmallRecords)});
+    all.push_back({"a table of other fields", tablegen::BuildDbf(SmallTable(), kSmallRecords)});
     for (const TMemoHeaderCase& c : kMemoHeaderCases) {
         const TMerkatoMemoCase table{"", 0x8B, 'M', "", 0, ""};
-        all.push_back({std::string("memo header: ") + c.Name, MerkatoMemoTable(table),
-                       MemoHeaderImage(c)});
+        all.push_back(
+            {std::string("memo header: ") + c.Name, MerkatoMemoTable(table), MemoHeaderImage(c)});
     }
     for (const auto& [bytes, fails] : kCutBlockCases) {
         const TMerkatoMemoCase table{"", 0x8B, 'M', "", 0, ""};
@@ -48,9 +47,10 @@ inline std::vector<TTableFiles> AllDamagedTables() {
         all.push_back({std::string("memo: ") + c.Name, MerkatoMemoTable(c), c.Memo});
     for (const TMerkatoLayoutCase& c : MerkatoLayoutCases()) {
         std::vector<int> blocks;
-        all.push_back({std::string("layout: ") + c.What,
-                       tablegen::BuildDbf(c.Layout, {tablegen::TGenRecord(c.Layout.Fields.size(), "1")}),
-                       Text(MemoFileIII({"text"}, blocks))});
+        all.push_back(
+            {std::string("layout: ") + c.What,
+             tablegen::BuildDbf(c.Layout, {tablegen::TGenRecord(c.Layout.Fields.size(), "1")}),
+             Text(MemoFileIII({"text"}, blocks))});
     }
     for (const TNotFiniteCase& c : kNotFiniteCases)
         all.push_back({std::string("not finite: ") + c.Cost, NotFiniteTable(c)});
@@ -60,7 +60,8 @@ inline std::vector<TTableFiles> AllDamagedTables() {
     for (const char* name : {"dbase_03", "dbase_83"}) {
         const std::string base = std::string(MERK_REAL_FIXTURES) + "/" + name;
         const std::string dbf = ReadFile(base + ".dbf");
-        const std::string dbt = std::filesystem::exists(base + ".dbt") ? ReadFile(base + ".dbt") : "-";
+        const std::string dbt =
+            std::filesystem::exists(base + ".dbt") ? ReadFile(base + ".dbt") : "-";
         all.push_back({std::string("real: ") + name, {dbf.begin(), dbf.end()}, dbt});
     }
     return all;
