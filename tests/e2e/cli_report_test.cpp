@@ -34,14 +34,7 @@ struct TResult {
     std::string Err;
 };
 
-std::string ReadAll(int fd) {
-    std::string out;
-    char buf[4096];
-    ssize_t n;
-    while ((n = read(fd, buf, sizeof buf)) > 0)
-        out.append(buf, static_cast<std::size_t>(n));
-    return out;
-}
+using merk::test::ReadAll;
 
 // Where the program runs (its outputs are written there).
 fs::path gCwd;

@@ -43,14 +43,7 @@ using merk::tablegen::TGenTable;
 
 using test::ReadFile;
 
-std::string ReadAll(int fd) {
-    std::string out;
-    char buf[4096];
-    ssize_t n;
-    while ((n = read(fd, buf, sizeof buf)) > 0)
-        out.append(buf, static_cast<std::size_t>(n));
-    return out;
-}
+using test::ReadAll;
 
 struct TChild {
     pid_t Pid = -1;

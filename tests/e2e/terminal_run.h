@@ -1,5 +1,5 @@
 // The program run with its standard output and standard error on one pseudo-terminal, and all
-// it wrote there, for the tests of what a terminal is shown.
+// it wrote there, for the tests of what a terminal is shown; and reading a descriptor whole.
 #pragma once
 
 #include <cerrno>
@@ -13,6 +13,18 @@
 #include <vector>
 
 namespace merk::test {
+
+// All that can be read from `fd` until its end (or a failure: a closed terminal reads EIO).
+inline std::string ReadAll(int fd) {
+    std::string out;
+    char buf[4096];
+    for (;;) {
+        const ssize_t n = read(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return out;
+        out.append(buf, static_cast<std::size_t>(n));
+    }
+}
 
 struct TTerminalRun {
     int Status = -1;   // the exit status, or 128 and the signal that ended it
@@ -51,13 +63,7 @@ inline TTerminalRun RunOnTerminal(const std::string& program, const std::vector<
         execv(program.c_str(), argv.data());
         _exit(121);
     }
-    char buf[4096];
-    for (;;) {
-        const ssize_t n = read(master, buf, sizeof buf);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break; // EIO once the program has ended and the terminal is closed
-        run.Shown.append(buf, static_cast<std::size_t>(n));
-    }
+    run.Shown = ReadAll(master); // ends with EIO once the program has ended
     int st = 0;
     waitpid(pid, &st, 0);
     close(master);
