@@ -35,8 +35,8 @@ class TSalvageSink final : public TProblemList {
             ++Counts_.LeftOut;
             break;
         case TLoss::Refused:
-            for (const TPending& p : Pending_)
-                if (p.Problem.Kind == TProblemKind::Error) return Refuse(p.Problem);
+            for (const TProblem& p : Pending_)
+                if (p.Kind == TProblemKind::Error) return Refuse(p);
             return Refuse({});
         }
         FlushPending(loss == TLoss::MemoEmptied ? "memo text left empty" : "record left out",
@@ -53,10 +53,6 @@ class TSalvageSink final : public TProblemList {
     }
 
   private:
-    struct TPending {
-        TProblem Problem;
-    };
-
     void Listed(const TProblem& p) override {
         if (Counts_.Refused) return;
         if (p.Kind == TProblemKind::Error && Refuses(p)) return Refuse(p);
@@ -71,7 +67,7 @@ class TSalvageSink final : public TProblemList {
         if (p.Kind == TProblemKind::Error || !Pending_.empty()) {
             if (p.Record != PendingRecord_) FlushPending();
             PendingRecord_ = p.Record;
-            Pending_.push_back({p});
+            Pending_.push_back(p);
             return;
         }
         Say(ProblemLine(p, p.File));
@@ -98,14 +94,14 @@ class TSalvageSink final : public TProblemList {
     // walk said nothing, as after a read of the table that failed).
     void FlushPending(std::string_view done = {}, std::int32_t record = -1) {
         if (Pending_.empty() || (record >= 0 && record != PendingRecord_)) return;
-        std::vector<TPending> pending = std::move(Pending_);
+        std::vector<TProblem> pending = std::move(Pending_);
         Pending_.clear();
-        for (const TPending& p : pending) {
-            std::string line = ProblemLine(p.Problem, p.Problem.File);
-            if (p.Problem.Kind == TProblemKind::Error) {
+        for (const TProblem& p : pending) {
+            std::string line = ProblemLine(p, p.File);
+            if (p.Kind == TProblemKind::Error) {
                 if (!done.empty())
                     line += "; salvaged: " + std::string(done);
-                else if (p.Problem.Where == whRead && p.Problem.File == Path())
+                else if (p.Where == whRead && p.File == Path())
                     line += "; salvaged: nothing after it can be read";
             }
             Say(line);
@@ -131,7 +127,7 @@ class TSalvageSink final : public TProblemList {
 
     TSalvageReport& Report_;
     TSalvageCounts& Counts_;
-    std::vector<TPending> Pending_;
+    std::vector<TProblem> Pending_; // the current record's, from its first error on
     std::int32_t PendingRecord_ = -1;
     bool Started_ = false;
     std::vector<std::string> Early_;
