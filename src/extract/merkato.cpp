@@ -88,6 +88,20 @@ double ScanValue(const TRecordField& field, std::string_view rec, std::int32_t r
     return value;
 }
 
+// The current record's text of `field` when it is a number field holding a number, else
+// none: the text a record may be compared with instead of read.
+std::string SameText(TRecordField& field) {
+    if (!field.Present || !field.Numeric) return {};
+    const std::string_view text = AreaFieldView(field.Area);
+    double value = 0;
+    return ReadReal(text, value) ? std::string(text) : std::string();
+}
+
+// Whether the copy `rec` holds `text` in `field` (never for an empty `text`).
+bool HasText(const TRecordField& field, std::string_view rec, std::string_view text) {
+    return !text.empty() && rec.substr(field.Offset, field.Length) == text;
+}
+
 // The TAX scan and the WARRANTY scan, taken in one walk from the top: each stops at the
 // first record whose value differs from the first record's, and the walk goes on while one
 // of them goes on. Each scan compares the records it would compare in a walk of its own,
@@ -100,6 +114,10 @@ void ScanUniform(TRecordField& taxField, TUniform& tax, TRecordField& warrantyFi
     RunErrorContext().Record = AreaRecNo();
     tax.First = AreaFieldNumber(taxField.Area);
     warranty.First = AreaFieldNumber(warrantyField.Area);
+    // A record whose text is the first record's, a number, holds its value: the scan of a
+    // uniform table, which reads every record, compares bytes and parses none.
+    const std::string firstTax = SameText(taxField);
+    const std::string firstWarranty = SameText(warrantyField);
     AreaSkip(1);
     const std::size_t recordLen = AreaRecordView().size();
     std::string records;
@@ -113,8 +131,11 @@ void ScanUniform(TRecordField& taxField, TUniform& tax, TRecordField& warrantyFi
         const std::string_view taken = records;
         for (std::size_t i = 0; i < recNos.size() && (tax.Same || warranty.Same); ++i) {
             const std::string_view rec = taken.substr(i * recordLen, recordLen);
-            if (tax.Same && ScanValue(taxField, rec, recNos[i]) != tax.First) tax.Same = false;
-            if (warranty.Same && ScanValue(warrantyField, rec, recNos[i]) != warranty.First)
+            if (tax.Same && !HasText(taxField, rec, firstTax) &&
+                ScanValue(taxField, rec, recNos[i]) != tax.First)
+                tax.Same = false;
+            if (warranty.Same && !HasText(warrantyField, rec, firstWarranty) &&
+                ScanValue(warrantyField, rec, recNos[i]) != warranty.First)
                 warranty.Same = false;
         }
     }
