@@ -564,19 +564,22 @@ class TStdoutReport final : public TCheckReport {
 
 // A check of a table that has the fields of another kind: the first field it lacks is said
 // once, with the option its fields are those of, as the conversion's line says it; the other
-// fields it lacks are not listed, nor counted.
+// fields it lacks are not listed, nor counted. The table's fields are read only once a field
+// is found missing.
 class TOtherKindReport final : public TCheckReport {
   public:
-    TOtherKindReport(TCheckReport& report, std::string advice)
-        : Report_(report), Advice_(std::move(advice)) {}
+    TOtherKindReport(TCheckReport& report, const std::string& table, const app::TSourceKind& kind)
+        : Report_(report), Table_(table), Kind_(kind) {}
     void Problem(const TProblem& problem, std::string_view file) override {
         if (problem.Kind != TProblemKind::Error || !problem.Structural || problem.Field.empty())
             return Report_.Problem(problem, file);
-        if (Said_) {
+        if (!Asked_) {
+            Asked_ = true;
+            Advice_ = OtherKindAdvice(Table_, Kind_);
+        } else if (!Advice_.empty()) {
             ++Dropped_;
             return;
         }
-        Said_ = true;
         TProblem said = problem;
         said.What += Advice_;
         Report_.Problem(said, file);
@@ -590,8 +593,10 @@ class TOtherKindReport final : public TCheckReport {
 
   private:
     TCheckReport& Report_;
-    const std::string Advice_;
-    bool Said_ = false;
+    const std::string& Table_;
+    const app::TSourceKind& Kind_;
+    bool Asked_ = false;
+    std::string Advice_; // empty: the table is of no other kind, and every line is shown
     int Dropped_ = 0;
 };
 
@@ -617,9 +622,7 @@ int RunChecks(const TCommandLine& cmd) {
                 WriteStdout(object);
             });
             TCheckReport& shown = cmd.Json ? static_cast<TCheckReport&>(json) : text;
-            const std::string advice = OtherKindAdvice(table, *cmd.Kind);
-            TOtherKindReport otherKind(shown, advice);
-            TCheckReport& report = advice.empty() ? shown : otherKind;
+            TOtherKindReport report(shown, table, *cmd.Kind);
             {
                 const TProgressScope sink(progress);
                 if (CheckAs(*cmd.Kind->Conversion, table, report, cmd.Memo).Errors > 0)

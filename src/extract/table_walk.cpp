@@ -1023,15 +1023,15 @@ void ConvertTable(const std::string& path, std::string& createdFile, TConversion
     file.Close();
 }
 
-bool WalkSalvaging(const std::string& path, std::string& createdFile, TConversion& conversion,
-                   TWalkProblems& problems, TWalkEnd& end, const std::string& memo) {
-    const TTablePath table = SplitTablePath(path);
-    TErrorContextScope context(path);
-    createdFile = ImportFilePath(table.Name);
-    TTextFile file;
-    file.RewriteAtomic(createdFile);
+namespace {
+
+// Opens the table at `path` and walks it with `problems` taking every problem, writing into
+// `file` (null: nothing); the error context names the table already. Each step that fails is
+// listed where the walk is. False when the table could not be opened or `problems` refused it.
+bool WalkListing(const std::string& path, TConversion& conversion, TWalkProblems& problems,
+                 TTextFile* file, const std::string& memo, TWalkEnd& end) {
     TProblemSinkScope scope(problems);
-    const std::string name = OpenName(table);
+    const std::string name = OpenName(SplitTablePath(path));
     problems.SetTableFile(name + ".DBF");
     const auto step = [&](auto&& body) {
         TRunFault fault;
@@ -1041,7 +1041,7 @@ bool WalkSalvaging(const std::string& path, std::string& createdFile, TConversio
     };
     const bool opened = OpenForWalk(name, memo, conversion, &problems, step) && !problems.Refused();
     if (opened) {
-        TBatchWalk walk(&file, conversion, ConversionJobs(), &problems);
+        TBatchWalk walk(file, conversion, ConversionJobs(), &problems);
         walk.Run();
         end = walk.End();
     } else {
@@ -1050,7 +1050,18 @@ bool WalkSalvaging(const std::string& path, std::string& createdFile, TConversio
     RunErrorContext().Record = 0;
     Progress().Finish();
     step([] { AreaCloseAll(); });
-    if (!opened || problems.Refused()) {
+    return opened && !problems.Refused();
+}
+
+} // namespace
+
+bool WalkSalvaging(const std::string& path, std::string& createdFile, TConversion& conversion,
+                   TWalkProblems& problems, TWalkEnd& end, const std::string& memo) {
+    TErrorContextScope context(path);
+    createdFile = ImportFilePath(SplitTablePath(path).Name);
+    TTextFile file;
+    file.RewriteAtomic(createdFile);
+    if (!WalkListing(path, conversion, problems, &file, memo, end)) {
         file.Abandon();
         return false;
     }
@@ -1060,31 +1071,9 @@ bool WalkSalvaging(const std::string& path, std::string& createdFile, TConversio
 
 TWalkEnd WalkCollecting(const std::string& path, TConversion& conversion, TWalkProblems& problems,
                         const std::string& memo) {
-    TWalkEnd end;
-    TProblemSinkScope scope(problems);
     TErrorContextScope context(path);
-    const std::string name = OpenName(SplitTablePath(path));
-    problems.SetTableFile(name + ".DBF");
-    // A step that fails is listed where the walk is.
-    const auto step = [&](auto&& body) {
-        TRunFault fault;
-        if (!CaptureRunError(body, fault)) return true;
-        if (!fault.Reported) {
-            TProblem problem = FaultProblem(fault, RunErrorContext().Record);
-            problems.Report(problem);
-        }
-        return false;
-    };
-    if (OpenForWalk(name, memo, conversion, &problems, step)) {
-        TBatchWalk walk(nullptr, conversion, ConversionJobs(), &problems);
-        walk.Run();
-        end = walk.End();
-    } else {
-        end.Stopped = true;
-    }
-    RunErrorContext().Record = 0;
-    step([] { AreaCloseAll(); });
-    Progress().Finish();
+    TWalkEnd end;
+    WalkListing(path, conversion, problems, nullptr, memo, end);
     return end;
 }
 
